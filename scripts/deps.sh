@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Quorrel need.
+# Only what is missing is installed; through sudo when not root.
+set -euo pipefail
+
+build_pkgs=(qt6-base-dev qt6-svg-dev libqt6svg6 qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  libqrencode-dev libsodium-dev pkg-config cmake ninja-build g++ adb unzip zip fonts-noto-cjk)
+test_pkgs=(xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools)
+
+want=("${build_pkgs[@]}")
+if [ "${1:-}" = "--tests" ]; then want+=("${test_pkgs[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

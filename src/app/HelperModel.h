@@ -1,0 +1,87 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QCoroTask>
+#include <optional>
+
+#include "ModelState.h"
+#include "tvlink/CmdResult.h"
+
+// The one state-and-controller object of the app. It owns every value the
+// window shows (read through state(), announced through changed()) and every
+// operation that changes them. All of it lives on the main thread; operations
+// are coroutines that give the thread up only while a child process or a
+// network transfer runs.
+class HelperModel : public QObject {
+    Q_OBJECT
+public:
+    explicit HelperModel(QObject *parent = nullptr);
+    ~HelperModel() override;
+
+    const ModelState &state() const { return state_; }
+    bool startupFinished() const { return startupFinished_; }
+
+    // Assigns a published field and tells the observers when the value changed.
+    template <typename T, typename V>
+    void set(T ModelState::*member, V &&value)
+    {
+        T &slot = state_.*member;
+        if (slot == value)
+            return;
+        slot = std::forward<V>(value);
+        emit changed(fieldOf(member));
+    }
+
+    // Run log
+    void log(LogKind kind, const QString &text);
+    void clearLogs();
+
+    // Command runner and adb access
+    static QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout = 60);
+    static QString resources();
+    static std::optional<QString> adbPath();
+    static std::optional<QString> apkPath();
+    static std::optional<QString> ticaraAPKPath();
+    QCoro::Task<CmdResult> adb(QStringList args, double timeout = 60, bool show = true);
+    QCoro::Task<CmdResult> shell(QString cmd, double timeout = 25);
+    QStringList target(const QStringList &args) const;
+
+    // Device connection and discovery
+    QCoro::Task<> connect();
+    QCoro::Task<> scan();
+    QCoro::Task<> disconnect();
+    QCoro::Task<> refreshDevice(bool quiet);
+    QCoro::Task<> detectVersion();
+    QCoro::Task<> refreshAllStates();
+
+    // Brevant install and setup
+    QCoro::Task<> install();
+    QCoro::Task<> installAll();
+    QCoro::Task<> applySetup();
+    QCoro::Task<> uninstall();
+    QCoro::Task<> launchApp();
+
+    // Quiz configuration push
+    QCoro::Task<> pushConfig();
+    QCoro::Task<> clearRemoteConfig();
+
+signals:
+    void changed(Field field);
+    void startupDone();
+
+private:
+    QCoro::Task<> runStartup();
+    QCoro::Task<> loadStoredKey();
+    struct BrevantVersionRead {
+        std::optional<QString> version; // none: the TV reports no copy
+        bool answered = false;          // the TV was reached and the lookup ran
+    };
+    QCoro::Task<BrevantVersionRead> readBrevantVersion();
+    bool requireDevice();
+
+    ModelState state_;
+    QTimer *ticker_ = nullptr;
+    bool startupFinished_ = false;
+};

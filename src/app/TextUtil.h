@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+// Text helpers shared by every part of the app. Lengths and cuts count
+// user-perceived characters (grapheme clusters), so one Chinese character or
+// one emoji with its modifiers counts as one.
+namespace TextUtil {
+
+// Tab and the Unicode space separators (category Zs, which includes U+3000).
+bool isBlank(char32_t c);
+// Blanks plus U+000A..U+000D, U+0085, U+2028 and U+2029.
+bool isBlankOrLineBreak(char32_t c);
+
+QString trimBlanks(const QString &s);
+QString trimBlanksAndLineBreaks(const QString &s);
+
+qsizetype graphemeCount(const QString &s);
+QString firstGraphemes(const QString &s, qsizetype n);
+QString lastGraphemes(const QString &s, qsizetype n);
+
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+#include "app/TextUtil.h"
+
+// Outcome of one child process. A child never raises an error: every outcome
+// comes back as one of these.
+struct CmdResult {
+    QString out;
+    QString err;
+    qint32 code = -1; // exit status, or the signal number; -1 when no child ran
+
+    bool ok() const { return code == 0; }
+    QString text() const { return TextUtil::trimBlanksAndLineBreaks(out + err); }
+};
+
+// An error whose message is shown to the user unchanged.
+struct HelperError {
+    QString message;
+};

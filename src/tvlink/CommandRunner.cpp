@@ -1,0 +1,87 @@
+#include "CommandRunner.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QCoroSignal>
+
+#include <chrono>
+#include <memory>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace CommandRunner {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString decodeUtf8OrEmpty(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+// The child leads its own process group, so a signal to the group also reaches
+// anything it started (a shell's children would otherwise keep the pipes open).
+void signalGroup(const QProcess &process, int sig)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), sig);
+}
+
+// Waits until the process has finished or `deadline` passes, whichever is first.
+QCoro::Task<> finishedOrDeadline(QProcess *process, QDeadlineTimer deadline)
+{
+    // Timers may fire a little early, so loop until the deadline really passed.
+    while (process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        const auto left = std::max<std::chrono::milliseconds>(
+            1ms, std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+        co_await qCoro(process, &QProcess::finished, left);
+    }
+}
+
+}
+
+QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(path);
+    process->setArguments(args);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    process->start(QIODevice::ReadOnly);
+    while (process->state() == QProcess::Starting)
+        co_await qCoro(process.get(), &QProcess::stateChanged);
+
+    if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart) {
+        CmdResult failed;
+        failed.err = QStringLiteral("无法运行 ") + path + QStringLiteral("：") + process->errorString();
+        co_return failed;
+    }
+
+    const auto limit = std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeout) * 1000.0));
+    co_await finishedOrDeadline(process.get(), QDeadlineTimer(limit));
+
+    if (process->state() != QProcess::NotRunning) {
+        signalGroup(*process, SIGTERM);
+        co_await finishedOrDeadline(process.get(), QDeadlineTimer(400ms));
+        if (process->state() != QProcess::NotRunning) {
+            signalGroup(*process, SIGKILL);
+            while (process->state() != QProcess::NotRunning)
+                co_await qCoro(process.get(), &QProcess::finished);
+        }
+    }
+
+    CmdResult result;
+    result.out = decodeUtf8OrEmpty(process->readAllStandardOutput());
+    result.err = decodeUtf8OrEmpty(process->readAllStandardError());
+    // For a child ended by a signal Qt reports the signal number as the exit code.
+    result.code = process->exitCode();
+    co_return result;
+}
+
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <QStringList>
+#include <QCoroTask>
+
+#include "CmdResult.h"
+
+namespace CommandRunner {
+
+// Runs `path` with exactly `args` (no shell), collects both output streams and
+// enforces `timeout` seconds: at the deadline the child's process group gets
+// SIGTERM, and SIGKILL 0.4 s later. Never fails: a child that could not start
+// gives code -1 and "无法运行 <path>：<reason>" at once.
+QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout = 60);
+
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// Reads the output of `adb devices -l`.
+namespace DeviceList {
+
+struct Device {
+    QString serial;
+    QString name; // the model with "_" shown as spaces, else the serial
+    bool operator==(const Device &) const = default;
+};
+
+// The device to work on: the one whose serial equals `preferredSerial`, else
+// the first one in the "device" state; none when no device is usable.
+std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &preferredSerial);
+
+}
