@@ -44,6 +44,13 @@ QString HelperModel::resources()
 
 std::optional<QString> HelperModel::adbPath()
 {
+    // Automation can name the adb to use; nothing else is searched then.
+    if (qEnvironmentVariableIsSet("BR_ADB")) {
+        const QFileInfo pinned(qEnvironmentVariable("BR_ADB"));
+        if (pinned.isFile() && pinned.isExecutable())
+            return pinned.filePath();
+        return std::nullopt;
+    }
     const QString home = QDir::homePath();
     const QStringList candidates{
         QDir(resources()).filePath(QStringLiteral("adb")),

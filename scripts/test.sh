@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Quorrel and every test (installing missing Debian packages first),
+# then runs all tests inside a private D-Bus session with an unlocked keyring,
+# so the secure-store tests use a real Secret Service.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh --tests
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/home"
+chmod 700 "$scratch/runtime"
+export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
+export QT_QPA_PLATFORM=offscreen QRL_REQUIRE_KEYRING=1
+
+dbus-run-session -- sh -c '
+  printf %s quorrel-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+  exec ctest --test-dir build --output-on-failure -j2 "$@"' sh "$@"

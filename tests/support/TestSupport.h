@@ -1,0 +1,146 @@
+#pragma once
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+// Runs the event loop until the task is done (tests only).
+template <typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// Sets environment variables for the lifetime of the object, then restores them.
+class ScopedEnv {
+public:
+    ScopedEnv() = default;
+    ScopedEnv(const char *name, const QByteArray &value) { set(name, value); }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+    ~ScopedEnv()
+    {
+        for (auto it = saved_.crbegin(); it != saved_.crend(); ++it) {
+            if (it->second.isNull())
+                qunsetenv(it->first.constData());
+            else
+                qputenv(it->first.constData(), it->second);
+        }
+    }
+    void set(const char *name, const QByteArray &value)
+    {
+        saved_.append({name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
+        qputenv(name, value);
+    }
+    void unset(const char *name)
+    {
+        saved_.append({name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
+        qunsetenv(name);
+    }
+
+private:
+    QList<QPair<QByteArray, QByteArray>> saved_;
+};
+
+inline void writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+}
+
+namespace TestSupport {
+
+// A stand-in `adb` in a folder of its own: it records each call's arguments
+// (one line per call, arguments separated by \x1f) and then runs respond.sh,
+// which a test writes to print what it wants.
+class StubAdb {
+public:
+    explicit StubAdb(const QString &folder)
+        : dir_(folder)
+    {
+        writeFile(path(),
+                  "#!/bin/sh\n"
+                  "here=$(dirname \"$0\")\n"
+                  "for a in \"$@\"; do printf '%s\\037' \"$a\"; done >> \"$here/calls.log\"\n"
+                  "echo >> \"$here/calls.log\"\n"
+                  "if [ -f \"$here/respond.sh\" ]; then . \"$here/respond.sh\"; fi\n",
+                  true);
+        respond("echo 'List of devices attached'");
+    }
+    QString path() const { return dir_.filePath("adb"); }
+    // Shell code run for each call, with the call's arguments in "$@".
+    void respond(const QByteArray &script) const { writeFile(dir_.filePath("respond.sh"), script + "\n"); }
+    QList<QStringList> calls() const
+    {
+        QFile file(dir_.filePath("calls.log"));
+        QList<QStringList> result;
+        if (!file.open(QIODevice::ReadOnly))
+            return result;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QStringList args = QString::fromUtf8(line).split(QChar(0x1f));
+            args.removeLast();
+            result.append(args);
+        }
+        return result;
+    }
+    void clearCalls() const { QFile::remove(dir_.filePath("calls.log")); }
+
+private:
+    QDir dir_;
+};
+
+}
+
+namespace TestSupport {
+
+// A private preferences folder and a private resources folder for one test.
+struct IsolatedApp {
+    QTemporaryDir config;
+    QTemporaryDir resources;
+    ScopedEnv env;
+    StubAdb adb{resources.path()}; // so that no test reaches the machine's adb by accident
+    IsolatedApp()
+    {
+        env.set("XDG_CONFIG_HOME", config.path().toUtf8());
+        env.set("BR_RESOURCES", resources.path().toUtf8());
+        env.unset("BR_TAB");
+        env.unset("BR_AGENT_MSG");
+        env.unset("BR_ADB_SERIAL");
+        env.unset("BR_ADB");
+    }
+    QString resource(const QString &name) const { return QDir(resources.path()).filePath(name); }
+};
+
+}
+
+#include <QSignalSpy>
+#include "app/HelperModel.h"
+
+namespace TestSupport {
+
+// Lets the model's start-up sequence finish, then empties the log, so a test
+// sees only what its own operations do.
+inline void settle(HelperModel &model)
+{
+    if (!model.startupFinished()) {
+        QSignalSpy done(&model, &HelperModel::startupDone);
+        done.wait(30000);
+    }
+    model.clearLogs();
+}
+
+}

@@ -1,0 +1,121 @@
+#include <QTest>
+
+#include "app/HelperModel.h"
+#include "support/TestSupport.h"
+
+using namespace TestSupport;
+
+class AdbAccessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void missingAdbLogsEvenWhenQuiet();
+    void nonExecutableShippedAdbIsSkipped();
+    void packagesAreFoundInResources();
+    void loggingRules_data();
+    void loggingRules();
+    void targetPutsTheSerialFirst();
+    void shellSendsTheCommandLineAsOneArgument();
+};
+
+void AdbAccessTest::missingAdbLogsEvenWhenQuiet()
+{
+    IsolatedApp app;
+    app.env.set("BR_ADB", app.resource("no-such-adb").toUtf8());
+    HelperModel model;
+    settle(model);
+
+    const CmdResult quiet = await(model.shell("getprop ro.build.version.sdk"));
+    QCOMPARE(quiet.code, -1);
+    QVERIFY(quiet.out.isEmpty());
+    QCOMPARE(quiet.err, QString("找不到 adb（App 内的 adb 丢失了）"));
+    const CmdResult shown = await(model.adb({"devices"}, 60, true));
+    QCOMPARE(shown.code, -1);
+
+    const auto logs = model.state().logs;
+    QCOMPARE(logs.size(), 2); // one error line per call, no cmd line
+    for (const LogLine &line : logs) {
+        QCOMPARE(line.kind, LogKind::error);
+        QCOMPARE(line.text, QString("找不到 adb（App 内的 adb 丢失了）"));
+    }
+}
+
+void AdbAccessTest::nonExecutableShippedAdbIsSkipped()
+{
+    IsolatedApp app;
+    QCOMPARE(HelperModel::adbPath(), std::optional(app.adb.path()));
+    QFile::setPermissions(app.adb.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto path = HelperModel::adbPath();
+    QVERIFY(path != std::optional(app.adb.path()));
+}
+
+void AdbAccessTest::packagesAreFoundInResources()
+{
+    IsolatedApp app;
+    QVERIFY(!HelperModel::apkPath() && !HelperModel::ticaraAPKPath());
+    writeFile(app.resource("Brevant.apk"), "apk");
+    QCOMPARE(HelperModel::apkPath(), std::optional(app.resource("Brevant.apk")));
+    QVERIFY(!HelperModel::ticaraAPKPath());
+    QCOMPARE(HelperModel::resources(), app.resources.path());
+}
+
+void AdbAccessTest::loggingRules_data()
+{
+    QTest::addColumn<QByteArray>("respond");
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<QStringList>("expected"); // "kind:text" per log line
+
+    QTest::newRow("output, exit 0") << QByteArray("echo '  connected to 10.0.0.5:5555  '") << true
+                                    << QStringList{"cmd:adb connect 10.0.0.5:5555", "info:connected to 10.0.0.5:5555"};
+    QTest::newRow("stdout and stderr, exit 1") << QByteArray("printf 'a\\n'; printf 'b\\n' >&2; exit 1") << true
+                                               << QStringList{"cmd:adb connect 10.0.0.5:5555", "warn:a\nb"};
+    QTest::newRow("no output") << QByteArray("true") << true << QStringList{"cmd:adb connect 10.0.0.5:5555"};
+    QTest::newRow("quiet") << QByteArray("echo connected; exit 1") << false << QStringList{};
+}
+
+void AdbAccessTest::loggingRules()
+{
+    QFETCH(QByteArray, respond);
+    QFETCH(bool, show);
+    QFETCH(QStringList, expected);
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    app.adb.respond(respond);
+
+    await(model.adb({"connect", "10.0.0.5:5555"}, 60, show));
+
+    const char *kinds[] = {"info", "ok", "warn", "error", "cmd"};
+    QStringList logged;
+    for (const LogLine &line : model.state().logs)
+        logged << QString(kinds[int(line.kind)]) + ":" + line.text;
+    QCOMPARE(logged, expected);
+}
+
+void AdbAccessTest::targetPutsTheSerialFirst()
+{
+    IsolatedApp app;
+    HelperModel model;
+    const QStringList args{"install", "-r", "/tmp/Brevant.apk"};
+    QCOMPARE(model.target(args), args);
+    model.set(&ModelState::deviceSerial, QString("192.168.1.20:5555"));
+    QCOMPARE(model.target(args), QStringList({"-s", "192.168.1.20:5555", "install", "-r", "/tmp/Brevant.apk"}));
+}
+
+void AdbAccessTest::shellSendsTheCommandLineAsOneArgument()
+{
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::deviceSerial, QString("127.0.0.1:5555"));
+    app.adb.clearCalls();
+    app.adb.respond("echo 'versionName=6.2'");
+
+    const CmdResult r = await(model.shell("dumpsys package com.tv.brevant | grep versionName"));
+    QCOMPARE(r.out, QString("versionName=6.2\n"));
+    QCOMPARE(app.adb.calls().last(),
+             QStringList({"-s", "127.0.0.1:5555", "shell", "dumpsys package com.tv.brevant | grep versionName"}));
+    QVERIFY(model.state().logs.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(AdbAccessTest)
+#include "tst_adb_access.moc"

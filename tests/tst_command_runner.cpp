@@ -1,0 +1,105 @@
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include "support/TestSupport.h"
+#include "tvlink/CommandRunner.h"
+
+using TestSupport::await;
+
+class CommandRunnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runsChildren_data();
+    void runsChildren();
+    void missingExecutableReturnsAtOnce();
+    void timeLimitEndsGrandchildrenToo();
+    void largeOutputOnBothStreams();
+};
+
+void CommandRunnerTest::runsChildren_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<double>("timeout");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+
+    QTest::newRow("split streams") << "printf a; printf b >&2" << 60.0 << "a" << "b" << 0 << 0 << 1000;
+    QTest::newRow("exit 3") << "exit 3" << 60.0 << "" << "" << 3 << 0 << 1000;
+    QTest::newRow("time limit") << "echo early; exec sleep 100" << 1.0 << "early\n" << "" << 15 << 1000 << 1600;
+    QTest::newRow("ignores SIGTERM") << "trap '' TERM; sleep 100" << 1.0 << "" << "" << 9 << 1350 << 2000;
+    QTest::newRow("timeout 0") << "exec sleep 100" << 0.0 << "" << "" << 15 << 0 << 500;
+    QTest::newRow("invalid UTF-8 empties its stream only") << "printf 'ok\\377'; printf '好' >&2" << 60.0 << ""
+                                                         << "好" << 0 << 0 << 1000;
+    QTest::newRow("UTF-8 kept") << "printf '电视'" << 60.0 << "电视" << "" << 0 << 0 << 1000;
+}
+
+void CommandRunnerTest::runsChildren()
+{
+    QFETCH(QString, script);
+    QFETCH(double, timeout);
+    QElapsedTimer clock;
+    clock.start();
+    const CmdResult r = await(CommandRunner::exec("/bin/sh", {"-c", script}, timeout));
+    const qint64 ms = clock.elapsed();
+
+    QTEST(r.out, "out");
+    QTEST(r.err, "err");
+    QTEST(int(r.code), "code");
+    QCOMPARE(r.ok(), r.code == 0);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    QVERIFY2(ms >= minMs && ms <= maxMs, qPrintable(QString("took %1 ms").arg(ms)));
+    if (QByteArray(QTest::currentDataTag()) == "split streams")
+        QCOMPARE(r.text(), QString("ab"));
+}
+
+void CommandRunnerTest::missingExecutableReturnsAtOnce()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const CmdResult r = await(CommandRunner::exec("/nonexistent/tool", {"x"}, 60));
+    QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(r.code, -1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(r.err.startsWith("无法运行 /nonexistent/tool："));
+}
+
+void CommandRunnerTest::timeLimitEndsGrandchildrenToo()
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    // The shell waits on a background grandchild that would hold the pipes.
+    const QString script = QString("sleep 100 & echo $! > '%1'; wait").arg(pidFile);
+    QElapsedTimer clock;
+    clock.start();
+    const CmdResult r = await(CommandRunner::exec("/bin/sh", {"-c", script}, 1));
+    QVERIFY(clock.elapsed() < 1600);
+    QCOMPARE(r.code, 15);
+
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const pid_t grandchild = file.readAll().trimmed().toInt();
+    QVERIFY(grandchild > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 2000);
+}
+
+void CommandRunnerTest::largeOutputOnBothStreams()
+{
+    const QString script = "head -c 8000000 /dev/zero | tr '\\0' a; head -c 8000000 /dev/zero | tr '\\0' b >&2";
+    QElapsedTimer clock;
+    clock.start();
+    const CmdResult r = await(CommandRunner::exec("/bin/sh", {"-c", script}, 20));
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.size(), 8000000);
+    QCOMPARE(r.err.size(), 8000000);
+    QVERIFY(r.out.count('a') == 8000000 && r.err.count('b') == 8000000);
+}
+
+QTEST_GUILESS_MAIN(CommandRunnerTest)
+#include "tst_command_runner.moc"

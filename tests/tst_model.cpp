@@ -1,0 +1,146 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/AppPreferences.h"
+#include "app/HelperModel.h"
+#include "support/TestSupport.h"
+
+using namespace TestSupport;
+
+class ModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initialValuesWithoutPreferences();
+    void storedPreferencesAreReadUntrimmed();
+    void tabFromEnvironment_data();
+    void tabFromEnvironment();
+    void logKeepsTheNewest500Lines();
+    void clearLogsThenLog();
+    void stampIsLocal24HourTime();
+    void changesAreAnnouncedOnlyWhenValuesChange();
+    void startupFindsNoTvQuietly();
+};
+
+void ModelTest::initialValuesWithoutPreferences()
+{
+    IsolatedApp app;
+    HelperModel model;
+    const ModelState &s = model.state();
+    QCOMPARE(s.tab, Tab::agent);
+    QVERIFY(!s.deviceSerial);
+    QVERIFY(s.deviceName.isEmpty() && s.ip.isEmpty() && s.apiKey.isEmpty());
+    QCOMPARE(s.aiModel, QString("deepseek-chat"));
+    QCOMPARE(s.installedVersion, QString("未检测"));
+    QCOMPARE(s.ticaraVersion, QString("未检测"));
+    QCOMPARE(s.dnsMode, QString("未知"));
+    QCOMPARE(s.androidSdk, 0);
+    QCOMPARE(s.requestText, QString("把题目改成 100 以内加减法，每次 8 题，看 20 分钟"));
+    QVERIFY(!s.generated && !s.balanceUSD && !s.usedUSD && !s.balanceError && !s.update);
+    QVERIFY(!s.toast && !s.errorText);
+    QVERIFY(!s.scanning && !s.installing && !s.adBusy && !s.screensaverBusy && !s.ticaraBusy && !s.musicBusy
+            && !s.generating && !s.pushing && !s.updating && !s.agentBusy && !s.keyInvalid && !s.showRecharge);
+    QVERIFY(s.busyMessage.isEmpty() && s.agentMessages.isEmpty() && s.musicTracks.isEmpty());
+
+    QCOMPARE(s.logs.size(), 1);
+    QCOMPARE(s.logs.first().kind, LogKind::info);
+    QCOMPARE(s.logs.first().text, QString("Brevant助手已启动"));
+}
+
+void ModelTest::storedPreferencesAreReadUntrimmed()
+{
+    IsolatedApp app;
+    AppPreferences::setValue(AppPreferences::ipKey, " 192.168.1.20 ");
+    AppPreferences::setValue(AppPreferences::modelKey, "deepseek-reasoner");
+    HelperModel model;
+    QCOMPARE(model.state().ip, QString(" 192.168.1.20 "));
+    QCOMPARE(model.state().aiModel, QString("deepseek-reasoner"));
+}
+
+void ModelTest::tabFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<Tab>("expected");
+    QTest::newRow("music") << QByteArray("music") << Tab::music;
+    QTest::newRow("screensaver") << QByteArray("screensaver") << Tab::screensaver;
+    QTest::newRow("wrong case") << QByteArray("Music") << Tab::agent;
+    QTest::newRow("unknown") << QByteArray("settings") << Tab::agent;
+    QTest::newRow("empty") << QByteArray("") << Tab::agent;
+    QTest::newRow("padded") << QByteArray(" store") << Tab::agent;
+}
+
+void ModelTest::tabFromEnvironment()
+{
+    QFETCH(QByteArray, value);
+    IsolatedApp app;
+    app.env.set("BR_TAB", value);
+    HelperModel model;
+    QTEST(model.state().tab, "expected");
+}
+
+void ModelTest::logKeepsTheNewest500Lines()
+{
+    IsolatedApp app;
+    HelperModel model;
+    for (int i = 1; i <= 499; ++i)
+        model.log(LogKind::info, QString::number(i));
+    QCOMPARE(model.state().logs.size(), 500);
+    QCOMPARE(model.state().logs.first().text, QString("Brevant助手已启动"));
+
+    model.log(LogKind::warn, "newest");
+    QCOMPARE(model.state().logs.size(), 500);
+    QCOMPARE(model.state().logs.first().text, QString("1"));
+    QCOMPARE(model.state().logs.last().text, QString("newest"));
+    QCOMPARE(model.state().logs.last().kind, LogKind::warn);
+}
+
+void ModelTest::clearLogsThenLog()
+{
+    IsolatedApp app;
+    HelperModel model;
+    model.clearLogs();
+    QVERIFY(model.state().logs.isEmpty());
+    model.log(LogKind::cmd, "adb devices");
+    QCOMPARE(model.state().logs.size(), 1);
+    QVERIFY(model.state().logs.first().id != QUuid());
+}
+
+void ModelTest::stampIsLocal24HourTime()
+{
+    const QDate day(2026, 12, 16);
+    QCOMPARE((LogLine{QUuid::createUuid(), QDateTime(day, QTime(9, 5, 7)), LogKind::info, ""}).stamp(),
+             QString("09:05:07"));
+    QCOMPARE((LogLine{QUuid::createUuid(), QDateTime(day, QTime(21, 0, 0)), LogKind::info, ""}).stamp(),
+             QString("21:00:00"));
+}
+
+void ModelTest::changesAreAnnouncedOnlyWhenValuesChange()
+{
+    IsolatedApp app;
+    HelperModel model;
+    QSignalSpy spy(&model, &HelperModel::changed);
+    model.set(&ModelState::deviceName, QString("Mi TV 4A"));
+    model.set(&ModelState::deviceName, QString("Mi TV 4A"));
+    model.set(&ModelState::errorText, QString("先连接电视"));
+    model.set(&ModelState::errorText, std::nullopt);
+    QCOMPARE(spy.size(), 3);
+    QCOMPARE(spy.at(0).at(0).value<Field>(), Field::deviceName);
+    QCOMPARE(spy.at(1).at(0).value<Field>(), Field::errorText);
+}
+
+void ModelTest::startupFindsNoTvQuietly()
+{
+    IsolatedApp app;
+    HelperModel model;
+    QSignalSpy done(&model, &HelperModel::startupDone);
+    QVERIFY(done.wait(10000));
+    QVERIFY(!model.state().deviceSerial);
+    // The device list was asked for once, with no device selector.
+    const auto calls = app.adb.calls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first(), QStringList({"devices", "-l"}));
+    for (const LogLine &line : model.state().logs)
+        QVERIFY2(line.kind != LogKind::warn || line.text.contains("密钥库"), qPrintable(line.text));
+}
+
+QTEST_GUILESS_MAIN(ModelTest)
+#include "tst_model.moc"

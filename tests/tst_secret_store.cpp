@@ -1,0 +1,51 @@
+#include <QTest>
+
+#include "app/SecretStore.h"
+#include "support/TestSupport.h"
+
+using namespace TestSupport;
+
+// Runs against a real Secret Service: the test command starts a private D-Bus
+// session with an unlocked gnome-keyring.
+class SecretStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        const auto probe = await(SecretStore::read("qrl.test.probe"));
+        if (!probe.available) {
+            if (qEnvironmentVariableIsSet("QRL_REQUIRE_KEYRING"))
+                QFAIL(qPrintable("no Secret Service: " + probe.error));
+            QSKIP("no Secret Service in this session");
+        }
+    }
+
+    void writeReadRemove()
+    {
+        const QString key = "qrl.test." + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString secret = "sk-测试-" + QUuid::createUuid().toString();
+        QVERIFY(await(SecretStore::write(key, secret)).ok);
+
+        const auto stored = await(SecretStore::read(key));
+        QVERIFY(stored.available);
+        QCOMPARE(stored.value, std::optional(secret));
+
+        QVERIFY(await(SecretStore::remove(key)).ok);
+        const auto gone = await(SecretStore::read(key));
+        QVERIFY(gone.available);
+        QVERIFY(!gone.value);
+    }
+
+    void modelLoadsTheStoredKeyAtStartup()
+    {
+        IsolatedApp app;
+        QVERIFY(await(SecretStore::write("qrl.apiKey", "sk-from-keyring")).ok);
+        HelperModel model;
+        settle(model);
+        QCOMPARE(model.state().apiKey, QString("sk-from-keyring"));
+        QVERIFY(await(SecretStore::remove("qrl.apiKey")).ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(SecretStoreTest)
+#include "tst_secret_store.moc"
