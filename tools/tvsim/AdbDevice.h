@@ -1,0 +1,97 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "AdbWire.h"
+#include "TvState.h"
+
+class QTcpSocket;
+
+namespace TvSim {
+
+class AdbConnection;
+
+// One open service stream. A service reads the host's bytes through
+// onHostData() and answers through write() and finish().
+class Service : public QObject {
+public:
+    ~Service() override = default;
+    virtual void start() {}
+    virtual void onHostData(const QByteArray &data) { Q_UNUSED(data); }
+
+    void write(const QByteArray &data);
+    void finish(); // close once everything written has been acknowledged
+
+    AdbConnection *connection = nullptr;
+    quint32 localId = 0;
+    quint32 remoteId = 0;
+};
+
+// The device side of one adb transport over TCP.
+class AdbConnection : public QObject {
+    Q_OBJECT
+public:
+    AdbConnection(QTcpSocket *socket, TvState &tv, const QString &features, bool requireAuth, bool silent,
+                  QObject *parent);
+    void writeStream(Service *service, const QByteArray &data);
+    void finishStream(Service *service);
+    TvState &tv() { return tv_; }
+    void drop();
+
+private:
+    struct StreamState {
+        std::unique_ptr<Service> service;
+        QByteArray pending;
+        bool awaitingOkay = false;
+        bool closing = false;
+    };
+
+    void onReadyRead();
+    void handle(const AdbWire::Packet &packet);
+    void open(const AdbWire::Packet &packet);
+    void pump(quint32 localId);
+    void send(quint32 command, quint32 arg0, quint32 arg1, const QByteArray &data = {});
+
+    QTcpSocket *socket_;
+    TvState &tv_;
+    QString features_;
+    bool requireAuth_;
+    bool silent_;
+    QByteArray inbox_;
+    quint32 maxData_ = 1024 * 1024;
+    quint32 nextId_ = 1;
+    std::map<quint32, StreamState> streams_;
+};
+
+// Listens on a loopback port and answers the real adb client as a TV would.
+class AdbDevice : public QObject {
+    Q_OBJECT
+public:
+    explicit AdbDevice(TvState &tv, QObject *parent = nullptr);
+    bool listen(quint16 port);
+    quint16 port() const { return port_; }
+    void setFeatures(const QString &features) { features_ = features; }
+    void setRequireAuth(bool on) { requireAuth_ = on; }
+    void setSilent(bool on) { silent_ = on; }
+    // Off the network: every connection is cut and nothing is accepted.
+    void setOnline(bool online);
+    bool online() const { return server_.isListening(); }
+
+private:
+    TvState &tv_;
+    QTcpServer server_;
+    quint16 port_ = 0;
+    QString features_;
+    bool requireAuth_ = false;
+    bool silent_ = false;
+};
+
+inline constexpr const char *kAndroid9Features = "shell_v2,cmd,stat_v2,ls_v2,fixed_push_mkdir,fixed_push_symlink_timestamp";
+inline constexpr const char *kAndroid10Features =
+    "shell_v2,cmd,stat_v2,ls_v2,fixed_push_mkdir,fixed_push_symlink_timestamp,apex,abb,abb_exec";
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include <QJsonObject>
+#include <QObject>
+
+#include "AdbDevice.h"
+#include "ApkFile.h"
+#include "TvState.h"
+
+namespace TvSim {
+
+// A whole simulated Android TV: its state, and the adb device that Debian's
+// real adb client connects to on 127.0.0.1. Tests drive it in-process.
+class SimulatedTv : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        quint16 port = 0; // 0: any free port
+        QString model = QStringLiteral("Mi_TV_4A");
+        int sdk = 30;
+        bool android10Install = false; // offer abb_exec (Android 10+ install path)
+    };
+
+    explicit SimulatedTv(const Options &options, QObject *parent = nullptr);
+    explicit SimulatedTv(QObject *parent = nullptr) : SimulatedTv(Options{}, parent) {}
+
+    bool start();
+    quint16 port() const { return device_.port(); }
+    QString serial() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+
+    TvState &state() { return state_; }
+    QJsonObject stateJson() const { return state_.toJson(); }
+    // Applies a state document of the form toJson() writes (settings,
+    // properties, packages); other keys are ignored.
+    void loadState(const QJsonObject &document);
+
+    void setOnline(bool online) { device_.setOnline(online); }
+    void setRequireAuth(bool on) { device_.setRequireAuth(on); }
+    void setSilent(bool on) { device_.setSilent(on); }
+    void install(const Package &package) { state_.packages.insert(package.name, package); }
+
+    static Package brevant(const QString &versionName = QStringLiteral("6.2"), qint64 versionCode = 62,
+                           const QString &signer = QStringLiteral("brevant-release"));
+    static Package ticaraClock(const QString &versionName = QStringLiteral("1.4"), qint64 versionCode = 14);
+
+private:
+    TvState state_;
+    AdbDevice device_;
+    quint16 requestedPort_;
+};
+
+}

@@ -1,0 +1,506 @@
+#include "TvShell.h"
+
+#include <QRegularExpression>
+
+#include "ApkFile.h"
+
+namespace TvSim {
+
+namespace {
+
+struct Word {
+    QString text;
+    bool glob = false; // holds an unquoted '*'
+};
+
+struct Redirect {
+    int fd = 1;        // 0, 1 or 2
+    QString target;    // a path, or "&1"/"&2"
+};
+
+struct Command {
+    QList<Word> words;
+    QList<Redirect> redirects;
+};
+
+// Commands joined by '|'; `andThen` says the next pipeline runs only on success.
+struct Pipeline {
+    QList<Command> commands;
+    bool andThen = false;
+};
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// Splits a command line into pipelines. Variables expand to nothing (this TV
+// has no environment worth naming), which is what Android's shell does for an
+// unset one.
+QList<Pipeline> parse(const QString &line)
+{
+    QList<Pipeline> pipelines{Pipeline{{Command{}}, false}};
+    Word word;
+    bool inWord = false;
+    int pendingRedirectFd = -1;
+
+    auto command = [&]() -> Command & { return pipelines.last().commands.last(); };
+    auto endWord = [&] {
+        if (!inWord)
+            return;
+        if (pendingRedirectFd >= 0) {
+            command().redirects.append(Redirect{pendingRedirectFd, word.text});
+            pendingRedirectFd = -1;
+        } else {
+            command().words.append(word);
+        }
+        word = Word{};
+        inWord = false;
+    };
+    auto skipVariable = [&](qsizetype &i) {
+        // At '$': skip a following name; a lone '$' stays literal.
+        if (i + 1 < line.size() && isNameChar(line.at(i + 1))) {
+            ++i;
+            while (i + 1 < line.size() && isNameChar(line.at(i + 1)))
+                ++i;
+            return true;
+        }
+        return false;
+    };
+
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            endWord();
+        } else if (c == QLatin1Char('\'')) {
+            inWord = true;
+            const qsizetype end = line.indexOf(QLatin1Char('\''), i + 1);
+            word.text += line.mid(i + 1, (end < 0 ? line.size() : end) - i - 1);
+            i = end < 0 ? line.size() : end;
+        } else if (c == QLatin1Char('"')) {
+            inWord = true;
+            for (++i; i < line.size() && line.at(i) != QLatin1Char('"'); ++i) {
+                const QChar d = line.at(i);
+                if (d == QLatin1Char('\\') && i + 1 < line.size() && QStringLiteral("\"\\$`").contains(line.at(i + 1)))
+                    word.text += line.at(++i);
+                else if (d == QLatin1Char('$') && skipVariable(i))
+                    continue;
+                else
+                    word.text += d;
+            }
+        } else if (c == QLatin1Char('\\')) {
+            inWord = true;
+            if (i + 1 < line.size())
+                word.text += line.at(++i);
+        } else if (c == QLatin1Char('$')) {
+            inWord = true;
+            if (!skipVariable(i))
+                word.text += c;
+        } else if (c == QLatin1Char(';')) {
+            endWord();
+            pipelines.append(Pipeline{{Command{}}, false});
+        } else if (c == QLatin1Char('&') && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('&')) {
+            endWord();
+            ++i;
+            pipelines.last().andThen = true;
+            pipelines.append(Pipeline{{Command{}}, false});
+        } else if (c == QLatin1Char('|')) {
+            endWord();
+            pipelines.last().commands.append(Command{});
+        } else if (c == QLatin1Char('>') || c == QLatin1Char('<')) {
+            int fd = c == QLatin1Char('<') ? 0 : 1;
+            if (inWord && !word.glob && (word.text == QLatin1String("1") || word.text == QLatin1String("2"))) {
+                fd = word.text.toInt();
+                word = Word{};
+                inWord = false;
+            } else {
+                endWord();
+            }
+            if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('>'))
+                ++i; // ">>" appends; the same to this shell
+            if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('&')) {
+                command().redirects.append(Redirect{fd, line.mid(i + 1, 2)});
+                i += 2;
+            } else {
+                pendingRedirectFd = fd;
+            }
+        } else {
+            inWord = true;
+            if (c == QLatin1Char('*'))
+                word.glob = true;
+            word.text += c;
+        }
+    }
+    endWord();
+    return pipelines;
+}
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QStringList expandGlob(const TvState &tv, const Word &word)
+{
+    if (!word.glob)
+        return {word.text};
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QRegularExpression::wildcardToRegularExpression(
+            word.text, QRegularExpression::UnanchoredWildcardConversion)));
+    QStringList matches;
+    for (auto it = tv.files.cbegin(); it != tv.files.cend(); ++it)
+        if (pattern.match(it.key()).hasMatch())
+            matches.append(it.key());
+    matches.sort();
+    return matches.isEmpty() ? QStringList{word.text} : matches;
+}
+
+// One command's context: its arguments, what it reads and what it writes.
+struct Run {
+    TvState &tv;
+    QStringList args;
+    QByteArray in;
+    ShellOutput result;
+
+    void out(const QString &text) { result.out += text.toUtf8(); }
+    void err(const QString &text) { result.err += text.toUtf8(); }
+    QString arg(qsizetype i) const { return i < args.size() ? args.at(i) : QString(); }
+    // The value after an option such as "-n".
+    QString option(const QString &name) const
+    {
+        const qsizetype at = args.indexOf(name);
+        return at >= 0 ? arg(at + 1) : QString();
+    }
+    void fail(const QString &message, int code)
+    {
+        err(message);
+        result.exitCode = code;
+    }
+};
+
+bool writeBlocked(const TvState &tv, const QString &key)
+{
+    if (tv.faults.ignorePrivateDnsWrites && key.startsWith(QLatin1String("private_dns_")))
+        return true;
+    return tv.faults.vendorOverridesScreensaver && key.startsWith(QLatin1String("screensaver_"));
+}
+
+void settingsCommand(Run &r)
+{
+    const QString verb = r.arg(1);
+    QMap<QString, QString> *table = r.tv.settingsTable(r.arg(2));
+    if (!table || r.args.size() < 4) {
+        r.fail(QStringLiteral("usage:  settings [--user <USER_ID> | current] get namespace key\n"), 1);
+        return;
+    }
+    const QString key = r.arg(3);
+    if (verb == QLatin1String("get")) {
+        r.out(table->value(key, QStringLiteral("null")) + QLatin1Char('\n'));
+    } else if (verb == QLatin1String("put")) {
+        if (!writeBlocked(r.tv, key))
+            table->insert(key, r.arg(4));
+    } else if (verb == QLatin1String("delete")) {
+        r.out(table->remove(key) ? QStringLiteral("Deleted 1 rows\n") : QStringLiteral("Deleted 0 rows\n"));
+    } else {
+        r.fail(QStringLiteral("Invalid command: ") + verb + QLatin1Char('\n'), 1);
+    }
+}
+
+void getpropCommand(Run &r)
+{
+    if (r.args.size() < 2) {
+        for (auto it = r.tv.properties.cbegin(); it != r.tv.properties.cend(); ++it)
+            r.out(QStringLiteral("[%1]: [%2]\n").arg(it.key(), it.value()));
+        return;
+    }
+    r.out(r.tv.properties.value(r.arg(1)) + QLatin1Char('\n'));
+}
+
+void packageCommand(Run &r, qsizetype first)
+{
+    const QString verb = r.arg(first);
+    if (verb == QLatin1String("set-home-activity")) {
+        const QString component = qualifiedComponent(r.arg(first + 1));
+        if (r.tv.faults.rejectSetHomeActivity)
+            r.fail(QStringLiteral("Unknown command: set-home-activity\n"), 255);
+        else if (!r.tv.hasComponent(component))
+            r.fail(QStringLiteral("Error: component ") + component + QStringLiteral(" not found\n"), 255);
+        else {
+            r.tv.homeActivity = component;
+            r.out(QStringLiteral("Success\n"));
+        }
+    } else if (verb == QLatin1String("uninstall")) {
+        const QString answer = PackageManager::uninstall(r.tv, r.args.last());
+        r.out(answer + QLatin1Char('\n'));
+        r.result.exitCode = answer == QLatin1String("Success") ? 0 : 1;
+    } else if (verb == QLatin1String("list") && r.arg(first + 1) == QLatin1String("packages")) {
+        for (const QString &name : r.tv.packages.keys())
+            r.out(QStringLiteral("package:") + name + QLatin1Char('\n'));
+    } else {
+        r.fail(QStringLiteral("Unknown command: ") + verb + QLatin1Char('\n'), 255);
+    }
+}
+
+void dumpsysCommand(Run &r)
+{
+    if (r.arg(1) == QLatin1String("package")) {
+        const auto it = r.tv.packages.constFind(r.arg(2));
+        if (it == r.tv.packages.cend())
+            return;
+        r.out(QStringLiteral("Packages:\n  Package [%1] (5e1f0a7):\n    userId=10085\n    versionCode=%2 minSdk=21 "
+                             "targetSdk=29\n    versionName=%3\n    signatures=[%4]\n")
+                  .arg(it->name)
+                  .arg(it->versionCode)
+                  .arg(it->versionName, it->signer));
+    } else if (r.arg(1) == QLatin1String("activity") && r.arg(2) == QLatin1String("services")) {
+        r.out(QStringLiteral("ACTIVITY MANAGER SERVICES (dumpsys activity services)\n"));
+        QStringList running;
+        for (const QString &service : r.tv.runningServices)
+            if (r.arg(3).isEmpty() || service.startsWith(r.arg(3) + QLatin1Char('/')))
+                running.append(service);
+        running.sort();
+        if (running.isEmpty())
+            r.out(QStringLiteral("  (nothing)\n"));
+        for (const QString &service : running) {
+            const QString package = service.section(QLatin1Char('/'), 0, 0);
+            QString cls = service.section(QLatin1Char('/'), 1);
+            if (cls.startsWith(package + QLatin1Char('.')))
+                cls = cls.mid(package.size());
+            r.out(QStringLiteral("  * ServiceRecord{3f2a1b u0 %1/%2}\n").arg(package, cls));
+        }
+    }
+}
+
+void broadcastToReceiver(Run &r, const QString &component)
+{
+    if (component != qualifiedComponent(QStringLiteral("com.tv.brevant/.ConfigReceiver")) || !r.tv.hasComponent(component))
+        return;
+    const qsizetype at = r.args.indexOf(QStringLiteral("--es"));
+    if (at < 0 || r.arg(at + 1) != QLatin1String("config_b64"))
+        return;
+    const auto decoded = QByteArray::fromBase64Encoding(r.arg(at + 2).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return;
+    r.tv.receivedConfig = QString::fromUtf8(*decoded);
+    ++r.tv.configsReceived;
+}
+
+void amCommand(Run &r)
+{
+    const QString verb = r.arg(1);
+    const QString component = qualifiedComponent(r.option(QStringLiteral("-n")));
+    const QString shortIntent = QStringLiteral("Intent { cmp=%1 }").arg(r.option(QStringLiteral("-n")));
+    if (verb == QLatin1String("start")) {
+        r.out(QStringLiteral("Starting: ") + shortIntent + QLatin1Char('\n'));
+        if (!r.tv.hasComponent(component)) {
+            r.fail(QStringLiteral("Error type 3\nError: Activity class {%1} does not exist.\n").arg(component), 255);
+            return;
+        }
+        r.tv.foreground = component;
+    } else if (verb == QLatin1String("startservice")) {
+        r.out(QStringLiteral("Starting service: ") + shortIntent + QLatin1Char('\n'));
+        if (!r.tv.hasComponent(component)) {
+            r.fail(QStringLiteral("Error: Not found; no service started.\n"), 255);
+            return;
+        }
+        r.tv.runningServices.insert(component);
+    } else if (verb == QLatin1String("stopservice")) {
+        r.out(QStringLiteral("Stopping service: ") + shortIntent + QLatin1Char('\n'));
+        if (!r.tv.hasComponent(component))
+            r.fail(QStringLiteral("Error: Not found; no service started.\n"), 255);
+        else if (!r.tv.runningServices.remove(component))
+            r.fail(QStringLiteral("Service not stopped: was not running.\n"), 255);
+        else
+            r.out(QStringLiteral("Service stopped\n"));
+    } else if (verb == QLatin1String("broadcast")) {
+        const QString action = r.option(QStringLiteral("-a"));
+        bool ok = false;
+        const int flags = r.option(QStringLiteral("-f")).toInt(&ok, 0);
+        QString intent = QStringLiteral("Intent { ");
+        if (!action.isEmpty())
+            intent += QStringLiteral("act=") + action + QLatin1Char(' ');
+        if (ok)
+            intent += QStringLiteral("flg=0x") + QString::number(flags, 16) + QLatin1Char(' ');
+        if (!component.isEmpty())
+            intent += QStringLiteral("cmp=") + r.option(QStringLiteral("-n")) + QLatin1Char(' ');
+        if (r.args.contains(QStringLiteral("--es")))
+            intent += QStringLiteral("(has extras) ");
+        r.out(QStringLiteral("Broadcasting: ") + intent + QStringLiteral("}\n"));
+        broadcastToReceiver(r, component);
+        r.out(QStringLiteral("Broadcast completed: result=0\n"));
+    } else if (verb == QLatin1String("force-stop")) {
+        if (r.tv.foreground.startsWith(r.arg(2) + QLatin1Char('/')))
+            r.tv.foreground.clear();
+    } else {
+        r.fail(QStringLiteral("Error: Unknown command: ") + verb + QLatin1Char('\n'), 255);
+    }
+}
+
+QStringList entriesOf(const TvState &tv, const QString &dir)
+{
+    QStringList names;
+    const QString prefix = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+    auto addChild = [&](const QString &path) {
+        if (path.startsWith(prefix) && path.size() > prefix.size()) {
+            const QString name = path.mid(prefix.size()).section(QLatin1Char('/'), 0, 0);
+            if (!names.contains(name))
+                names.append(name);
+        }
+    };
+    for (auto it = tv.files.cbegin(); it != tv.files.cend(); ++it)
+        addChild(it.key());
+    for (const QString &d : tv.directories)
+        addChild(d);
+    names.sort();
+    return names;
+}
+
+void lsCommand(Run &r)
+{
+    QStringList paths;
+    for (qsizetype i = 1; i < r.args.size(); ++i)
+        if (!r.args.at(i).startsWith(QLatin1Char('-')))
+            paths.append(r.args.at(i));
+    if (paths.isEmpty())
+        paths.append(QStringLiteral("/"));
+    for (const QString &path : paths) {
+        if (r.tv.files.contains(path)) {
+            r.out(path + QLatin1Char('\n'));
+        } else if (r.tv.directories.contains(path)) {
+            for (const QString &name : entriesOf(r.tv, path))
+                r.out(name + QLatin1Char('\n'));
+        } else {
+            r.fail(QStringLiteral("ls: %1: No such file or directory\n").arg(path), 1);
+        }
+    }
+}
+
+void mkdirCommand(Run &r)
+{
+    for (qsizetype i = 1; i < r.args.size(); ++i) {
+        if (r.args.at(i).startsWith(QLatin1Char('-')))
+            continue;
+        for (QString dir = r.args.at(i); dir.size() > 1; dir = parentOf(dir))
+            r.tv.directories.insert(dir);
+    }
+}
+
+void rmCommand(Run &r)
+{
+    const bool force = r.args.contains(QStringLiteral("-f")) || r.args.contains(QStringLiteral("-rf"));
+    for (qsizetype i = 1; i < r.args.size(); ++i) {
+        const QString path = r.args.at(i);
+        if (path.startsWith(QLatin1Char('-')))
+            continue;
+        if (!r.tv.files.remove(path) && !force)
+            r.fail(QStringLiteral("rm: %1: No such file or directory\n").arg(path), 1);
+    }
+}
+
+void grepCommand(Run &r)
+{
+    const QString pattern = r.args.size() > 1 ? r.args.last() : QString();
+    bool matched = false;
+    for (const QByteArray &line : r.in.split('\n')) {
+        if (!line.isEmpty() && QString::fromUtf8(line).contains(pattern)) {
+            r.result.out += line + '\n';
+            matched = true;
+        }
+    }
+    r.result.exitCode = matched ? 0 : 1;
+}
+
+void svcCommand(Run &r)
+{
+    if (r.arg(1) == QLatin1String("power") && r.arg(2) == QLatin1String("stayon"))
+        r.tv.stayOn = r.arg(3) != QLatin1String("false");
+}
+
+ShellOutput runCommand(TvState &tv, const Command &command, const QByteArray &in)
+{
+    Run r{tv, {}, in, {}};
+    for (const Word &w : command.words)
+        r.args += expandGlob(tv, w);
+    if (r.args.isEmpty())
+        return {};
+    const QString name = r.args.first();
+    if (name == QLatin1String("settings"))
+        settingsCommand(r);
+    else if (name == QLatin1String("getprop"))
+        getpropCommand(r);
+    else if (name == QLatin1String("cmd") && r.arg(1) == QLatin1String("package"))
+        packageCommand(r, 2);
+    else if (name == QLatin1String("pm"))
+        packageCommand(r, 1);
+    else if (name == QLatin1String("dumpsys"))
+        dumpsysCommand(r);
+    else if (name == QLatin1String("am"))
+        amCommand(r);
+    else if (name == QLatin1String("appops") && r.arg(1) == QLatin1String("set"))
+        tv.appOps.insert(r.arg(2) + QLatin1Char(' ') + r.arg(3), r.arg(4));
+    else if (name == QLatin1String("svc"))
+        svcCommand(r);
+    else if (name == QLatin1String("mkdir"))
+        mkdirCommand(r);
+    else if (name == QLatin1String("rm"))
+        rmCommand(r);
+    else if (name == QLatin1String("ls"))
+        lsCommand(r);
+    else if (name == QLatin1String("grep"))
+        grepCommand(r);
+    else if (name == QLatin1String("echo"))
+        r.out(r.args.mid(1).join(QLatin1Char(' ')) + QLatin1Char('\n'));
+    else if (name == QLatin1String("sleep") || name == QLatin1String("true") || name == QLatin1String("input"))
+        ;
+    else if (name == QLatin1String("false"))
+        r.result.exitCode = 1;
+    else if (name == QLatin1String("exit"))
+        r.result.exitCode = r.arg(1).toInt();
+    else
+        r.fail(QStringLiteral("/system/bin/sh: %1: not found\n").arg(name), 127);
+
+    for (const Redirect &redirect : command.redirects) {
+        QByteArray *stream = redirect.fd == 2 ? &r.result.err : redirect.fd == 1 ? &r.result.out : nullptr;
+        if (!stream)
+            continue;
+        if (redirect.target == QLatin1String("&1") && redirect.fd == 2) {
+            r.result.out += r.result.err;
+            r.result.err.clear();
+        } else if (redirect.target == QLatin1String("&2") && redirect.fd == 1) {
+            r.result.err += r.result.out;
+            r.result.out.clear();
+        } else {
+            if (redirect.target != QLatin1String("/dev/null"))
+                tv.files.insert(redirect.target, *stream);
+            stream->clear();
+        }
+    }
+    return r.result;
+}
+
+}
+
+ShellOutput runShell(TvState &tv, const QString &commandLine)
+{
+    ShellOutput total;
+    bool skip = false;
+    for (const Pipeline &pipeline : parse(commandLine)) {
+        if (pipeline.commands.size() == 1 && pipeline.commands.first().words.isEmpty())
+            continue;
+        if (skip) {
+            skip = pipeline.andThen;
+            continue;
+        }
+        QByteArray carried;
+        ShellOutput last;
+        for (const Command &command : pipeline.commands) {
+            last = runCommand(tv, command, carried);
+            total.err += last.err;
+            carried = last.out;
+        }
+        total.out += last.out;
+        total.exitCode = last.exitCode;
+        skip = pipeline.andThen && last.exitCode != 0;
+    }
+    return total;
+}
+
+}

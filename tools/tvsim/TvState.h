@@ -1,0 +1,64 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace TvSim {
+
+// An installed (or installable) Android package.
+struct Package {
+    QString name;
+    QString versionName;
+    qint64 versionCode = 1;
+    QString signer;
+    QStringList components; // fully qualified, e.g. "com.tv.brevant/com.tv.brevant.MainActivity"
+};
+
+// Ways a real TV lets the app down; tests switch them on.
+struct Faults {
+    bool rejectSetHomeActivity = false;     // older TVs: no `cmd package set-home-activity`
+    bool vendorOverridesScreensaver = false; // writes to the screensaver settings do not stick
+    bool ignorePrivateDnsWrites = false;     // private DNS settings do not stick
+    std::optional<QString> installOutcome;   // e.g. "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"
+    QString failPushPath;                    // a push to this remote path fails
+    QString stallPattern;                    // a command line containing this ...
+    double stallSeconds = 0;                 // ... answers only after this long
+};
+
+// Everything the simulated TV remembers.
+struct TvState {
+    QString product = QStringLiteral("tvsim");
+    QString model = QStringLiteral("Mi_TV_4A");
+    QString device = QStringLiteral("tvsim");
+
+    QMap<QString, QString> global, secure, system; // absent key: unset ("null")
+    QMap<QString, QString> properties;
+    QMap<QString, Package> packages;
+    QString homeActivity;
+    QString foreground;           // component of the activity in front
+    QSet<QString> runningServices; // fully qualified components
+    bool stayOn = false;
+    QMap<QString, QString> appOps; // "package OP" → mode
+    QMap<QString, QByteArray> files;
+    QSet<QString> directories;
+    std::optional<QString> receivedConfig; // last JSON Brevant's receiver decoded
+    int configsReceived = 0;
+
+    Faults faults;
+    QStringList serviceLog; // every service string the adb client opened
+    QStringList commandLog; // every shell command line run
+
+    TvState();
+    QMap<QString, QString> *settingsTable(const QString &name);
+    bool hasComponent(const QString &component) const;
+    QJsonObject toJson() const;
+};
+
+// "pkg/.Cls" and "pkg/Cls" become "pkg/pkg.Cls"; full names stay as they are.
+QString qualifiedComponent(const QString &component);
+
+}

@@ -1,0 +1,171 @@
+// tvsim: a simulated Android TV for the real adb client.
+//
+//   tvsim serve [--port N] [--model M] [--sdk N] [--android10] [--state FILE]
+//       Serves on 127.0.0.1. Lines on standard input control it:
+//       state | offline | online | auth on|off | silent on|off | reject-home on|off |
+//       vendor-screensaver on|off | ignore-dns on|off | install-outcome TEXT|clear |
+//       fail-push PATH | stall SECONDS PATTERN | quit
+//   tvsim make-apk OUT --package P --version-name V --version-code N --signer S
+//       [--component C]... [--payload BYTES]
+//   tvsim demo [--port N] [--dir DIR]
+//       Writes Brevant.apk and TicaraClock.apk into DIR and serves a fresh TV.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <unistd.h>
+
+#include "SimulatedTv.h"
+
+using namespace TvSim;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+bool writeApk(const QString &path, const Package &package, qsizetype payload = 0)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(ApkFile::make(package, payload));
+    return true;
+}
+
+void control(SimulatedTv &tv, const QString &line)
+{
+    const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.isEmpty())
+        return;
+    const bool on = w.value(1) == QLatin1String("on");
+    Faults &f = tv.state().faults;
+    const QString cmd = w.first();
+    if (cmd == "state")
+        out() << QJsonDocument(tv.stateJson()).toJson(QJsonDocument::Compact) << Qt::endl;
+    else if (cmd == "offline")
+        tv.setOnline(false);
+    else if (cmd == "online")
+        tv.setOnline(true);
+    else if (cmd == "auth")
+        tv.setRequireAuth(on);
+    else if (cmd == "silent")
+        tv.setSilent(on);
+    else if (cmd == "reject-home")
+        f.rejectSetHomeActivity = on;
+    else if (cmd == "vendor-screensaver")
+        f.vendorOverridesScreensaver = on;
+    else if (cmd == "ignore-dns")
+        f.ignorePrivateDnsWrites = on;
+    else if (cmd == "install-outcome")
+        f.installOutcome = w.value(1) == "clear" ? std::nullopt : std::optional(w.mid(1).join(' '));
+    else if (cmd == "fail-push")
+        f.failPushPath = w.value(1);
+    else if (cmd == "stall") {
+        f.stallSeconds = w.value(1).toDouble();
+        f.stallPattern = w.mid(2).join(' ');
+    } else if (cmd == "quit")
+        QCoreApplication::quit();
+    else
+        out() << "unknown control command: " << cmd << Qt::endl;
+}
+
+int serve(const QCommandLineParser &args, const QString &demoDir)
+{
+    SimulatedTv::Options options;
+    options.port = quint16(args.value("port").toUInt());
+    if (args.isSet("model"))
+        options.model = args.value("model");
+    if (args.isSet("sdk"))
+        options.sdk = args.value("sdk").toInt();
+    options.android10Install = args.isSet("android10");
+    SimulatedTv tv(options);
+    if (args.isSet("state")) {
+        QFile file(args.value("state"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            out() << "cannot read " << file.fileName() << Qt::endl;
+            return 2;
+        }
+        tv.loadState(QJsonDocument::fromJson(file.readAll()).object());
+    }
+    if (!tv.start()) {
+        out() << "cannot listen on 127.0.0.1:" << options.port << Qt::endl;
+        return 2;
+    }
+    out() << "tvsim listening on " << tv.serial() << Qt::endl;
+    if (!demoDir.isEmpty()) {
+        out() << "Demo resources: " << demoDir << Qt::endl
+              << "Start Quorrel with:  BR_RESOURCES=" << demoDir << " bash scripts/run.sh" << Qt::endl
+              << "then type " << tv.serial() << " into the TV address field and connect." << Qt::endl;
+    }
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &tv, [&tv, &input] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) { // no more control input: keep serving
+            input.setEnabled(false);
+            return;
+        }
+        for (const QString &line : QString::fromUtf8(buffer, n).split('\n'))
+            control(tv, line.trimmed());
+    });
+    return QCoreApplication::exec();
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addPositionalArgument("command", "serve, make-apk or demo");
+    args.addOptions({{"port", "TCP port on 127.0.0.1", "port", "0"},
+                     {"model", "model name in the banner", "model"},
+                     {"sdk", "Android API level", "sdk"},
+                     {"android10", "offer the Android 10+ install path (abb_exec)"},
+                     {"state", "initial state JSON file", "file"},
+                     {"dir", "demo resources folder", "dir"},
+                     {"package", "package name", "name"},
+                     {"version-name", "version name", "name"},
+                     {"version-code", "version code", "code", "1"},
+                     {"signer", "signer", "name", "release"},
+                     {"component", "component (repeatable)", "component"},
+                     {"payload", "extra bytes", "bytes", "0"}});
+    args.addHelpOption();
+    args.process(app);
+    const QStringList positional = args.positionalArguments();
+    const QString command = positional.value(0, "serve");
+
+    if (command == "make-apk") {
+        Package p{args.value("package"), args.value("version-name"), args.value("version-code").toLongLong(),
+                  args.value("signer"), {}};
+        for (const QString &c : args.values("component"))
+            p.components.append(qualifiedComponent(c));
+        if (positional.size() < 2 || p.name.isEmpty() || !writeApk(positional.at(1), p, args.value("payload").toLongLong())) {
+            out() << "usage: tvsim make-apk OUT --package P [...]" << Qt::endl;
+            return 2;
+        }
+        return 0;
+    }
+    if (command == "demo") {
+        const QString dir = args.isSet("dir") ? args.value("dir") : QDir::temp().filePath("quorrel-demo");
+        QDir().mkpath(dir);
+        if (!writeApk(QDir(dir).filePath("Brevant.apk"), SimulatedTv::brevant())
+            || !writeApk(QDir(dir).filePath("TicaraClock.apk"), SimulatedTv::ticaraClock())) {
+            out() << "cannot write the demo packages into " << dir << Qt::endl;
+            return 2;
+        }
+        return serve(args, QDir(dir).absolutePath());
+    }
+    if (command == "serve")
+        return serve(args, {});
+    args.showHelp(2);
+}
