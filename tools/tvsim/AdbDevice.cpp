@@ -43,6 +43,14 @@ void AdbConnection::send(quint32 command, quint32 arg0, quint32 arg1, const QByt
     socket_->write(encode(Packet{command, arg0, arg1, data}));
 }
 
+void AdbConnection::sendAuthToken()
+{
+    QByteArray token(20, '\0');
+    for (char &c : token)
+        c = char(QRandomGenerator::global()->bounded(256));
+    send(AUTH, 1, 0, token);
+}
+
 void AdbConnection::onReadyRead()
 {
     inbox_.append(socket_->readAll());
@@ -62,10 +70,7 @@ void AdbConnection::handle(const Packet &packet)
         streams_.clear();
         maxData_ = std::min<quint32>(packet.arg1, 1024 * 1024);
         if (requireAuth_) {
-            QByteArray token(20, '\0');
-            for (char &c : token)
-                c = char(QRandomGenerator::global()->bounded(256));
-            send(AUTH, 1, 0, token); // a token the host can never get approved
+            sendAuthToken();
             return;
         }
         const QString banner = QStringLiteral("device::ro.product.name=%1;ro.product.model=%2;ro.product.device=%3;features=%4")
@@ -74,7 +79,11 @@ void AdbConnection::handle(const Packet &packet)
         return;
     }
     case AUTH:
-        return; // the key is never accepted: the host shows "unauthorized"
+        // No signature is ever accepted: each one gets a fresh token, until the
+        // host offers its public key and waits for a user who never confirms.
+        if (packet.arg0 == 2)
+            sendAuthToken();
+        return;
     case OPEN:
         open(packet);
         return;

@@ -54,6 +54,7 @@ private:
     void handle(const AdbWire::Packet &packet);
     void open(const AdbWire::Packet &packet);
     void pump(quint32 localId);
+    void sendAuthToken();
     void send(quint32 command, quint32 arg0, quint32 arg1, const QByteArray &data = {});
 
     QTcpSocket *socket_;

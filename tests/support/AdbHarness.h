@@ -1,0 +1,55 @@
+#pragma once
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+#include "tvsim/SimulatedTv.h"
+#include "tvsim/TvShell.h"
+#include "TestSupport.h"
+#include "tvlink/CommandRunner.h"
+
+namespace TestSupport {
+
+inline const QString kRealAdb = QStringLiteral("/usr/bin/adb");
+
+// Debian's real adb client with a server of its own on a free port, so
+// nothing else on the machine is touched. The server is stopped at the end.
+class AdbHarness {
+public:
+    AdbHarness()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port_ = probe.serverPort();
+        probe.close();
+        env_.set("ANDROID_ADB_SERVER_PORT", QByteArray::number(port_));
+        env_.set("BR_ADB", kRealAdb.toUtf8());
+    }
+    ~AdbHarness() { QProcess::execute(kRealAdb, {"-P", QString::number(port_), "kill-server"}); }
+
+    CmdResult run(const QStringList &args, double timeout = 30) { return await(CommandRunner::exec(kRealAdb, args, timeout)); }
+
+    // Connects the adb server to the TV and waits until it is listed as a device.
+    bool connect(const TvSim::SimulatedTv &tv)
+    {
+        const CmdResult r = run({"connect", tv.serial()});
+        if (!r.out.contains("connected to"))
+            return false;
+        for (int i = 0; i < 50; ++i) {
+            if (run({"devices"}).out.contains(tv.serial() + "\tdevice"))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    CmdResult shell(const TvSim::SimulatedTv &tv, const QString &line, double timeout = 30)
+    {
+        return run({"-s", tv.serial(), "shell", line}, timeout);
+    }
+
+private:
+    ScopedEnv env_;
+    quint16 port_ = 0;
+};
+
+}
