@@ -1,5 +1,6 @@
 #pragma once
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 
@@ -50,6 +51,52 @@ public:
 private:
     ScopedEnv env_;
     quint16 port_ = 0;
+};
+
+}
+
+namespace TestSupport {
+
+// A loopback address of its own for each simulated TV, so a TV can sit on
+// the standard port 5555 without clashing with anything else.
+inline QHostAddress freshLoopbackAddress()
+{
+    const quint32 r = QRandomGenerator::global()->bounded(1u, 0xfffeu);
+    return QHostAddress((127u << 24) | (r << 8) | (QRandomGenerator::global()->bounded(1u, 254u)));
+}
+
+// One test's world: private preferences and resources (with Brevant.apk and
+// TicaraClock.apk), a private adb server, and one simulated TV.
+struct TvWorld {
+    IsolatedApp app;
+    AdbHarness adb;
+    TvSim::SimulatedTv tv;
+
+    explicit TvWorld(TvSim::SimulatedTv::Options options = {}) : tv(withDefaults(options))
+    {
+        writeFile(app.resource("Brevant.apk"), TvSim::ApkFile::make(TvSim::SimulatedTv::brevant()));
+        writeFile(app.resource("TicaraClock.apk"), TvSim::ApkFile::make(TvSim::SimulatedTv::ticaraClock()));
+        const bool started = tv.start();
+        Q_ASSERT(started);
+    }
+
+    // The model connected to this TV and settled, with an empty log.
+    void connect(HelperModel &model)
+    {
+        settle(model);
+        model.set(&ModelState::ip, tv.serial());
+        await(model.connect());
+        model.clearLogs();
+        tv.state().commandLog.clear();
+    }
+
+private:
+    static TvSim::SimulatedTv::Options withDefaults(TvSim::SimulatedTv::Options options)
+    {
+        if (options.address == QHostAddress(QHostAddress::LocalHost))
+            options.address = freshLoopbackAddress();
+        return options;
+    }
 };
 
 }

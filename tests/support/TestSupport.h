@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QList>
 #include <QPair>
+#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -116,6 +117,8 @@ struct IsolatedApp {
     IsolatedApp()
     {
         env.set("XDG_CONFIG_HOME", config.path().toUtf8());
+        // Qt remembers the preferences folder after first use; point it anew.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         env.set("BR_RESOURCES", resources.path().toUtf8());
         env.unset("BR_TAB");
         env.unset("BR_AGENT_MSG");

@@ -181,10 +181,11 @@ AdbDevice::AdbDevice(TvState &tv, QObject *parent)
     });
 }
 
-bool AdbDevice::listen(quint16 port)
+bool AdbDevice::listen(const QHostAddress &address, quint16 port)
 {
-    if (!server_.listen(QHostAddress::LocalHost, port))
+    if (!server_.listen(address, port))
         return false;
+    address_ = address;
     port_ = server_.serverPort();
     return true;
 }
@@ -199,7 +200,7 @@ void AdbDevice::setOnline(bool online)
             connection->drop();
         return;
     }
-    server_.listen(QHostAddress::LocalHost, port_);
+    server_.listen(address_, port_);
 }
 
 }

@@ -73,8 +73,9 @@ class AdbDevice : public QObject {
     Q_OBJECT
 public:
     explicit AdbDevice(TvState &tv, QObject *parent = nullptr);
-    bool listen(quint16 port);
+    bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return port_; }
+    QHostAddress address() const { return address_; }
     void setFeatures(const QString &features) { features_ = features; }
     void setRequireAuth(bool on) { requireAuth_ = on; }
     void setSilent(bool on) { silent_ = on; }
@@ -85,6 +86,7 @@ public:
 private:
     TvState &tv_;
     QTcpServer server_;
+    QHostAddress address_;
     quint16 port_ = 0;
     QString features_;
     bool requireAuth_ = false;

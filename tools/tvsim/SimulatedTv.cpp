@@ -5,7 +5,7 @@
 namespace TvSim {
 
 SimulatedTv::SimulatedTv(const Options &options, QObject *parent)
-    : QObject(parent), device_(state_, this), requestedPort_(options.port)
+    : QObject(parent), device_(state_, this), requestedAddress_(options.address), requestedPort_(options.port)
 {
     state_.model = options.model;
     state_.properties.insert(QStringLiteral("ro.product.model"), options.model);
@@ -13,7 +13,7 @@ SimulatedTv::SimulatedTv(const Options &options, QObject *parent)
     device_.setFeatures(QString::fromLatin1(options.android10Install ? kAndroid10Features : kAndroid9Features));
 }
 
-bool SimulatedTv::start() { return device_.listen(requestedPort_); }
+bool SimulatedTv::start() { return device_.listen(requestedAddress_, requestedPort_); }
 
 void SimulatedTv::loadState(const QJsonObject &document)
 {

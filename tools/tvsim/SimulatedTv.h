@@ -14,6 +14,7 @@ class SimulatedTv : public QObject {
     Q_OBJECT
 public:
     struct Options {
+        QHostAddress address = QHostAddress::LocalHost; // any loopback address
         quint16 port = 0; // 0: any free port
         QString model = QStringLiteral("Mi_TV_4A");
         int sdk = 30;
@@ -25,7 +26,8 @@ public:
 
     bool start();
     quint16 port() const { return device_.port(); }
-    QString serial() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    QString address() const { return device_.address().toString(); }
+    QString serial() const { return QStringLiteral("%1:%2").arg(address()).arg(port()); }
 
     TvState &state() { return state_; }
     QJsonObject stateJson() const { return state_.toJson(); }
@@ -45,6 +47,7 @@ public:
 private:
     TvState state_;
     AdbDevice device_;
+    QHostAddress requestedAddress_;
     quint16 requestedPort_;
 };
 

@@ -1,0 +1,182 @@
+// Connecting to the TV and following it, through the real adb client.
+#include <QTest>
+
+#include "app/AppPreferences.h"
+#include "support/AdbHarness.h"
+#include "support/LogText.h"
+
+using namespace TestSupport;
+using namespace TvSim;
+
+class DeviceConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void connectAddsTheDefaultPort();
+    void connectUsesAGivenPort();
+    void refusedAddress();
+    void emptyAddressRunsNothing();
+    void deviceListReadsStdoutOnly();
+    void sameTvTwiceIsReportedOnce();
+    void preferredSerialAmongTwoTvs();
+    void droppedTvIsForgottenAtTheNextCheck();
+    void disconnectResetsTheConnectionFieldsOnly();
+    void scanWithoutMdns();
+};
+
+void DeviceConnectionTest::connectAddsTheDefaultPort()
+{
+    SimulatedTv::Options options;
+    options.port = 5555;
+    TvWorld w(options);
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::ip, " " + w.tv.address() + " \n");
+
+    await(model.connect());
+
+    const QString serial = w.tv.address() + ":5555";
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.address()));
+    QCOMPARE(model.state().deviceSerial, std::optional(serial));
+    QCOMPARE(model.state().deviceName, QString("Mi TV 4A"));
+    QCOMPARE(model.state().installedVersion, QString("未安装"));
+    QVERIFY(!model.state().errorText);
+    QVERIFY(model.state().busyMessage.isEmpty());
+    QCOMPARE(logLines(model), QStringList({"cmd:adb connect " + serial, "info:connected to " + serial,
+                                          "ok:connected to " + serial, "ok:电视已连接：Mi TV 4A（" + serial + "）"}));
+}
+
+void DeviceConnectionTest::connectUsesAGivenPort()
+{
+    TvWorld w;
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::ip, w.tv.serial());
+    await(model.connect());
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.serial()));
+}
+
+void DeviceConnectionTest::refusedAddress()
+{
+    TvWorld w;
+    const QString nobody = w.tv.address() + ":1"; // nothing listens there
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::ip, nobody);
+    await(model.connect());
+    QVERIFY(!model.state().deviceSerial);
+    QCOMPARE(model.state().errorText,
+             std::optional("连接失败：failed to connect to '" + nobody
+                           + "': Connection refused\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。"));
+    QVERIFY(model.state().busyMessage.isEmpty());
+}
+
+void DeviceConnectionTest::emptyAddressRunsNothing()
+{
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    app.adb.clearCalls();
+    model.set(&ModelState::ip, " \t\n");
+    await(model.connect());
+    QCOMPARE(model.state().errorText, std::optional<QString>("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）"));
+    QVERIFY(app.adb.calls().isEmpty());
+    QVERIFY(!AppPreferences::value(AppPreferences::ipKey));
+}
+
+void DeviceConnectionTest::deviceListReadsStdoutOnly()
+{
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    app.adb.respond("echo '* daemon not running; starting now at tcp:5037' >&2\n"
+                    "echo '* daemon started successfully' >&2\n"
+                    "echo 'List of devices attached'\n"
+                    "echo '10.0.0.7:5555          device product:x model:Living_Room device:x transport_id:3'");
+    await(model.refreshDevice(true));
+    QCOMPARE(model.state().deviceSerial, std::optional<QString>("10.0.0.7:5555"));
+    QCOMPARE(model.state().deviceName, QString("Living Room"));
+}
+
+void DeviceConnectionTest::sameTvTwiceIsReportedOnce()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    QVERIFY(w.adb.connect(w.tv));
+    HelperModel model;
+    settle(model); // the start-up check finds the TV
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
+
+    w.tv.state().commandLog.clear();
+    await(model.refreshDevice(false));
+    await(model.refreshDevice(true));
+    QVERIFY(model.state().logs.isEmpty());
+    QVERIFY(w.tv.state().commandLog.isEmpty()); // no state refresh
+}
+
+void DeviceConnectionTest::preferredSerialAmongTwoTvs()
+{
+    TvWorld w;
+    SimulatedTv::Options options;
+    options.address = freshLoopbackAddress();
+    options.model = "Bedroom_TV";
+    SimulatedTv second(options);
+    QVERIFY(second.start());
+    QVERIFY(w.adb.connect(w.tv) && w.adb.connect(second));
+    w.app.env.set("BR_ADB_SERIAL", second.serial().toUtf8());
+
+    HelperModel model;
+    settle(model);
+    QCOMPARE(model.state().deviceSerial, std::optional(second.serial()));
+    QCOMPARE(model.state().deviceName, QString("Bedroom TV"));
+}
+
+void DeviceConnectionTest::droppedTvIsForgottenAtTheNextCheck()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    QVERIFY(model.state().deviceSerial);
+
+    w.tv.setOnline(false);
+    QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains("\toffline"), 5000);
+    await(model.refreshDevice(false));
+    await(model.refreshDevice(false));
+    QVERIFY(!model.state().deviceSerial);
+    QCOMPARE(model.state().deviceName, QString());
+    QCOMPARE(logLines(model), QStringList({"warn:没有已连接的电视"}));
+}
+
+void DeviceConnectionTest::disconnectResetsTheConnectionFieldsOnly()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    model.set(&ModelState::dnsMode, QString("hostname"));
+
+    await(model.disconnect());
+    QVERIFY(!model.state().deviceSerial);
+    QCOMPARE(model.state().deviceName, QString());
+    QCOMPARE(model.state().installedVersion, QString("未检测"));
+    QCOMPARE(model.state().dnsMode, QString("hostname"));
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.serial()));
+    QCOMPARE(logLines(model), QStringList({"cmd:adb disconnect " + w.tv.serial(), "info:disconnected " + w.tv.serial()}));
+    QVERIFY(!w.adb.run({"devices"}).out.contains(w.tv.serial()));
+}
+
+void DeviceConnectionTest::scanWithoutMdns()
+{
+    TvWorld w;
+    HelperModel model;
+    settle(model);
+    await(model.scan());
+    QVERIFY(!model.state().scanning);
+    QVERIFY(model.state().foundServices.isEmpty());
+    QCOMPARE(logLines(model), QStringList({"cmd:adb mdns services", "warn:没扫描到电视。多数电视需要手动填 IP。"}));
+}
+
+QTEST_GUILESS_MAIN(DeviceConnectionTest)
+#include "tst_device_connection.moc"

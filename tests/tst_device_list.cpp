@@ -1,0 +1,65 @@
+// Choosing the TV from `adb devices -l` output captured from the real client.
+#include <QTest>
+
+#include "tvlink/DeviceList.h"
+
+using DeviceList::Device;
+using OptDevice = std::optional<Device>;
+using OptSerial = std::optional<QString>;
+Q_DECLARE_METATYPE(OptDevice)
+Q_DECLARE_METATYPE(OptSerial)
+
+class DeviceListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void choose_data();
+    void choose();
+};
+
+void DeviceListTest::choose_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<OptSerial>("preferred");
+    QTest::addColumn<OptDevice>("expected");
+    const QString header = "List of devices attached\n";
+    const QString tv = "192.168.1.20:5555      device product:tvsim model:Mi_TV_4A device:tvsim transport_id:1\n";
+    const QString usb = "0123456789ABCDEF       device usb:1-1 product:sabrina model:Chromecast device:sabrina "
+                        "transport_id:2\n";
+
+    QTest::newRow("header only") << header + "\n" << OptSerial() << OptDevice();
+    QTest::newRow("empty output") << QString() << OptSerial() << OptDevice();
+    QTest::newRow("offline") << header + "192.168.1.20:5555      offline transport_id:1\n" << OptSerial() << OptDevice();
+    QTest::newRow("unauthorized") << header + "192.168.1.20:5555      unauthorized transport_id:1\n" << OptSerial()
+                                  << OptDevice();
+    QTest::newRow("model name") << header + tv << OptSerial() << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
+    QTest::newRow("model missing")
+        << header + "192.168.1.20:5555\tdevice\n" << OptSerial() << OptDevice(Device{"192.168.1.20:5555", "192.168.1.20:5555"});
+    QTest::newRow("model: with nothing after it")
+        << header + "10.0.0.7:5555 device model:\n" << OptSerial() << OptDevice(Device{"10.0.0.7:5555", "10.0.0.7:5555"});
+    QTest::newRow("offline first, usable second")
+        << header + "10.0.0.7:5555 offline\n" + tv << OptSerial() << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
+    QTest::newRow("several: the first") << header + tv + usb << OptSerial() << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
+    QTest::newRow("several: the preferred")
+        << header + tv + usb << OptSerial("0123456789ABCDEF") << OptDevice(Device{"0123456789ABCDEF", "Chromecast"});
+    QTest::newRow("preferred not listed")
+        << header + tv + usb << OptSerial("10.9.9.9:5555") << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
+    QTest::newRow("preferred but offline")
+        << header + "10.0.0.7:5555 offline\n" + tv << OptSerial("10.0.0.7:5555")
+        << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
+}
+
+void DeviceListTest::choose()
+{
+    QFETCH(QString, output);
+    QFETCH(OptSerial, preferred);
+    QFETCH(OptDevice, expected);
+    const OptDevice chosen = DeviceList::choose(output, preferred);
+    QCOMPARE(chosen.has_value(), expected.has_value());
+    if (expected) {
+        QCOMPARE(chosen->serial, expected->serial);
+        QCOMPARE(chosen->name, expected->name);
+    }
+}
+
+QTEST_GUILESS_MAIN(DeviceListTest)
+#include "tst_device_list.moc"
