@@ -1,0 +1,179 @@
+// Installing and setting up Brevant on the simulated TV, through the real adb client.
+#include <QTest>
+
+#include "support/AdbHarness.h"
+#include "support/LogText.h"
+
+using namespace TestSupport;
+using namespace TvSim;
+
+namespace {
+const QString kSignatureConflict = "电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。";
+const QString kSetupFailed = " 条设置命令失败（老电视可能不支持「设为桌面」）";
+}
+
+class StudyAppInstallTest : public QObject {
+    Q_OBJECT
+private slots:
+    void installAllSetsTheTvUp_data();
+    void installAllSetsTheTvUp();
+    void missingApk();
+    void signatureConflict();
+    void longFailureKeepsItsLast600Characters();
+    void failedInstallRunsNoSetup();
+    void setupOnATvThatRejectsTheHomeActivity();
+    void uninstallThenVersionIsNotInstalled();
+    void launchBringsTheQuizScreenForward();
+    void everyOperationNeedsATv();
+};
+
+void StudyAppInstallTest::installAllSetsTheTvUp_data()
+{
+    QTest::addColumn<bool>("android10");
+    QTest::newRow("Android 9 install path") << false;
+    QTest::newRow("Android 10+ install path") << true;
+}
+
+void StudyAppInstallTest::installAllSetsTheTvUp()
+{
+    QFETCH(bool, android10);
+    SimulatedTv::Options options;
+    options.android10Install = android10;
+    TvWorld w(options);
+    HelperModel model;
+    w.connect(model);
+
+    await(model.installAll());
+
+    const TvState &tv = w.tv.state();
+    QCOMPARE(tv.packages.value("com.tv.brevant").versionName, QString("6.2"));
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(tv.homeActivity, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
+    QCOMPARE(tv.system.value("screen_off_timeout"), QString("2147483647"));
+    QCOMPARE(tv.secure.value("screensaver_enabled"), QString("0"));
+    QCOMPARE(tv.global.value("stay_on_while_plugged_in"), QString("7"));
+    QVERIFY(tv.stayOn);
+    QCOMPARE(tv.foreground, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
+    QCOMPARE(model.state().toast, std::optional<QString>("设置完成"));
+    QVERIFY(!model.state().errorText);
+    QVERIFY(!model.state().installing && model.state().busyMessage.isEmpty());
+
+    const QStringList log = logLines(model);
+    QCOMPARE(log.first(), "cmd:adb -s " + w.tv.serial() + " install -r -d " + w.app.resource("Brevant.apk"));
+    QVERIFY(log.contains("ok:安装成功"));
+    QCOMPARE(log.last(), QString("ok:已设为电视桌面 + 关闭屏保 + 保持常亮"));
+}
+
+void StudyAppInstallTest::missingApk()
+{
+    TvWorld w;
+    QFile::remove(w.app.resource("Brevant.apk"));
+    HelperModel model;
+    w.connect(model);
+    await(model.installAll());
+    QCOMPARE(model.state().errorText, std::optional<QString>("安装包丢失（App 内 Brevant.apk 不存在）"));
+    QVERIFY(w.tv.state().commandLog.isEmpty());
+}
+
+void StudyAppInstallTest::signatureConflict()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant("6.0", 60, "someone-else"));
+    HelperModel model;
+    w.connect(model);
+    await(model.install());
+    QCOMPARE(model.state().errorText, std::optional(kSignatureConflict));
+    QCOMPARE(w.tv.state().packages.value("com.tv.brevant").signer, QString("someone-else"));
+}
+
+void StudyAppInstallTest::longFailureKeepsItsLast600Characters()
+{
+    TvWorld w;
+    const QString detail = QString("磁").repeated(400) + QString("x").repeated(400);
+    w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE: " + detail + "]";
+    HelperModel model;
+    w.connect(model);
+    await(model.install());
+    const QString expectedTail = QString("磁").repeated(199) + QString("x").repeated(400) + "]";
+    QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + expectedTail));
+    QVERIFY(!model.state().installing);
+}
+
+void StudyAppInstallTest::failedInstallRunsNoSetup()
+{
+    TvWorld w;
+    w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
+    HelperModel model;
+    w.connect(model);
+    await(model.installAll());
+    QVERIFY(model.state().errorText->startsWith("安装失败：\n"));
+    QVERIFY(w.tv.state().commandLog.filter("settings").isEmpty());
+    QVERIFY(w.tv.state().commandLog.filter("set-home-activity").isEmpty());
+    QVERIFY(!model.state().toast);
+}
+
+void StudyAppInstallTest::setupOnATvThatRejectsTheHomeActivity()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.tv.state().faults.rejectSetHomeActivity = true;
+    HelperModel model;
+    w.connect(model);
+    await(model.applySetup());
+
+    QCOMPARE(w.tv.state().commandLog.size(), 6);
+    QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("2147483647"));
+    QVERIFY(w.tv.state().stayOn);
+    QCOMPARE(logLines(model).last(), "warn:1" + kSetupFailed);
+    QVERIFY(logLines(model).contains("warn:Unknown command: set-home-activity"));
+    QVERIFY(!model.state().toast);
+    QVERIFY(!model.state().errorText);
+}
+
+void StudyAppInstallTest::uninstallThenVersionIsNotInstalled()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    await(model.uninstall());
+    QCOMPARE(model.state().installedVersion, QString("未安装"));
+    QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
+    QCOMPARE(logLines(model), QStringList({"cmd:adb -s " + w.tv.serial() + " uninstall com.tv.brevant",
+                                          "info:Success", "ok:Success"}));
+    QVERIFY(model.state().busyMessage.isEmpty());
+}
+
+void StudyAppInstallTest::launchBringsTheQuizScreenForward()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    await(model.launchApp());
+    QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
+    QVERIFY(model.state().logs.isEmpty());
+}
+
+void StudyAppInstallTest::everyOperationNeedsATv()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    // adb still reaches the TV as its only device, so a missing guard would show.
+    model.set(&ModelState::deviceSerial, std::nullopt);
+    w.tv.state().serviceLog.clear();
+    using Operation = QCoro::Task<> (HelperModel::*)();
+    for (Operation op : {&HelperModel::install, &HelperModel::installAll, &HelperModel::applySetup,
+                         &HelperModel::uninstall, &HelperModel::launchApp}) {
+        model.set(&ModelState::errorText, std::nullopt);
+        await((model.*op)());
+        QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
+    }
+    QVERIFY(w.tv.state().serviceLog.isEmpty());
+    QVERIFY(model.state().logs.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(StudyAppInstallTest)
+#include "tst_study_app_install.moc"
