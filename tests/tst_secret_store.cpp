@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "app/AppPreferences.h"
 #include "app/SecretStore.h"
 #include "support/TestSupport.h"
 
@@ -43,6 +44,39 @@ private slots:
         HelperModel model;
         settle(model);
         QCOMPARE(model.state().apiKey, QString("sk-from-keyring"));
+        QVERIFY(await(SecretStore::remove("qrl.apiKey")).ok);
+    }
+
+    void savedKeyReachesAFreshModel()
+    {
+        IsolatedApp app;
+        app.env.set("BR_AI_BASE", "http://127.0.0.1:1/v1");
+        {
+            HelperModel model;
+            settle(model);
+            model.set(&ModelState::apiKey, QString("sk-saved-for-later"));
+            model.saveCredentials();
+            QTRY_COMPARE(await(SecretStore::read("qrl.apiKey")).value, std::optional<QString>("sk-saved-for-later"));
+        }
+        HelperModel fresh;
+        settle(fresh);
+        QCOMPARE(fresh.state().apiKey, QString("sk-saved-for-later"));
+        QVERIFY(await(SecretStore::remove("qrl.apiKey")).ok);
+    }
+
+    void plainKeyOfAnEarlierVersionMovesIntoTheStore()
+    {
+        IsolatedApp app;
+        app.env.set("BR_AI_BASE", "http://127.0.0.1:1/v1");
+        QVERIFY(await(SecretStore::remove("qrl.apiKey")).ok);
+        AppPreferences::setValue(AppPreferences::legacyApiKey, "sk-plain-old");
+        HelperModel model;
+        settle(model);
+        QCOMPARE(model.state().apiKey, QString("sk-plain-old"));
+
+        model.saveCredentials();
+        QTRY_VERIFY(!AppPreferences::value(AppPreferences::legacyApiKey));
+        QCOMPARE(await(SecretStore::read("qrl.apiKey")).value, std::optional<QString>("sk-plain-old"));
         QVERIFY(await(SecretStore::remove("qrl.apiKey")).ok);
     }
 };

@@ -60,7 +60,15 @@ QCoro::Task<> HelperModel::loadStoredKey()
     if (stored.value)
         set(&ModelState::apiKey, *stored.value);
     else if (!stored.available)
-        log(LogKind::warn, QStringLiteral("系统密钥库不可用，AI Key 只在本次运行中有效"));
+        warnSecretStoreUnavailable();
+}
+
+void HelperModel::warnSecretStoreUnavailable()
+{
+    if (secretStoreWarned_)
+        return;
+    secretStoreWarned_ = true;
+    log(LogKind::warn, QStringLiteral("系统密钥库不可用，AI Key 只在本次运行中有效"));
 }
 
 QCoro::Task<> HelperModel::runStartup()
@@ -68,6 +76,7 @@ QCoro::Task<> HelperModel::runStartup()
     co_await loadStoredKey();
     co_await refreshDevice(true);
     co_await refreshAllStates();
+    co_await refreshBalance();
     startupFinished_ = true;
     emit startupDone();
 }

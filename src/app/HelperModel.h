@@ -1,4 +1,5 @@
 #pragma once
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -63,6 +64,14 @@ public:
     QCoro::Task<> uninstall();
     QCoro::Task<> launchApp();
 
+    // AI key, model, balance and question generation
+    static QString trialKey();
+    QString effectiveKey() const;
+    bool usingTrialKey() const;
+    void saveCredentials();
+    QCoro::Task<> refreshBalance();
+    QCoro::Task<> generate();
+
     // Quiz configuration push
     QCoro::Task<> pushConfig();
     QCoro::Task<> clearRemoteConfig();
@@ -74,6 +83,8 @@ signals:
 private:
     QCoro::Task<> runStartup();
     QCoro::Task<> loadStoredKey();
+    QCoro::Task<> storeKey(QString key);
+    void warnSecretStoreUnavailable();
     struct BrevantVersionRead {
         std::optional<QString> version; // none: the TV reports no copy
         bool answered = false;          // the TV was reached and the lookup ran
@@ -82,6 +93,8 @@ private:
     bool requireDevice();
 
     ModelState state_;
+    QNetworkAccessManager network_;
+    bool secretStoreWarned_ = false;
     QTimer *ticker_ = nullptr;
     bool startupFinished_ = false;
 };

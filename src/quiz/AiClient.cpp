@@ -1,0 +1,162 @@
+#include "AiClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QCoroNetworkReply>
+#include <memory>
+
+#include "ConfigParser.h"
+#include "app/RuntimeConfig.h"
+
+namespace AI {
+
+const QString systemPrompt = QStringLiteral(
+    "你是「Brevant」电视 App 的题目配置助手。家长会用口语告诉你想要什么题目，你要把它变成 App 能直接用的 JSON 配置。\n"
+    "\n"
+    "只输出一个 JSON 对象，不要解释、不要 Markdown 代码块：\n"
+    "{\n"
+    "  \"version\": 1,\n"
+    "  \"title\": \"先做题，再看电视\",\n"
+    "  \"mode\": \"custom\",\n"
+    "  \"level\": 2,\n"
+    "  \"target\": 8,\n"
+    "  \"minutes\": 20,\n"
+    "  \"pin\": \"5293\",\n"
+    "  \"questions\": [\n"
+    "    {\"q\": \"37 + 45 = ？\", \"options\": [\"82\", \"72\", \"92\", \"71\"], \"answer\": 0, \"pinyin\": \"\"}\n"
+    "  ]\n"
+    "}\n"
+    "\n"
+    "规则：\n"
+    "1. questions 至少 8 道，最多 30 道；每题 4 个选项，answer 是正确选项下标（0-3）。\n"
+    "2. 干扰项要像孩子会犯的错（看错符号、忘记进位、多加 10、个位十位看反等），不要纯随机。\n"
+    "3. 题目难度、题型严格按家长要求（如「100 以内加减法」「乘法口诀」「三年级英语单词」「成语接龙」）。\n"
+    "4. 家长没说题数/时长时：target=8，minutes=20。\n"
+    "5. 英语单词题：q 是中文意思或提示，options 是英文单词；拼音题把 pinyin 填上。\n"
+    "6. 中文一律用简体，题目文字简短（不超过 30 字）。\n"
+    "7. 生成完再做一遍，确认每道题的答案确实正确、选项没有重复。");
+
+Limits &limits()
+{
+    static Limits values;
+    return values;
+}
+
+QString baseURL() { return RuntimeConfig::aiBase(); }
+
+namespace {
+
+[[noreturn]] void fail(const QString &message, int status = 0)
+{
+    Failure failure;
+    failure.message = message;
+    failure.httpStatus = status;
+    throw failure;
+}
+
+QUrl endpoint(const QString &suffix, const QString &invalidMessage)
+{
+    const QUrl url(baseURL() + suffix, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        fail(invalidMessage);
+    return url;
+}
+
+QString utf8OrEmpty(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+// The transport's own description; a time-out reads as one, not as a cancel.
+QString transportDescription(const QNetworkReply &reply)
+{
+    if (reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
+        return QStringLiteral("请求超时");
+    return reply.errorString();
+}
+
+struct DeleteLater {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
+
+}
+
+QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model, QString request)
+{
+    QNetworkRequest http(endpoint(QStringLiteral("/chat/completions"), QStringLiteral("接口地址错误")));
+    http.setTransferTimeout(limits().chatMs);
+    http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    http.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+    const QJsonObject body{
+        {"model", model},
+        {"temperature", 0.6},
+        {"max_tokens", 3000},
+        {"messages", QJsonArray{QJsonObject{{"role", "system"}, {"content", systemPrompt}},
+                                QJsonObject{{"role", "user"}, {"content", request}}}},
+    };
+
+    ReplyPtr reply(co_await network.post(http, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        if (reply->error() != QNetworkReply::NoError)
+            fail(transportDescription(*reply));
+        fail(QStringLiteral("网络错误"));
+    }
+    const int status = statusAttribute.toInt();
+    const QString text = utf8OrEmpty(reply->readAll());
+
+    if (status == 401)
+        fail(QStringLiteral("API Key 无效或没充值（401）。"), status);
+    if (status == 402 || text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota")))
+        fail(QStringLiteral("AI 额度用完了，需要充值。"), status);
+    if (status != 200)
+        fail(QStringLiteral("接口返回 ") + QString::number(status) + QStringLiteral("：")
+                 + TextUtil::firstGraphemes(text, 300),
+             status);
+
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        fail(QStringLiteral("接口返回的不是 JSON"), status);
+    const QJsonObject root = document.object();
+    const QJsonValue error = root.value(QLatin1String("error"));
+    if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
+        fail(QStringLiteral("接口报错：") + error.toObject().value(QLatin1String("message")).toString(), status);
+
+    const QJsonValue choices = root.value(QLatin1String("choices"));
+    const QJsonArray choiceList = choices.toArray();
+    const bool allObjects = choices.isArray()
+        && std::all_of(choiceList.begin(), choiceList.end(), [](const QJsonValue &v) { return v.isObject(); });
+    if (allObjects && !choiceList.isEmpty()) {
+        const QJsonValue message = choiceList.first().toObject().value(QLatin1String("message"));
+        const QJsonValue content = message.toObject().value(QLatin1String("content"));
+        if (message.isObject() && content.isString())
+            co_return ConfigParser::parse(content.toString());
+    }
+    fail(QStringLiteral("接口没有返回内容"), status);
+}
+
+QCoro::Task<QJsonObject> billing(QNetworkAccessManager &network, QString key, QString path)
+{
+    QNetworkRequest http(endpoint(QStringLiteral("/") + path, QStringLiteral("地址错误")));
+    http.setTransferTimeout(limits().billingMs);
+    http.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+
+    ReplyPtr reply(co_await network.get(http));
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError)
+        fail(transportDescription(*reply));
+    const int status = statusAttribute.toInt();
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    if (status != 200 || !document.isObject())
+        fail(QStringLiteral("额度查询失败"), status);
+    co_return document.object();
+}
+
+}

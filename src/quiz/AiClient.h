@@ -1,0 +1,36 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+#include <QCoroTask>
+
+#include "StudyConfig.h"
+#include "tvlink/CmdResult.h"
+
+class QNetworkAccessManager;
+
+// The AI chat service (OpenAI-compatible): question generation and the
+// billing queries. Holds no app state; every failure is thrown as an
+// AI::Failure whose message is shown to the parent unchanged.
+namespace AI {
+
+struct Failure : HelperError {
+    int httpStatus = 0; // 0 when no HTTP status came back
+};
+
+// Time limits, in milliseconds; tests shorten them.
+struct Limits {
+    int chatMs = 120000;
+    int billingMs = 20000;
+};
+Limits &limits();
+
+QString baseURL(); // ends in the version segment, e.g. https://api.deepseek.com/v1
+extern const QString systemPrompt;
+
+// Asks for a configuration written from the parent's request and parses it.
+QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model, QString request);
+
+// GET baseURL/path with the key; the reply's top-level JSON object.
+QCoro::Task<QJsonObject> billing(QNetworkAccessManager &network, QString key, QString path);
+
+}
