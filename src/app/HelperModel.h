@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
+#include <functional>
 #include <QCoroTask>
 #include <optional>
 
@@ -64,6 +66,35 @@ public:
     QCoro::Task<> uninstall();
     QCoro::Task<> launchApp();
 
+    // Ad block by private DNS
+    QCoro::Task<> refreshAdState();
+    QCoro::Task<> enableAdBlock();
+    QCoro::Task<> disableAdBlock();
+
+    // Quiz screensaver
+    QCoro::Task<> refreshScreensaverState();
+    QCoro::Task<> enableScreensaver();
+    QCoro::Task<> disableScreensaver();
+
+    // Flip clock
+    QCoro::Task<> installTicara();
+    QCoro::Task<> startClockOverlay();
+    QCoro::Task<> stopClockOverlay();
+    QCoro::Task<> setTicaraDream();
+    QCoro::Task<> refreshTicaraState();
+
+    // Music on the TV. The window supplies the file chooser: it resolves to
+    // the chosen files, or none when the parent cancels.
+    using MusicChooser = std::function<QCoro::Task<std::optional<QList<QUrl>>>()>;
+    void setMusicChooser(MusicChooser chooser) { musicChooser_ = std::move(chooser); }
+    static QString musicDir();
+    QCoro::Task<> chooseAndPushMusic();
+    QCoro::Task<> pushMusic(QList<QUrl> urls);
+    QCoro::Task<> playMusic();
+    QCoro::Task<> stopMusic();
+    QCoro::Task<> clearMusic();
+    QCoro::Task<> refreshMusicList();
+
     // AI key, model, balance and question generation
     static QString trialKey();
     QString effectiveKey() const;
@@ -85,16 +116,18 @@ private:
     QCoro::Task<> loadStoredKey();
     QCoro::Task<> storeKey(QString key);
     void warnSecretStoreUnavailable();
-    struct BrevantVersionRead {
+    struct PackageVersionRead {
         std::optional<QString> version; // none: the TV reports no copy
         bool answered = false;          // the TV was reached and the lookup ran
     };
-    QCoro::Task<BrevantVersionRead> readBrevantVersion();
+    // The version name that `dumpsys package` reports for an app on the TV.
+    QCoro::Task<PackageVersionRead> readPackageVersion(QString package);
     bool requireDevice();
 
     ModelState state_;
     QNetworkAccessManager network_;
     bool secretStoreWarned_ = false;
+    MusicChooser musicChooser_;
     QTimer *ticker_ = nullptr;
     bool startupFinished_ = false;
 };

@@ -52,6 +52,21 @@ QString trimBlanksAndLineBreaks(const QString &s)
     return trimmedBy(s, [](char16_t c) { return isBlankOrLineBreak(c); });
 }
 
+std::optional<qint64> decimalInt64(const QString &s)
+{
+    qsizetype i = 0;
+    if (i < s.size() && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
+        ++i;
+    if (i == s.size())
+        return std::nullopt;
+    for (qsizetype j = i; j < s.size(); ++j)
+        if (s.at(j) < QLatin1Char('0') || s.at(j) > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 value = s.toLongLong(&ok, 10);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
 qsizetype graphemeCount(const QString &s)
 {
     if (s.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <optional>
 
 // Text helpers shared by every part of the app. Lengths and cuts count
 // user-perceived characters (grapheme clusters), so one Chinese character or
@@ -13,6 +14,9 @@ bool isBlankOrLineBreak(char32_t c);
 
 QString trimBlanks(const QString &s);
 QString trimBlanksAndLineBreaks(const QString &s);
+
+// An optional "+" or "-" then ASCII digits only, fitting in 64 bits.
+std::optional<qint64> decimalInt64(const QString &s);
 
 qsizetype graphemeCount(const QString &s);
 QString firstGraphemes(const QString &s, qsizetype n);

@@ -19,22 +19,6 @@ constexpr qsizetype kMaxTitle = 40;
 constexpr qsizetype kMaxPrompt = 80;
 constexpr qsizetype kMaxOption = 40;
 
-std::optional<qint64> integerFromText(const QString &raw)
-{
-    const QString text = TextUtil::trimBlanks(raw);
-    qsizetype i = 0;
-    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        ++i;
-    if (i == text.size())
-        return std::nullopt;
-    for (qsizetype j = i; j < text.size(); ++j)
-        if (text.at(j) < QLatin1Char('0') || text.at(j) > QLatin1Char('9'))
-            return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 qint64 truncated(double d)
 {
     constexpr double lo = double(std::numeric_limits<qint64>::min());
@@ -176,7 +160,7 @@ std::optional<qint64> intValue(const QJsonValue &value)
         return truncated(value.toDouble());
     }
     if (value.isString())
-        return integerFromText(value.toString());
+        return TextUtil::decimalInt64(TextUtil::trimBlanks(value.toString()));
     return std::nullopt;
 }
 

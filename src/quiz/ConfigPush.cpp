@@ -32,7 +32,7 @@ QCoro::Task<> HelperModel::pushConfig()
 
     // Android confirms a broadcast even when no app receives it, so make sure
     // Brevant is there before trusting that confirmation.
-    const BrevantVersionRead brevant = co_await readBrevantVersion();
+    const PackageVersionRead brevant = co_await readPackageVersion(QLatin1String(Tv::Brevant::package));
     if (brevant.answered && !brevant.version) {
         set(&S::pushing, false);
         set(&S::errorText, QStringLiteral("推送失败：\n电视上没有装 Brevant，先点「一键安装」装好再推送。"));

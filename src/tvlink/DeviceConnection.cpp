@@ -95,12 +95,11 @@ QCoro::Task<> HelperModel::refreshDevice(bool quiet)
     }
 }
 
-QCoro::Task<HelperModel::BrevantVersionRead> HelperModel::readBrevantVersion()
+QCoro::Task<HelperModel::PackageVersionRead> HelperModel::readPackageVersion(QString package)
 {
     const CmdResult result =
-        co_await shell(QStringLiteral("dumpsys package ") + QLatin1String(Tv::Brevant::package)
-                       + QStringLiteral(" | grep versionName"));
-    BrevantVersionRead read;
+        co_await shell(QStringLiteral("dumpsys package ") + package + QStringLiteral(" | grep versionName"));
+    PackageVersionRead read;
     // grep exits 1 when nothing matched; anything else, or a word from adb on
     // standard error, means the TV was not asked.
     read.answered = result.err.isEmpty() && (result.code == 0 || result.code == 1);
@@ -120,7 +119,7 @@ QCoro::Task<> HelperModel::detectVersion()
 {
     if (!state_.deviceSerial)
         co_return;
-    const BrevantVersionRead read = co_await readBrevantVersion();
+    const PackageVersionRead read = co_await readPackageVersion(QLatin1String(Tv::Brevant::package));
     set(&S::installedVersion, read.version.value_or(QStringLiteral("未安装")));
 }
 
@@ -129,4 +128,8 @@ QCoro::Task<> HelperModel::refreshAllStates()
     if (!state_.deviceSerial)
         co_return;
     co_await detectVersion();
+    co_await refreshAdState();
+    co_await refreshScreensaverState();
+    co_await refreshTicaraState();
+    co_await refreshMusicList();
 }

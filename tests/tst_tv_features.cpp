@@ -1,0 +1,346 @@
+// Ad block, quiz screensaver, flip clock and music, read back from the simulated TV.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/AdbHarness.h"
+#include "support/LogText.h"
+
+using namespace TestSupport;
+using namespace TvSim;
+
+namespace {
+
+// Every value a field took while the test ran.
+template <typename T>
+QList<T> valuesOf(HelperModel &model, T ModelState::*member, const std::function<void()> &run)
+{
+    QList<T> seen;
+    const Field field = fieldOf(member);
+    auto connection = QObject::connect(&model, &HelperModel::changed, [&](Field f) {
+        if (f == field)
+            seen.append(model.state().*member);
+    });
+    run();
+    QObject::disconnect(connection);
+    return seen;
+}
+
+const QString kStudyDream = "com.tv.brevant/.StudyDream";
+
+}
+
+class TvFeaturesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void adBlockOnAndOff();
+    void adBlockRefusedOnOldAndroid();
+    void adBlockWithUnknownLevelDecidesByReadBack();
+    void adBlockIgnoredByTheTv();
+    void adStateReads_data();
+    void adStateReads();
+    void quizScreensaver();
+    void vendorKeepsItsOwnScreensaver();
+    void flipClock();
+    void flipClockFailures();
+    void musicPushPlaysWhatArrived();
+    void musicEmptyListAndClear();
+    void musicListing();
+    void operationsWithoutATv();
+};
+
+void TvFeaturesTest::adBlockOnAndOff()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().androidSdk, 30);
+    const QList<bool> busy = valuesOf(model, &ModelState::adBusy, [&] { await(model.enableAdBlock()); });
+    QCOMPARE(busy, QList<bool>({true, false}));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString("dns.adguard-dns.com"));
+    QCOMPARE(logLines(model), QStringList({"ok:广告拦截已开启：私人 DNS = dns.adguard-dns.com"}));
+    QCOMPARE(model.state().toast, std::optional<QString>("广告拦截已开启"));
+    QVERIFY(!model.state().errorText);
+
+    model.clearLogs();
+    await(model.disableAdBlock());
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("off"));
+    QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString(""));
+    QCOMPARE(model.state().dnsMode, QString("off"));
+    QCOMPARE(model.state().dnsSpecifier, QString());
+    QCOMPARE(logLines(model), QStringList({"info:广告拦截已关闭（DNS 恢复默认）"}));
+    QCOMPARE(model.state().toast, std::optional<QString>("已关闭广告拦截"));
+    QVERIFY(!model.state().adBusy);
+}
+
+void TvFeaturesTest::adBlockRefusedOnOldAndroid()
+{
+    SimulatedTv::Options options;
+    options.sdk = 27;
+    TvWorld w(options);
+    HelperModel model;
+    w.connect(model);
+    const QList<bool> busy = valuesOf(model, &ModelState::adBusy, [&] { await(model.enableAdBlock()); });
+    QVERIFY(busy.isEmpty());
+    QCOMPARE(model.state().errorText, std::optional<QString>("这台电视是 Android 27，不支持「私人 DNS」（要 Android 9 以上）。"));
+    QVERIFY(w.tv.state().commandLog.filter("settings put").isEmpty());
+}
+
+void TvFeaturesTest::adBlockWithUnknownLevelDecidesByReadBack()
+{
+    TvWorld w;
+    w.tv.state().properties.insert("ro.build.version.sdk", "");
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().androidSdk, 0);
+    await(model.enableAdBlock());
+    QCOMPARE(w.tv.state().commandLog.filter("settings put").size(), 2);
+    QCOMPARE(model.state().toast, std::optional<QString>("广告拦截已开启"));
+}
+
+void TvFeaturesTest::adBlockIgnoredByTheTv()
+{
+    TvWorld w;
+    w.tv.state().faults.ignorePrivateDnsWrites = true;
+    HelperModel model;
+    w.connect(model);
+    await(model.enableAdBlock());
+    QCOMPARE(model.state().errorText, std::optional<QString>("设置没生效，电视可能不支持私人 DNS。"));
+    QCOMPARE(model.state().dnsMode, QString("null"));
+    QVERIFY(!model.state().toast && !model.state().adBusy);
+}
+
+void TvFeaturesTest::adStateReads_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("sdk");
+    QTest::addColumn<QString>("expected"); // dnsMode|dnsSpecifier|androidSdk
+    QTest::newRow("unset host") << "hostname" << "(unset)" << "28" << "hostname|(empty)|28";
+    QTest::newRow("unset mode reads null") << "(unset)" << "x" << "30" << "null|x|30";
+    QTest::newRow("empty mode") << "" << "" << "29" << "未知|(empty)|29";
+    QTest::newRow("letters in the level") << "off" << "" << "R" << "off|(empty)|0";
+    QTest::newRow("space between digits") << "off" << "" << "2 8" << "off|(empty)|0";
+    QTest::newRow("signed level") << "off" << "" << "+31" << "off|(empty)|31";
+}
+
+void TvFeaturesTest::adStateReads()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, host);
+    QFETCH(QString, sdk);
+    TvWorld w;
+    if (mode != "(unset)")
+        w.tv.state().global.insert("private_dns_mode", mode);
+    if (host != "(unset)")
+        w.tv.state().global.insert("private_dns_specifier", host);
+    w.tv.state().properties.insert("ro.build.version.sdk", sdk);
+    HelperModel model;
+    w.connect(model);
+    const ModelState &s = model.state();
+    QTEST(s.dnsMode + "|" + (s.dnsSpecifier.isEmpty() ? "(empty)" : s.dnsSpecifier) + "|"
+              + QString::number(s.androidSdk),
+          "expected");
+}
+
+void TvFeaturesTest::quizScreensaver()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QVERIFY(model.state().screensaverOn); // the TV's own default
+    QVERIFY(model.state().screensaverComponents.isEmpty());
+
+    await(model.enableScreensaver());
+    const TvState &tv = w.tv.state();
+    QCOMPARE(tv.secure.value("screensaver_components"), kStudyDream);
+    QCOMPARE(tv.secure.value("screensaver_enabled"), QString("1"));
+    QCOMPARE(tv.secure.value("screensaver_activate_on_sleep"), QString("1"));
+    QCOMPARE(logLines(model), QStringList({"ok:做题屏保已开启"}));
+    QCOMPARE(model.state().toast, std::optional<QString>("屏保已开启：电视闲置后自动出题"));
+
+    await(model.disableScreensaver());
+    QCOMPARE(tv.secure.value("screensaver_enabled"), QString("0"));
+    QVERIFY(!model.state().screensaverOn);
+    QCOMPARE(model.state().screensaverComponents, kStudyDream);
+    QCOMPARE(model.state().toast, std::optional<QString>("屏保已关闭"));
+    QCOMPARE(logLines(model).last(), QString("info:屏保已关闭"));
+
+    // Any "1" in the answer counts as on.
+    w.tv.state().secure.insert("screensaver_enabled", "10");
+    await(model.refreshScreensaverState());
+    QVERIFY(model.state().screensaverOn);
+}
+
+void TvFeaturesTest::vendorKeepsItsOwnScreensaver()
+{
+    TvWorld w;
+    w.tv.state().secure.insert("screensaver_components", "com.vendor/.Ambient");
+    w.tv.state().faults.vendorOverridesScreensaver = true;
+    HelperModel model;
+    w.connect(model);
+    await(model.enableScreensaver());
+    QCOMPARE(model.state().errorText, std::optional<QString>("屏保设置没生效，部分电视会把屏保换成自己的。"));
+    QVERIFY(!model.state().screensaverBusy);
+}
+
+void TvFeaturesTest::flipClock()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().ticaraVersion, QString("未安装"));
+
+    await(model.installTicara());
+    QCOMPARE(model.state().ticaraVersion, QString("1.4"));
+    QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已安装"));
+    QVERIFY(logLines(model).contains("ok:翻页时钟已安装"));
+    QVERIFY(!model.state().ticaraBusy && model.state().busyMessage.isEmpty());
+
+    await(model.startClockOverlay());
+    const TvState &tv = w.tv.state();
+    QCOMPARE(tv.appOps.value("com.ticara.screensaver SYSTEM_ALERT_WINDOW"), QString("allow"));
+    QCOMPARE(tv.foreground, QString("com.ticara.screensaver/com.ticara.screensaver.FlipClockDream$MainActivity"));
+    QVERIFY(tv.runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
+    QVERIFY(model.state().clockOverlayRunning);
+    QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已显示在电视上"));
+    await(model.refreshTicaraState());
+    QVERIFY(model.state().clockOverlayRunning);
+
+    await(model.stopClockOverlay());
+    QVERIFY(tv.runningServices.isEmpty());
+    QVERIFY(!model.state().clockOverlayRunning);
+    QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已关闭"));
+
+    await(model.enableScreensaver());
+    await(model.setTicaraDream());
+    QCOMPARE(tv.secure.value("screensaver_components"), QString("com.ticara.screensaver/.FlipClockDream"));
+    QCOMPARE(model.state().screensaverComponents, QString("com.ticara.screensaver/.FlipClockDream"));
+    QCOMPARE(model.state().toast, std::optional<QString>("已把翻页时钟设为系统屏保"));
+    QVERIFY(!model.state().errorText);
+}
+
+void TvFeaturesTest::flipClockFailures()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    await(model.startClockOverlay());
+    QCOMPARE(model.state().errorText,
+             std::optional<QString>("启动时钟失败：Starting service: Intent { "
+                                    "cmp=com.ticara.screensaver/com.ticara.screensaver.OverlayClockService }\n"
+                                    "Error: Not found; no service started."));
+    QVERIFY(!model.state().clockOverlayRunning && !model.state().ticaraBusy);
+
+    w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE: " + QString(800, 'z') + "]";
+    await(model.installTicara());
+    QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + QString(499, 'z') + "]"));
+
+    QFile::remove(w.app.resource("TicaraClock.apk"));
+    await(model.installTicara());
+    QCOMPARE(model.state().errorText, std::optional<QString>("翻页时钟安装包丢失"));
+}
+
+void TvFeaturesTest::musicPushPlaysWhatArrived()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QTemporaryDir local;
+    const QStringList names{"小星星 (儿歌).mp3", "refused.wav", "It's a song; $HOME.flac"};
+    QList<QUrl> urls;
+    for (const QString &name : names) {
+        writeFile(local.filePath(name), name.toUtf8() + QByteArray(100000, '\x01'));
+        urls.append(QUrl::fromLocalFile(local.filePath(name)));
+    }
+    w.tv.state().faults.failPushPath = HelperModel::musicDir() + "/refused.wav";
+
+    const QList<std::optional<QString>> toasts =
+        valuesOf(model, &ModelState::toast, [&] { await(model.pushMusic(urls)); });
+
+    const TvState &tv = w.tv.state();
+    for (const QString &name : {names[0], names[2]})
+        QCOMPARE(tv.files.value(HelperModel::musicDir() + "/" + name), name.toUtf8() + QByteArray(100000, '\x01'));
+    const QStringList log = logLines(model);
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0], "ok:已推送：" + names[0]);
+    QVERIFY2(log[1].startsWith("error:推送失败：refused.wav — adb: error: failed to copy"), qPrintable(log[1]));
+    QCOMPARE(log[2], "ok:已推送：" + names[2]);
+    QCOMPARE(toasts, (QList<std::optional<QString>>{QString("已推送 2 首，正在电视上播放"), QString("电视开始播放音乐")}));
+    QCOMPARE(tv.foreground, QString("com.tv.brevant/com.tv.brevant.MusicActivity"));
+    QCOMPARE(model.state().musicTracks, QStringList({names[2], names[0]}));
+    QVERIFY(!model.state().musicBusy && model.state().busyMessage.isEmpty());
+
+    await(model.stopMusic());
+    QCOMPARE(tv.foreground, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
+    QCOMPARE(model.state().toast, std::optional<QString>("已停止，回到做题界面"));
+}
+
+void TvFeaturesTest::musicEmptyListAndClear()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.tv.state().files.insert(HelperModel::musicDir() + "/old.mp3", "x");
+    w.tv.state().directories.insert(HelperModel::musicDir());
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().musicTracks, QStringList({"old.mp3"}));
+
+    const QList<bool> busy = valuesOf(model, &ModelState::musicBusy, [&] { await(model.pushMusic({})); });
+    QCOMPARE(busy, QList<bool>({true, false}));
+    QVERIFY(!model.state().toast);
+    QVERIFY(w.tv.state().foreground.isEmpty());
+
+    await(model.clearMusic());
+    QVERIFY(w.tv.state().files.isEmpty());
+    QVERIFY(model.state().musicTracks.isEmpty());
+    QCOMPARE(model.state().toast, std::optional<QString>("已清空电视上的音乐"));
+}
+
+void TvFeaturesTest::musicListing()
+{
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::deviceSerial, QString("10.0.0.7:5555"));
+    app.adb.respond("printf 'a.mp3\\nls: /x: No such file or directory\\nb c.mp3\\r\\n\\n'");
+    await(model.refreshMusicList());
+    QCOMPARE(model.state().musicTracks, QStringList({"a.mp3", "b c.mp3"}));
+    app.adb.respond("true");
+    await(model.refreshMusicList());
+    QVERIFY(model.state().musicTracks.isEmpty());
+}
+
+void TvFeaturesTest::operationsWithoutATv()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    model.set(&ModelState::deviceSerial, std::nullopt);
+    w.tv.state().serviceLog.clear();
+    using Operation = QCoro::Task<> (HelperModel::*)();
+    for (Operation op : {&HelperModel::enableAdBlock, &HelperModel::disableAdBlock, &HelperModel::enableScreensaver,
+                         &HelperModel::disableScreensaver, &HelperModel::installTicara, &HelperModel::startClockOverlay,
+                         &HelperModel::setTicaraDream, &HelperModel::playMusic, &HelperModel::clearMusic,
+                         &HelperModel::chooseAndPushMusic}) {
+        model.set(&ModelState::errorText, std::nullopt);
+        await((model.*op)());
+        QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
+    }
+    model.set(&ModelState::errorText, std::nullopt);
+    model.set(&ModelState::clockOverlayRunning, true);
+    for (Operation op : {&HelperModel::refreshAdState, &HelperModel::refreshScreensaverState,
+                         &HelperModel::refreshTicaraState, &HelperModel::refreshMusicList, &HelperModel::stopClockOverlay,
+                         &HelperModel::stopMusic})
+        await((model.*op)());
+    QVERIFY(!model.state().errorText && !model.state().toast);
+    QVERIFY(model.state().clockOverlayRunning);
+    QVERIFY(w.tv.state().serviceLog.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TvFeaturesTest)
+#include "tst_tv_features.moc"
