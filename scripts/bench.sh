@@ -6,3 +6,4 @@ bash scripts/deps.sh --tests
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 build/bin/bench_tvsim
+build/bin/bench_features

@@ -7,6 +7,7 @@
 
 #include "app/HelperModel.h"
 #include "ui/ContentView.h"
+#include "ui/MusicChooser.h"
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
 
     auto *model = new HelperModel(&app);
     ContentView window(model);
+    model->setMusicChooser([&window] { return MusicChooser::choose(&window); });
     window.setMinimumSize(960, 720);
     window.resize(1000, 780);
     if (const QScreen *screen = window.screen())

@@ -1,0 +1,135 @@
+// The app's own overhead on TV work, against the same adb work done directly:
+//  - refreshAllStates() versus its command lines run by a plain shell loop of `adb shell`;
+//  - pushMusic() of 10 files of 5 MB versus `adb push` of the same files;
+//  - how late a 5 ms timer on the UI thread fires during both (the longest stall).
+// The simulated TV runs in its own process so that only the app's thread is measured.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "support/AdbHarness.h"
+
+using namespace TestSupport;
+
+namespace {
+
+// Records the longest delay of a 5 ms timer on this thread.
+class StallMeter : public QObject {
+public:
+    StallMeter()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 gap = clock_.nsecsElapsed();
+            clock_.restart();
+            worst_ = std::max(worst_, gap - 5'000'000);
+        });
+    }
+    void start()
+    {
+        worst_ = 0;
+        clock_.start();
+        timer_.start();
+    }
+    double stop()
+    {
+        timer_.stop();
+        return worst_ / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 worst_ = 0;
+};
+
+QString shellQuote(QString s) { return "'" + s.replace("'", "'\\''") + "'"; }
+
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    IsolatedApp isolated;
+    AdbHarness adb;
+    QProcess tv;
+    tv.start(QCoreApplication::applicationDirPath() + "/tvsim", {"serve", "--port", "0"});
+    if (!tv.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "tvsim did not start\n");
+        return 1;
+    }
+    const QString serial = QString::fromUtf8(tv.readLine()).section(' ', -1).trimmed();
+    tv.write("state\n"); // keeps stdin open; the TV keeps serving
+
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::ip, serial);
+    await(model.connect());
+    if (model.state().deviceSerial != serial) {
+        std::fprintf(stderr, "cannot connect to %s\n", qPrintable(serial));
+        return 1;
+    }
+    StallMeter meter;
+
+    // 1. refreshAllStates against the same lines in a shell loop.
+    const QStringList lines{"dumpsys package com.tv.brevant | grep versionName",
+                            "settings get global private_dns_mode",
+                            "settings get global private_dns_specifier",
+                            "getprop ro.build.version.sdk",
+                            "settings get secure screensaver_enabled",
+                            "settings get secure screensaver_components",
+                            "dumpsys package com.ticara.screensaver | grep versionName",
+                            "dumpsys activity services com.ticara.screensaver | grep OverlayClockService",
+                            "ls -1 " + HelperModel::musicDir() + " 2>/dev/null"};
+    constexpr int rounds = 20;
+    QString script;
+    for (const QString &line : lines)
+        script += "adb -s " + serial + " shell " + shellQuote(line) + " >/dev/null 2>&1\n";
+    QString loop = "for i in $(seq " + QString::number(rounds) + "); do\n" + script + "done\n";
+
+    meter.start();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < rounds; ++i)
+        await(model.refreshAllStates());
+    const double appMs = clock.elapsed() / double(rounds);
+    const double refreshStall = meter.stop();
+    clock.restart();
+    await(CommandRunner::exec("/bin/bash", {"-c", loop}, 300));
+    const double shellMs = clock.elapsed() / double(rounds);
+
+    // 2. Ten 5 MB files: pushMusic against adb push.
+    QTemporaryDir dir;
+    QList<QUrl> urls;
+    QString pushes;
+    for (int i = 0; i < 10; ++i) {
+        const QString path = dir.filePath(QString("track %1.mp3").arg(i));
+        writeFile(path, QByteArray(5 * 1024 * 1024, char('a' + i)));
+        urls.append(QUrl::fromLocalFile(path));
+        pushes += "adb -s " + serial + " push " + shellQuote(path) + " "
+                  + shellQuote(HelperModel::musicDir() + "/direct " + QString::number(i) + ".mp3") + " >/dev/null\n";
+    }
+    const double megabytes = 10 * 5 * 1024 * 1024 / 1e6;
+    meter.start();
+    clock.restart();
+    await(model.pushMusic(urls));
+    const double appSeconds = clock.elapsed() / 1000.0;
+    const double pushStall = meter.stop();
+    clock.restart();
+    await(CommandRunner::exec("/bin/bash", {"-c", pushes}, 300));
+    const double directSeconds = clock.elapsed() / 1000.0;
+
+    std::printf("refreshAllStates: %.1f ms; same lines by a shell loop: %.1f ms; ratio %.3f (target <= 1.10)\n", appMs,
+                shellMs, appMs / shellMs);
+    std::printf("pushMusic 10 x 5 MB: %.1f MB/s; adb push: %.1f MB/s; ratio %.3f (target >= 0.95)\n",
+                megabytes / appSeconds, megabytes / directSeconds, directSeconds / appSeconds);
+    std::printf("longest UI-thread stall: %.1f ms during refresh, %.1f ms during push (target <= 16)\n", refreshStall,
+                pushStall);
+    tv.write("quit\n");
+    tv.waitForFinished(3000);
+    return 0;
+}
