@@ -77,6 +77,9 @@ QCoro::Task<> HelperModel::runStartup()
     co_await refreshDevice(true);
     co_await refreshAllStates();
     co_await refreshBalance();
+    const QString agentMessage = qEnvironmentVariable("BR_AGENT_MSG");
+    if (!agentMessage.isEmpty())
+        co_await agentSend(agentMessage);
     startupFinished_ = true;
     emit startupDone();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -82,6 +83,7 @@ public:
     QCoro::Task<> stopClockOverlay();
     QCoro::Task<> setTicaraDream();
     QCoro::Task<> refreshTicaraState();
+    QCoro::Task<> uninstallTicara();
 
     // Music on the TV. The window supplies the file chooser: it resolves to
     // the chosen files, or none when the parent cancels.
@@ -102,6 +104,12 @@ public:
     void saveCredentials();
     QCoro::Task<> refreshBalance();
     QCoro::Task<> generate();
+
+    // Agent
+    QCoro::Task<> agentSend(std::optional<QString> text = std::nullopt);
+    static QString agentAPI();
+    QStringList installedApps() const;
+    QCoro::Task<QString> performAgentAction(QString name, QJsonObject args);
 
     // Quiz configuration push
     QCoro::Task<> pushConfig();
@@ -128,6 +136,7 @@ private:
     QNetworkAccessManager network_;
     bool secretStoreWarned_ = false;
     MusicChooser musicChooser_;
+    quint64 generations_ = 0; // configurations produced so far
     QTimer *ticker_ = nullptr;
     bool startupFinished_ = false;
 };

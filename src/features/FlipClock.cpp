@@ -88,3 +88,12 @@ QCoro::Task<> HelperModel::setTicaraDream()
     set(&S::toast, QStringLiteral("已把翻页时钟设为系统屏保"));
     set(&S::screensaverBusy, false);
 }
+
+QCoro::Task<> HelperModel::uninstallTicara()
+{
+    if (!requireDevice())
+        co_return;
+    const QStringList args = target({QStringLiteral("uninstall"), QLatin1String(Tv::Ticara::package)});
+    co_await adb(args, 60, true);
+    co_await refreshTicaraState();
+}

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ConfigParser.h"
+#include "app/HttpUtil.h"
 #include "app/RuntimeConfig.h"
 
 namespace AI {
@@ -73,19 +74,6 @@ QString utf8OrEmpty(const QByteArray &bytes)
     return decoder.hasError() ? QString() : text;
 }
 
-// The transport's own description; a time-out reads as one, not as a cancel.
-QString transportDescription(const QNetworkReply &reply)
-{
-    if (reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
-        return QStringLiteral("请求超时");
-    return reply.errorString();
-}
-
-struct DeleteLater {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
-
 }
 
 QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model, QString request)
@@ -102,14 +90,14 @@ QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString a
                                 QJsonObject{{"role", "user"}, {"content", request}}}},
     };
 
-    ReplyPtr reply(co_await network.post(http, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
+    HttpUtil::ReplyPtr reply(co_await network.post(http, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    const std::optional<int> httpStatus = HttpUtil::status(*reply);
+    if (!httpStatus) {
         if (reply->error() != QNetworkReply::NoError)
-            fail(transportDescription(*reply));
+            fail(HttpUtil::transportDescription(*reply));
         fail(QStringLiteral("网络错误"));
     }
-    const int status = statusAttribute.toInt();
+    const int status = *httpStatus;
     const QString text = utf8OrEmpty(reply->readAll());
 
     if (status == 401)
@@ -148,11 +136,11 @@ QCoro::Task<QJsonObject> billing(QNetworkAccessManager &network, QString key, QS
     http.setTransferTimeout(limits().billingMs);
     http.setRawHeader("Authorization", "Bearer " + key.toUtf8());
 
-    ReplyPtr reply(co_await network.get(http));
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() && reply->error() != QNetworkReply::NoError)
-        fail(transportDescription(*reply));
-    const int status = statusAttribute.toInt();
+    HttpUtil::ReplyPtr reply(co_await network.get(http));
+    const std::optional<int> httpStatus = HttpUtil::status(*reply);
+    if (!httpStatus && reply->error() != QNetworkReply::NoError)
+        fail(HttpUtil::transportDescription(*reply));
+    const int status = httpStatus.value_or(0);
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
     if (status != 200 || !document.isObject())
         fail(QStringLiteral("额度查询失败"), status);

@@ -135,6 +135,7 @@ QCoro::Task<> HelperModel::generate()
     try {
         const StudyConfig config = co_await AI::requestConfig(network_, key, state_.aiModel, request);
         set(&S::generated, config);
+        ++generations_;
         log(LogKind::ok, QStringLiteral("AI 生成了 ") + QString::number(config.questions.size())
                              + QStringLiteral(" 道题（") + config.summary() + QStringLiteral("）"));
         co_await refreshBalance();

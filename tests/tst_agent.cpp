@@ -1,0 +1,326 @@
+// Agent actions on the simulated TV, and the conversation with a local agent service.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include "agent/AgentService.h"
+#include "quiz/AiClient.h"
+#include "support/AdbHarness.h"
+#include "support/FakeHttpService.h"
+#include "support/LogText.h"
+
+using namespace TestSupport;
+using namespace TvSim;
+using Reply = FakeHttpService::Reply;
+
+namespace {
+
+const QString kAgentPath = "/quorrel/api/agent.php";
+
+QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+QByteArray chatReply(const QString &content)
+{
+    return json({{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", content}}}}}}});
+}
+
+// A TV world plus one local service that plays both the agent and the AI.
+struct AgentWorld : TvWorld {
+    FakeHttpService service;
+    AgentWorld()
+    {
+        app.env.set("BR_WEB_BASE", service.base().toUtf8());
+        app.env.set("BR_AI_BASE", (service.base() + "/v1").toUtf8());
+        AgentService::timeoutMs() = 60000;
+    }
+    QStringList chat(const HelperModel &model) const
+    {
+        QStringList lines;
+        for (const AgentMsg &m : model.state().agentMessages)
+            lines << m.role + ":" + m.text;
+        return lines;
+    }
+};
+
+}
+
+class AgentTest : public QObject {
+    Q_OBJECT
+private slots:
+    void installApp();
+    void installClockOnlyAfterASuccessfulInstall();
+    void uninstallTheClockKeepsBrevant();
+    void adblockArgumentsAreReadByType();
+    void screensaverKinds();
+    void setQuestionsGeneratesAndPushes();
+    void setQuestionsWithoutAKeyPushesNothing();
+    void status();
+    void unknownActionCallsNothing();
+    void requestCarriesTheLastEightMessages();
+    void replies_data();
+    void replies();
+    void serviceDown();
+    void blankAndBusySentences();
+    void startupMessageEndToEnd();
+};
+
+void AgentTest::installApp()
+{
+    AgentWorld w;
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(await(model.performAgentAction("install_app", {})), QString("✅ Brevant已装到电视"));
+    QCOMPARE(w.tv.state().homeActivity, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
+
+    w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
+    QCOMPARE(await(model.performAgentAction("install_app", {{"app", "study"}})),
+             QString("Brevant没有装完，电视可能没连上，检查连接后再试一次"));
+}
+
+void AgentTest::installClockOnlyAfterASuccessfulInstall()
+{
+    AgentWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
+    QCOMPARE(await(model.performAgentAction("install_app", {{"app", "clock"}})), QString("翻页时钟没装成"));
+    QVERIFY(w.tv.state().commandLog.filter("startservice").isEmpty());
+
+    w.tv.state().faults.installOutcome.reset();
+    model.set(&ModelState::errorText, std::nullopt);
+    QCOMPARE(await(model.performAgentAction("install_app", {{"app", "clock"}})), QString("✅ 翻页时钟已装到电视"));
+    QVERIFY(w.tv.state().runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
+}
+
+void AgentTest::uninstallTheClockKeepsBrevant()
+{
+    AgentWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.tv.install(SimulatedTv::ticaraClock());
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().ticaraVersion, QString("1.4"));
+    QCOMPARE(await(model.performAgentAction("uninstall_app", {{"app", "clock"}})), QString("已卸载翻页时钟"));
+    QVERIFY(!w.tv.state().packages.contains("com.ticara.screensaver"));
+    QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
+    QCOMPARE(model.state().ticaraVersion, QString("未安装"));
+    QCOMPARE(logLines(model).first(), "cmd:adb -s " + w.tv.serial() + " uninstall com.ticara.screensaver");
+
+    QCOMPARE(await(model.performAgentAction("uninstall_app", {})), QString("已卸载"));
+    QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
+}
+
+void AgentTest::adblockArgumentsAreReadByType()
+{
+    AgentWorld w;
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(await(model.performAgentAction("set_adblock", {{"enabled", "false"}})), QString("✅ 广告拦截已开启"));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    QCOMPARE(await(model.performAgentAction("set_adblock", {{"enabled", false}})), QString("已关闭广告拦截"));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("off"));
+}
+
+void AgentTest::screensaverKinds()
+{
+    AgentWorld w;
+    HelperModel model;
+    w.connect(model);
+    const QString quiz = "com.tv.brevant/.StudyDream";
+    for (const QJsonObject &args : {QJsonObject{{"kind", "quiz"}}, QJsonObject{{"kind", "on"}}, QJsonObject{},
+                                    QJsonObject{{"kind", 3}}}) {
+        w.tv.state().secure.remove("screensaver_components");
+        QCOMPARE(await(model.performAgentAction("set_screensaver", args)), QString("✅ 已开启做题屏保"));
+        QCOMPARE(w.tv.state().secure.value("screensaver_components"), quiz);
+    }
+    QCOMPARE(await(model.performAgentAction("set_screensaver", {{"kind", "clock"}})), QString("✅ 已设为翻页时钟屏保"));
+    QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.ticara.screensaver/.FlipClockDream"));
+    QCOMPARE(await(model.performAgentAction("set_screensaver", {{"kind", "off"}})), QString("已关闭屏保"));
+    QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("0"));
+}
+
+void AgentTest::setQuestionsGeneratesAndPushes()
+{
+    AgentWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.service.on("/v1/chat/completions",
+                 Reply{200, chatReply(R"({"target":12,"questions":[{"q":"apple","options":["苹果","梨","桃","枣"],"answer":0}]})")});
+    HelperModel model;
+    w.connect(model);
+    model.set(&ModelState::apiKey, QString("sk-test"));
+
+    const QString result =
+        await(model.performAgentAction("set_questions", {{"preset", "english"}, {"target", 12}, {"minutes", "30"}}));
+    QCOMPARE(model.state().requestText, QString("改成三年级英语单词：看中文选英文，每次 12 题，看 20 分钟"));
+    QCOMPARE(result, QString("✅ 新题目已经推到电视"));
+    QCOMPARE(w.tv.state().receivedConfig, std::optional(model.state().generated->jsonString()));
+    const QJsonObject sent = QJsonDocument::fromJson(w.service.requests.first().body).object();
+    QCOMPARE(sent.value("messages").toArray()[1].toObject().value("content").toString(), model.state().requestText);
+
+    await(model.performAgentAction("set_questions", {{"preset", "nope"}, {"target", "10"}}));
+    QCOMPARE(model.state().requestText, QString("把题目改成 100 以内加减法，每次 8 题，看 20 分钟"));
+}
+
+void AgentTest::setQuestionsWithoutAKeyPushesNothing()
+{
+    AgentWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    model.set(&ModelState::generated, StudyConfig()); // an older configuration is still held
+    QCOMPARE(await(model.performAgentAction("set_questions", {})), QString("题目没生成出来，可能 AI 额度用完了"));
+    QVERIFY(model.state().showRecharge);
+    QVERIFY(w.tv.state().commandLog.filter("am broadcast").isEmpty());
+    QVERIFY(w.service.requests.isEmpty());
+}
+
+void AgentTest::status()
+{
+    AgentWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    QCOMPARE(await(model.performAgentAction("get_status", {})), QString("电视状态：没连上电视；Android 0；还没装应用"));
+    w.connect(model);
+    QCOMPARE(await(model.performAgentAction("get_status", {})), QString("电视状态：已连接 Mi TV 4A；Android 30；已装：study"));
+    model.set(&ModelState::deviceName, QString());
+    model.set(&ModelState::musicTracks, QStringList{"a.mp3"});
+    model.set(&ModelState::ticaraVersion, QString("1.4"));
+    QCOMPARE(await(model.performAgentAction("get_status", {})),
+             QString("电视状态：已连接 ；Android 30；已装：study、clock、music"));
+    QVERIFY(w.tv.state().commandLog.isEmpty()); // nothing asked of the TV
+}
+
+void AgentTest::unknownActionCallsNothing()
+{
+    AgentWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().serviceLog.clear();
+    QCOMPARE(await(model.performAgentAction("Get_Status", {})), QString());
+    QCOMPARE(await(model.performAgentAction("reboot_tv", {})), QString());
+    QVERIFY(w.tv.state().serviceLog.isEmpty());
+    QVERIFY(model.state().logs.isEmpty());
+}
+
+void AgentTest::requestCarriesTheLastEightMessages()
+{
+    AgentWorld w;
+    w.service.on(kAgentPath, Reply{200, json({{"ok", true}})});
+    HelperModel model;
+    w.connect(model);
+    QList<AgentMsg> history;
+    for (int i = 1; i <= 11; ++i)
+        history.append(AgentMsg{QUuid::createUuid(), i % 3 == 0 ? "result" : (i % 3 == 1 ? "user" : "assistant"),
+                                QString::number(i)});
+    model.set(&ModelState::agentMessages, history);
+    model.set(&ModelState::agentInput, QString("  第十二句  "));
+
+    await(model.agentSend());
+
+    QCOMPARE(model.state().agentInput, QString());
+    QCOMPARE(model.state().agentMessages.size(), 12); // ok true, no reply, no action: nothing added
+    const auto &request = w.service.requests.first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QJsonArray messages = body.value("messages").toArray();
+    QCOMPARE(messages.size(), 8);
+    QCOMPARE(messages[0].toObject(), (QJsonObject{{"role", "assistant"}, {"content", "5"}}));
+    QCOMPARE(messages[1].toObject(), (QJsonObject{{"role", "assistant"}, {"content", "6"}})); // a result
+    QCOMPARE(messages[2].toObject(), (QJsonObject{{"role", "user"}, {"content", "7"}}));
+    QCOMPARE(messages[7].toObject(), (QJsonObject{{"role", "user"}, {"content", "第十二句"}}));
+    QCOMPARE(body.value("device").toObject(),
+             (QJsonObject{{"connected", true}, {"model", "Mi TV 4A"}, {"android", 30}, {"installed", QJsonArray{}}}));
+}
+
+void AgentTest::replies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("added"); // chat lines after the user's
+    const QString planned = "assistant:我查一下。";
+    const QString status = "result:电视状态：已连接 Mi TV 4A；Android 30；还没装应用";
+    QTest::newRow("ok with a reply and an action")
+        << json({{"ok", true}, {"reply", "好的"}, {"action", QJsonObject{{"name", "get_status"}}}})
+        << QStringList{"assistant:好的", status};
+    QTest::newRow("args not an object") << json({{"ok", true}, {"action", QJsonObject{{"name", "get_status"}, {"args", 5}}}})
+                                        << QStringList{status};
+    QTest::newRow("action without a name") << json({{"ok", true}, {"reply", "嗯"}, {"action", QJsonObject{{"x", 1}}}})
+                                           << QStringList{"assistant:嗯"};
+    QTest::newRow("unknown action") << json({{"ok", true}, {"action", QJsonObject{{"name", "dance"}}}}) << QStringList{};
+    QTest::newRow("ok false with a reply") << json({{"ok", false}, {"reply", "服务忙"}}) << QStringList{planned, status};
+    QTest::newRow("ok as text") << json({{"ok", "true"}, {"reply", "x"}}) << QStringList{planned, status};
+    QTest::newRow("not JSON") << QByteArray("<html>502</html>") << QStringList{planned, status};
+}
+
+void AgentTest::replies()
+{
+    QFETCH(QByteArray, body);
+    AgentWorld w;
+    w.service.on(kAgentPath, Reply{200, body});
+    HelperModel model;
+    w.connect(model);
+    QList<QString> hints;
+    QObject::connect(&model, &HelperModel::changed, [&](Field f) {
+        if (f == Field::agentActionHint)
+            hints.append(model.state().agentActionHint);
+    });
+    await(model.agentSend(QString("电视现在什么情况")));
+    QStringList expected{"user:电视现在什么情况"};
+    QFETCH(QStringList, added);
+    QCOMPARE(w.chat(model), expected + added);
+    QVERIFY(!model.state().agentBusy);
+    QVERIFY(model.state().agentActionHint.isEmpty());
+    if (added.contains("result:电视状态：已连接 Mi TV 4A；Android 30；还没装应用"))
+        QCOMPARE(hints, QList<QString>({"get_status", ""}));
+}
+
+void AgentTest::serviceDown()
+{
+    AgentWorld w;
+    w.app.env.set("BR_WEB_BASE", "http://127.0.0.1:1");
+    HelperModel model;
+    w.connect(model);
+    await(model.agentSend(QString("把电视广告去掉")));
+    const QStringList chat = w.chat(model);
+    QCOMPARE(chat.size(), 2);
+    QVERIFY2(chat[1].startsWith("result:连不上 Agent："), qPrintable(chat[1]));
+    QVERIFY(w.tv.state().commandLog.isEmpty()); // the planner did not step in
+    QVERIFY(!model.state().agentBusy);
+}
+
+void AgentTest::blankAndBusySentences()
+{
+    AgentWorld w;
+    w.service.on(kAgentPath, Reply{200, json({{"ok", true}, {"reply", "慢慢来"}}), 500});
+    HelperModel model;
+    w.connect(model);
+    model.set(&ModelState::agentInput, QString(" \n\u3000"));
+    await(model.agentSend());
+    QVERIFY(model.state().agentMessages.isEmpty());
+    QCOMPARE(model.state().agentInput, QString(" \n\u3000"));
+
+    auto first = model.agentSend(QString("第一句"));
+    QVERIFY(model.state().agentBusy);
+    model.set(&ModelState::agentInput, QString("第二句"));
+    await(model.agentSend());
+    QCOMPARE(model.state().agentInput, QString("第二句"));
+    await(std::move(first));
+    QCOMPARE(w.chat(model), QStringList({"user:第一句", "assistant:慢慢来"}));
+    QCOMPARE(w.service.requests.size(), 1);
+}
+
+void AgentTest::startupMessageEndToEnd()
+{
+    AgentWorld w;
+    w.service.on(kAgentPath, Reply{500, "upstream down"});
+    QVERIFY(w.adb.connect(w.tv));
+    w.app.env.set("BR_AGENT_MSG", "把电视广告去掉");
+    HelperModel model;
+    settle(model);
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString("dns.adguard-dns.com"));
+    QCOMPARE(w.chat(model).last(), QString("result:✅ 广告拦截已开启"));
+}
+
+QTEST_GUILESS_MAIN(AgentTest)
+#include "tst_agent.moc"
