@@ -80,6 +80,7 @@ QCoro::Task<> HelperModel::runStartup()
     const QString agentMessage = qEnvironmentVariable("BR_AGENT_MSG");
     if (!agentMessage.isEmpty())
         co_await agentSend(agentMessage);
+    co_await checkForUpdates(false);
     startupFinished_ = true;
     emit startupDone();
 }

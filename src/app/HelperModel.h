@@ -111,6 +111,19 @@ public:
     QStringList installedApps() const;
     QCoro::Task<QString> performAgentAction(QString name, QJsonObject args);
 
+    // Self-update
+    QCoro::Task<> checkForUpdates(bool manual);
+    static QString currentVersion();
+    static QList<qint64> versionValue(const QString &version);
+    QCoro::Task<> performUpdate();
+    // What the update needs from the running process; tests stand in for it.
+    struct UpdateHost {
+        std::function<QString()> bundlePath; // the running app's bundle folder; empty when not run from one
+        std::function<qint64()> processId;
+        std::function<void()> quit;
+    };
+    void setUpdateHost(UpdateHost host) { updateHost_ = std::move(host); }
+
     // Quiz configuration push
     QCoro::Task<> pushConfig();
     QCoro::Task<> clearRemoteConfig();
@@ -137,6 +150,7 @@ private:
     bool secretStoreWarned_ = false;
     MusicChooser musicChooser_;
     quint64 generations_ = 0; // configurations produced so far
+    UpdateHost updateHost_;
     QTimer *ticker_ = nullptr;
     bool startupFinished_ = false;
 };

@@ -124,6 +124,10 @@ struct IsolatedApp {
         env.unset("BR_AGENT_MSG");
         env.unset("BR_ADB_SERIAL");
         env.unset("BR_ADB");
+        // No service outside this machine is ever reached: tests that need
+        // one point these at their own local server.
+        env.set("BR_WEB_BASE", "http://127.0.0.1:9");
+        env.set("BR_AI_BASE", "http://127.0.0.1:9/v1");
     }
     QString resource(const QString &name) const { return QDir(resources.path()).filePath(name); }
 };
