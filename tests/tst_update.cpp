@@ -1,0 +1,338 @@
+// Update check against a local update service, and the install with bundles
+// this test builds and signs, down to the swap script really replacing a bundle.
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sodium.h>
+
+#include "BuildSettings.h"
+#include "support/FakeHttpService.h"
+#include "support/TestSupport.h"
+#include "update/BundleSignature.h"
+#include "update/SwapScript.h"
+#include "update/VersionCompare.h"
+
+using namespace TestSupport;
+using Reply = FakeHttpService::Reply;
+
+namespace {
+
+struct KeyPair {
+    QByteArray publicHex, secretHex;
+    KeyPair()
+    {
+        if (sodium_init() < 0)
+            qFatal("libsodium cannot start");
+        unsigned char pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
+        crypto_sign_keypair(pk, sk);
+        publicHex = QByteArray(reinterpret_cast<char *>(pk), sizeof pk).toHex();
+        secretHex = QByteArray(reinterpret_cast<char *>(sk), sizeof sk).toHex();
+    }
+};
+
+// A bundle folder whose bin/quorrel leaves a mark beside the bundle when started.
+void makeBundle(const QString &path, const QByteArray &version)
+{
+    QDir().mkpath(path + "/bin");
+    QDir().mkpath(path + "/resources");
+    writeFile(path + "/bin/quorrel", "#!/bin/sh\necho " + version + " > \"$(dirname \"$0\")/../../started\"\n", true);
+    writeFile(path + "/resources/info.json", "{\"version\":\"" + version + "\"}");
+}
+
+QByteArray zipOf(const QString &folder, const QString &entry)
+{
+    const QString zip = folder + "/package.zip";
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start("/usr/bin/zip", {"-q", "-r", "-y", zip, entry});
+    p.waitForFinished();
+    QFile file(zip);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+QString workFolder(const QString &temp)
+{
+    const QStringList found = QDir(temp).entryList({"dadidor-update-*"}, QDir::Dirs);
+    return found.isEmpty() ? QString() : QDir(temp).filePath(found.first());
+}
+
+// A running "installed" bundle, a local service for packages, and a model
+// whose update host is this test.
+struct UpdateWorld {
+    IsolatedApp app;
+    QTemporaryDir temp; // the app's temporary directory
+    QTemporaryDir place;
+    FakeHttpService service;
+    KeyPair key;
+    QString running;
+    qint64 standInPid = 0;
+    bool quitRequested = false;
+    std::unique_ptr<HelperModel> model;
+
+    explicit UpdateWorld(const QString &folderName = "Apps")
+    {
+        app.env.set("TMPDIR", temp.path().toUtf8());
+        app.env.set("BR_UPDATE_PUBKEY", key.publicHex);
+        app.env.set("BR_WEB_BASE", service.base().toUtf8());
+        running = place.filePath(folderName) + "/Quorrel.app";
+        makeBundle(running, "1.0.0");
+        model = std::make_unique<HelperModel>();
+        settle(*model);
+        model->setUpdateHost({[this] { return running; }, [this] { return standInPid; },
+                              [this] { quitRequested = true; }});
+    }
+    // Builds `entry` (a folder below a scratch folder) with `prepare`, zips it and offers it.
+    void offer(const QString &entry, const std::function<void(const QString &root)> &prepare)
+    {
+        QTemporaryDir scratch;
+        scratch.setAutoRemove(false);
+        prepare(scratch.path());
+        service.on("/package.zip", Reply{200, zipOf(scratch.path(), entry), 0, false, "application/zip"});
+        model->set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", service.base() + "/package.zip", "", false});
+    }
+    void signedBundle(const QString &root, const QString &name)
+    {
+        makeBundle(root + "/" + name, "2.0.0");
+        QVERIFY(!BundleSignature::sign(root + "/" + name, key.secretHex));
+    }
+    QString failure() const { return model->state().errorText.value_or(""); }
+};
+
+const QString kHint = "\n可以到官网手动下载新版覆盖。";
+
+}
+
+class UpdateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void versions_data();
+    void versions();
+    void check_data();
+    void check();
+    void checkWithTheServiceDown();
+    void installReplacesTheBundle_data();
+    void installReplacesTheBundle();
+    void rejectedPackages_data();
+    void rejectedPackages();
+    void buildWithoutPublisherKeyRefuses();
+    void notRunningFromABundle();
+    void nothingToInstall();
+};
+
+void UpdateTest::versions_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("numbers, not text") << "1.2.10" << "1.2.9" << true;
+    QTest::newRow("missing part counts 0") << "1.2" << "1.2.0" << false;
+    QTest::newRow("major") << "2.0" << "1.9.9" << true;
+    QTest::newRow("unreadable current") << "1.0" << "0" << true;
+    QTest::newRow("suffix makes a piece 0") << "1.3beta" << "1.2" << false;
+    QTest::newRow("empty pieces dropped") << "1..3" << "1.2" << true;
+    QTest::newRow("same") << "1.0.0" << "1.0.0" << false;
+    QTest::newRow("older") << "0.9" << "1.0" << false;
+}
+
+void UpdateTest::versions()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, current);
+    QTEST(VersionCompare::isNewer(offered, current), "newer");
+    QCOMPARE(VersionCompare::versionValue("1..2"), QList<qint64>({1, 2}));
+    QCOMPARE(VersionCompare::versionValue(""), QList<qint64>());
+    QCOMPARE(VersionCompare::versionValue("+3. 4.x"), QList<qint64>({3, 0, 0}));
+}
+
+void UpdateTest::check_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("offered");
+    const QByteArray newer = R"({"ok":true,"data":{"version":"9.1","url":"https://x/q.zip","notes":"新功能","force":true}})";
+    const QByteArray same = R"({"ok":true,"data":{"version":"1.0","url":"https://x/q.zip"}})";
+    QTest::newRow("newer at start") << newer << false << "" << true;
+    QTest::newRow("newer, manual: no toast") << newer << true << "" << true;
+    QTest::newRow("not newer, manual") << same << true << "已经是最新版 v1.0.0" << false;
+    QTest::newRow("not newer at start") << same << false << "" << false;
+    QTest::newRow("ok false") << QByteArray(R"({"ok":false,"data":{"version":"9","url":"u"}})") << true << "检查更新失败" << false;
+    QTest::newRow("no url") << QByteArray(R"({"ok":true,"data":{"version":"9"}})") << true << "检查更新失败" << false;
+    QTest::newRow("empty url") << QByteArray(R"({"ok":true,"data":{"version":"9","url":""}})") << true << "检查更新失败"
+                               << false;
+    QTest::newRow("not JSON") << QByteArray("<html>") << true << "检查更新失败" << false;
+    QTest::newRow("not JSON at start") << QByteArray("<html>") << false << "" << false;
+}
+
+void UpdateTest::check()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, manual);
+    QFETCH(QString, toast);
+    QFETCH(bool, offered);
+    IsolatedApp app;
+    FakeHttpService service;
+    app.env.set("BR_WEB_BASE", service.base().toUtf8());
+    HelperModel model;
+    settle(model);
+    service.requests.clear();
+    service.on("/quorrel/api/update.php", Reply{200, body});
+
+    await(model.checkForUpdates(manual));
+
+    QCOMPARE(service.requests.first().query, QString("platform=linux"));
+    QCOMPARE(model.state().toast.value_or(""), toast);
+    QCOMPARE(model.state().update.has_value(), offered);
+    if (offered) {
+        QCOMPARE(model.state().update->version, QString("9.1"));
+        QCOMPARE(model.state().update->notes, QString("新功能"));
+        QVERIFY(model.state().update->force);
+    }
+    QVERIFY(model.state().logs.isEmpty() && !model.state().errorText);
+}
+
+void UpdateTest::checkWithTheServiceDown()
+{
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    await(model.checkForUpdates(false));
+    QVERIFY(!model.state().toast);
+    await(model.checkForUpdates(true));
+    QVERIFY2(model.state().toast.value_or("").startsWith("检查更新失败："), qPrintable(model.state().toast.value_or("")));
+}
+
+void UpdateTest::installReplacesTheBundle_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("newName");
+    QTest::newRow("plain") << "Apps" << "Quorrel.app";
+    QTest::newRow("every awkward character") << "My 'Apps' \"$HOME\" `id` \\ and\nmore" << "New 'Q' $X `y`.app";
+}
+
+void UpdateTest::installReplacesTheBundle()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, newName);
+    UpdateWorld w(folder);
+    w.offer(newName, [&](const QString &root) { w.signedBundle(root, newName); });
+    QProcess::startDetached("/bin/sleep", {"1"}, {}, &w.standInPid);
+
+    await(w.model->performUpdate());
+
+    QCOMPARE(w.failure(), QString());
+    QVERIFY(w.quitRequested);
+    QCOMPARE(w.model->state().logs.last().text, QString("新版本已下载，正在替换并重启…"));
+    const QString work = workFolder(w.temp.path());
+    QVERIFY(!work.isEmpty());
+    QVERIFY(QFileInfo(work).fileName().contains(QRegularExpression("^dadidor-update-[0-9A-F-]{36}$")));
+    const QFileInfo script(work + "/update.sh");
+    // 0755: owner rwx, group and others r-x (the mask leaves out Qt's "current user" bits).
+    QCOMPARE(int(script.permissions() & 0x7077), 0x7055);
+
+    // The script waits for the stand-in process, swaps the folder and starts the new binary.
+    const QString started = QFileInfo(w.running).absolutePath() + "/started";
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 15000);
+    QFile marker(started);
+    QVERIFY(marker.open(QIODevice::ReadOnly));
+    QCOMPARE(marker.readAll().trimmed(), QByteArray("2.0.0"));
+    QFile info(w.running + "/resources/info.json");
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    QVERIFY(info.readAll().contains("2.0.0"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(work), 10000);
+}
+
+void UpdateTest::rejectedPackages_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a zip") << 0 << "解压失败";
+    QTest::newRow("app one folder deeper") << 1 << "更新包里没有 app";
+    QTest::newRow("unsigned") << 2 << "新版本没有签名";
+    QTest::newRow("signed by another key") << 3 << "新版本的签名校验不通过（不是发布者签的，或签名后被改过）";
+    QTest::newRow("file changed after signing") << 4 << "新版本的签名校验不通过（不是发布者签的，或签名后被改过）";
+    QTest::newRow("file added after signing") << 5 << "新版本的签名校验不通过（不是发布者签的，或签名后被改过）";
+    QTest::newRow("link out of the bundle") << 6 << "新版本里有指向包外的链接：resources/etc";
+    QTest::newRow("garbled signature") << 7 << "新版本的签名格式不对";
+}
+
+void UpdateTest::rejectedPackages()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    UpdateWorld w;
+    if (kind == 0) {
+        w.service.on("/package.zip", Reply{200, "<html>not found</html>"});
+        w.model->set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", w.service.base() + "/package.zip", "", false});
+    } else {
+        w.offer(kind == 1 ? "top" : "Quorrel.app", [&](const QString &root) {
+            const QString app = root + (kind == 1 ? "/top/Quorrel.app" : "/Quorrel.app");
+            makeBundle(app, "2.0.0");
+            const KeyPair other;
+            if (kind == 1 || kind >= 4)
+                QVERIFY(!BundleSignature::sign(app, w.key.secretHex));
+            if (kind == 3)
+                QVERIFY(!BundleSignature::sign(app, other.secretHex));
+            if (kind == 4)
+                writeFile(app + "/bin/quorrel", "#!/bin/sh\nrm -rf ~\n", true);
+            if (kind == 5)
+                writeFile(app + "/resources/extra.so", "x");
+            if (kind == 6)
+                QFile::link("/etc", app + "/resources/etc");
+            if (kind == 7)
+                writeFile(app + "/signature.ed25519", "zz");
+        });
+    }
+    await(w.model->performUpdate());
+
+    QCOMPARE(w.failure(), "更新失败：" + reason + kHint);
+    QVERIFY(!w.quitRequested);
+    QVERIFY(!w.model->state().updating && w.model->state().updateProgress.isEmpty());
+    QVERIFY(w.model->state().update); // offered again
+    QFile info(w.running + "/resources/info.json");
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    QVERIFY(info.readAll().contains("1.0.0")); // nothing replaced
+    const QString work = workFolder(w.temp.path());
+    QVERIFY(QFileInfo::exists(work + "/app.zip")); // the work folder stays
+    QVERIFY(!QFileInfo::exists(work + "/update.sh"));
+}
+
+void UpdateTest::buildWithoutPublisherKeyRefuses()
+{
+    UpdateWorld w;
+    w.app.env.set("BR_UPDATE_PUBKEY", "");
+    w.offer("Quorrel.app", [&](const QString &root) { w.signedBundle(root, "Quorrel.app"); });
+    if (!QByteArray(BuildSettings::updatePublicKey).isEmpty())
+        QSKIP("this build carries a publisher key");
+    await(w.model->performUpdate());
+    QCOMPARE(w.failure(), "更新失败：这个版本没有内置发布者公钥，不能自动更新" + kHint);
+    QVERIFY(!w.quitRequested);
+}
+
+void UpdateTest::notRunningFromABundle()
+{
+    UpdateWorld w;
+    w.model->setUpdateHost({[] { return QString(); }, [] { return qint64(1); }, [&w] { w.quitRequested = true; }});
+    w.offer("Quorrel.app", [&](const QString &root) { w.signedBundle(root, "Quorrel.app"); });
+    await(w.model->performUpdate());
+    QVERIFY(w.failure().startsWith("更新失败：这份 Quorrel 不是从可写的 Quorrel.app 文件夹运行的"));
+    for (const auto &request : w.service.requests)
+        QVERIFY(request.path != "/package.zip");
+    QVERIFY(workFolder(w.temp.path()).isEmpty()); // nothing downloaded or unpacked
+}
+
+void UpdateTest::nothingToInstall()
+{
+    UpdateWorld w;
+    const int logs = w.model->state().logs.size();
+    await(w.model->performUpdate());
+    QVERIFY(!w.model->state().updating && !w.model->state().errorText);
+    QCOMPARE(w.model->state().logs.size(), logs);
+}
+
+QTEST_GUILESS_MAIN(UpdateTest)
+#include "tst_update.moc"
