@@ -33,6 +33,12 @@ struct AgentWorld : TvWorld {
         app.env.set("BR_AI_BASE", (service.base() + "/v1").toUtf8());
         AgentService::timeoutMs() = 60000;
     }
+    // Connected and settled; the service has seen nothing yet.
+    void connect(HelperModel &model)
+    {
+        TvWorld::connect(model);
+        service.requests.clear();
+    }
     QStringList chat(const HelperModel &model) const
     {
         QStringList lines;
