@@ -111,6 +111,9 @@ public:
     QStringList installedApps() const;
     QCoro::Task<QString> performAgentAction(QString name, QJsonObject args);
 
+    // Links from the web store
+    QCoro::Task<> handleDeepLink(QUrl url);
+
     // Self-update
     QCoro::Task<> checkForUpdates(bool manual);
     static QString currentVersion();

@@ -1,32 +1,79 @@
 #include <QApplication>
+#include <QDir>
 #include <QFont>
-#include <QPalette>
+#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include "app/HelperModel.h"
-#include "ui/ContentView.h"
-#include "ui/MusicChooser.h"
+#include "app/SingleInstance.h"
+#include "ui/AppWindow.h"
+
+namespace {
+
+constexpr quint16 kDemoPort = 15555;
+
+void useLightLook()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette()); // light whatever the desktop theme
+    QFont font = QApplication::font();
+    font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK SC")});
+    QApplication::setFont(font);
+}
+
+}
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorrel"));
     QApplication::setApplicationName(QStringLiteral("Quorrel"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(QApplication::style()->standardPalette());
-    QFont font = QApplication::font();
-    font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK SC")});
-    QApplication::setFont(font);
+    QApplication::setQuitOnLastWindowClosed(true);
 
+    const QStringList args = QApplication::arguments().mid(1);
+    const bool demo = args.contains(QStringLiteral("--demo"));
+    QString link;
+    for (const QString &arg : args)
+        if (arg.startsWith(QLatin1String("quorrel:"), Qt::CaseInsensitive) && link.isEmpty())
+            link = arg; // only the first link counts
+
+    SingleInstance instance;
+    if (instance.handOver(link))
+        return 0;
+    instance.listen();
+
+    // Demo: a simulated TV on loopback, with its packages as the app's resources.
+    QProcess demoTv;
+    if (demo) {
+        const QString dir = QDir::temp().filePath(QStringLiteral("quorrel-demo"));
+        qputenv("BR_RESOURCES", dir.toUtf8());
+        demoTv.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvsim"));
+        demoTv.setArguments({QStringLiteral("demo"), QStringLiteral("--dir"), dir, QStringLiteral("--port"),
+                             QString::number(kDemoPort)});
+        demoTv.start();
+    }
+
+    useLightLook();
     auto *model = new HelperModel(&app);
-    ContentView window(model);
-    model->setMusicChooser([&window] { return MusicChooser::choose(&window); });
-    window.setMinimumSize(960, 720);
-    window.resize(1000, 780);
-    if (const QScreen *screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
-    window.show();
-    return app.exec();
+    if (demo)
+        model->set(&ModelState::ip, QStringLiteral("127.0.0.1:%1").arg(kDemoPort));
+    AppWindow window(model);
+    window.showCentered();
+
+    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window, model](const QString &message) {
+        window.bringToFront();
+        if (!message.isEmpty())
+            model->handleDeepLink(QUrl(message));
+    });
+    if (!link.isEmpty())
+        model->handleDeepLink(QUrl(link));
+
+    const int code = app.exec();
+    if (demoTv.state() != QProcess::NotRunning) {
+        demoTv.write("quit\n");
+        demoTv.closeWriteChannel();
+    }
+    return code;
 }

@@ -1,94 +1,423 @@
 #include "ContentView.h"
 
+#include <QDialog>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "Kit.h"
+#include "Sidebar.h"
+#include "TabInfo.h"
 #include "app/HelperModel.h"
 
+using namespace Kit;
+
 namespace {
-QString kindLabel(LogKind kind)
+
+constexpr int kToastMs = 2600;
+constexpr int kToastFadeMs = 200;
+
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
+    return l;
+}
+
+QColor colorOf(LogKind kind)
 {
     switch (kind) {
-    case LogKind::info: return QStringLiteral("信息");
-    case LogKind::ok: return QStringLiteral("成功");
-    case LogKind::warn: return QStringLiteral("注意");
-    case LogKind::error: return QStringLiteral("错误");
-    case LogKind::cmd: return QStringLiteral("命令");
+    case LogKind::info: return withAlpha(Color::text, 0.85);
+    case LogKind::ok: return Color::green;
+    case LogKind::warn: return Color::orange;
+    case LogKind::error: return Color::red;
+    case LogKind::cmd: return withAlpha(Color::accent, 0.9);
     }
-    return {};
+    return Color::text;
 }
+
+QString rgba(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+QWidget *placeholderPage(Tab tab)
+{
+    auto *page = new Card;
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(label(QString::fromUtf8(tabInfo(tab).title) + QStringLiteral(" 页"), Kit::font(13), Color::dim, page));
+    return page;
+}
+
 }
 
 ContentView::ContentView(HelperModel *model, QWidget *parent)
-    : QWidget(parent)
-    , model_(model)
-    , ipField_(new QLineEdit(this))
-    , connectButton_(new QPushButton(QStringLiteral("连接"), this))
-    , installButton_(new QPushButton(QStringLiteral("一键安装"), this))
-    , statusLabel_(new QLabel(this))
-    , busyLabel_(new QLabel(this))
-    , logList_(new QListWidget(this))
+    : QWidget(parent), model_(model)
 {
+    Q_INIT_RESOURCE(icons);
     setWindowTitle(QStringLiteral("Quorrel"));
-    ipField_->setPlaceholderText(QStringLiteral("电视 IP，例如 192.168.1.20"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Color::bg);
+    setPalette(palette);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(ipField_, 1);
-    top->addWidget(connectButton_);
-    top->addWidget(installButton_);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(statusLabel_);
-    layout->addWidget(busyLabel_);
-    layout->addWidget(logList_, 1);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new Sidebar(model_, this);
+    row->addWidget(sidebar_);
+    auto *divider = new QFrame(this);
+    divider->setFixedWidth(1);
+    divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,10);"));
+    row->addWidget(divider);
+    row->addWidget(buildMainColumn(), 1);
 
-    QObject::connect(ipField_, &QLineEdit::textEdited, this,
-                     [this](const QString &text) { model_->set(&ModelState::ip, text); });
-    QObject::connect(connectButton_, &QPushButton::clicked, this, [this] { model_->connect(); });
-    QObject::connect(installButton_, &QPushButton::clicked, this, [this] { model_->installAll(); });
-    QObject::connect(model_, &HelperModel::changed, this, [this](Field field) {
-        refresh();
-        if (field == Field::errorText && model_->state().errorText)
-            showError(*model_->state().errorText);
+    toast_ = new QLabel(this);
+    toast_->setObjectName(QStringLiteral("toast"));
+    toast_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    toast_->setFont(Kit::font(13, QFont::Medium));
+    toast_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 19px; padding: 11px 18px;")
+                              .arg(Color::ink.name(), rgba(withAlpha(Color::green, 0.95))));
+    toastOpacity_ = new QGraphicsOpacityEffect(toast_);
+    toast_->setGraphicsEffect(toastOpacity_);
+    toast_->hide();
+    toastTimer_ = new QTimer(this);
+    toastTimer_->setSingleShot(true);
+    toastTimer_->setInterval(kToastMs);
+    QObject::connect(toastTimer_, &QTimer::timeout, this, [this] {
+        auto *fade = new QPropertyAnimation(toastOpacity_, "opacity", this);
+        fade->setDuration(kToastFadeMs);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        QObject::connect(fade, &QPropertyAnimation::finished, this,
+                         [this] { model_->set(&ModelState::toast, std::nullopt); });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
-    refresh();
+
+    QObject::connect(model_, &HelperModel::changed, this, &ContentView::onChanged);
+    showTab();
+    showConnection();
+    appendNewLogLines();
+    showToast();
+    showError();
 }
 
-void ContentView::showError(const QString &text)
+QWidget *ContentView::buildMainColumn()
 {
-    // Window-modal but without a nested event loop: the model keeps running.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorrel"), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, this,
-                     [this] { model_->set(&ModelState::errorText, std::nullopt); });
-    box->open();
+    auto *column = new QWidget(this);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(18, 16, 18, 12);
+    layout->setSpacing(10);
+    layout->addWidget(buildTopBar());
+
+    pageArea_ = new QStackedWidget(column);
+    agentSlot_ = new QWidget(pageArea_);
+    auto *agentLayout = new QVBoxLayout(agentSlot_);
+    agentLayout->setContentsMargins(0, 2, 0, 0);
+    agentLayout->addWidget(placeholderPage(Tab::agent));
+    pageArea_->addWidget(agentSlot_);
+
+    auto *scroll = new QScrollArea(pageArea_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scrolledPages_ = new QStackedWidget;
+    scrolledPages_->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
+    for (const TabInfo &info : kTabs)
+        scrolledPages_->addWidget(info.tab == Tab::agent ? new QWidget : placeholderPage(info.tab));
+    scroll->setWidget(scrolledPages_);
+    scroll->viewport()->setAutoFillBackground(false);
+    pageArea_->addWidget(scroll);
+    layout->addWidget(pageArea_, 1);
+    layout->addWidget(buildLogPanel());
+    return column;
 }
 
-void ContentView::refresh()
+QWidget *ContentView::buildTopBar()
+{
+    auto *bar = new QWidget(this);
+    auto *rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+
+    auto *heading = new QHBoxLayout;
+    title_ = label(QString(), Kit::font(20, QFont::Bold), Color::ink, bar);
+    subtitle_ = label(QString(), Kit::font(11.5), Color::dim, bar);
+    heading->addWidget(title_, 0, Qt::AlignBaseline);
+    heading->addWidget(subtitle_, 0, Qt::AlignBaseline);
+    heading->addStretch();
+    rows->addLayout(heading);
+
+    auto *connection = new QHBoxLayout;
+    connection->setSpacing(8);
+    statusDot_ = new QLabel(bar);
+    statusDot_->setObjectName(QStringLiteral("statusDot"));
+    statusDot_->setFixedSize(7, 7);
+    statusText_ = new QLabel(bar);
+    statusText_->setObjectName(QStringLiteral("statusText"));
+    statusText_->setFont(Kit::font(12, QFont::Medium));
+    ipField_ = new QLineEdit(bar);
+    ipField_->setObjectName(QStringLiteral("ipField"));
+    ipField_->setPlaceholderText(QStringLiteral("电视 IP"));
+    ipField_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
+    ipField_->setFixedWidth(130);
+    ipField_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid "
+                                           "rgba(0,0,0,20); border-radius: 7px; padding: 6px 8px; }")
+                                .arg(Color::text.name()));
+    QObject::connect(ipField_, &QLineEdit::textEdited, this, [this](const QString &text) { model_->set(&ModelState::ip, text); });
+    auto *connectButton = new Button(ButtonStyle::chip, QStringLiteral("连接"), {}, bar);
+    connectButton->setObjectName(QStringLiteral("connectButton"));
+    QObject::connect(connectButton, &QAbstractButton::clicked, this, [this] { model_->connect(); });
+    auto *scanButton = new Button(ButtonStyle::icon, {}, QStringLiteral("wifi"), bar);
+    scanButton->setObjectName(QStringLiteral("scanButton"));
+    scanButton->setToolTip(QStringLiteral("扫描局域网里的电视"));
+    QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] { model_->scan(); });
+    auto *refreshButton = new Button(ButtonStyle::icon, {}, QStringLiteral("arrow.clockwise"), bar);
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    refreshButton->setToolTip(QStringLiteral("刷新电视状态"));
+    QObject::connect(refreshButton, &QAbstractButton::clicked, this, [this] { model_->refreshAllStates(); });
+    disconnectButton_ = new Button(ButtonStyle::chip, QStringLiteral("断开"), {}, bar);
+    disconnectButton_->setObjectName(QStringLiteral("disconnectButton"));
+    QObject::connect(disconnectButton_, &QAbstractButton::clicked, this, [this] { model_->disconnect(); });
+
+    connection->addWidget(statusDot_);
+    connection->addWidget(statusText_);
+    connection->addStretch();
+    connection->addWidget(ipField_);
+    connection->addWidget(connectButton);
+    connection->addWidget(scanButton);
+    connection->addWidget(refreshButton);
+    connection->addWidget(disconnectButton_);
+    rows->addLayout(connection);
+    return bar;
+}
+
+QWidget *ContentView::buildLogPanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setFixedHeight(120);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(label(QStringLiteral("运行日志"), Kit::font(11, QFont::DemiBold), Color::dim, panel));
+    header->addStretch();
+    auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, panel);
+    clear->setObjectName(QStringLiteral("clearLogButton"));
+    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->clearLogs(); });
+    header->addWidget(clear);
+    column->addLayout(header);
+
+    logView_ = new QPlainTextEdit(panel);
+    logView_->setObjectName(QStringLiteral("logView"));
+    logView_->setReadOnly(true);
+    logView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    logView_->setMaximumBlockCount(500);
+    logView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(248,250,253); border: 1px solid "
+                                           "rgba(0,0,0,10); border-radius: 9px; padding: 4px; }"));
+    column->addWidget(logView_, 1);
+    return panel;
+}
+
+void ContentView::setPage(Tab tab, QWidget *page)
+{
+    if (tab == Tab::agent) {
+        QLayoutItem *old = agentSlot_->layout()->takeAt(0);
+        if (old) {
+            delete old->widget();
+            delete old;
+        }
+        agentSlot_->layout()->addWidget(page);
+        return;
+    }
+    const int index = static_cast<int>(tab);
+    QWidget *old = scrolledPages_->widget(index);
+    scrolledPages_->insertWidget(index, page);
+    scrolledPages_->removeWidget(old);
+    delete old;
+    showTab();
+}
+
+void ContentView::setSheetFactories(std::function<QDialog *(QWidget *)> recharge, std::function<QDialog *(QWidget *)> update)
+{
+    makeRechargeSheet_ = std::move(recharge);
+    makeUpdateSheet_ = std::move(update);
+    showSheets();
+}
+
+void ContentView::onChanged(Field field)
+{
+    sidebar_->refresh(field);
+    switch (field) {
+    case Field::tab: showTab(); break;
+    case Field::deviceSerial:
+    case Field::deviceName: showConnection(); break;
+    case Field::ip:
+        if (ipField_->text() != model_->state().ip)
+            ipField_->setText(model_->state().ip);
+        break;
+    case Field::logs: appendNewLogLines(); break;
+    case Field::toast: showToast(); break;
+    case Field::errorText: showError(); break;
+    case Field::showRecharge:
+    case Field::update: showSheets(); break;
+    default: break;
+    }
+}
+
+void ContentView::showTab()
+{
+    const Tab tab = model_->state().tab;
+    title_->setText(QString::fromUtf8(tabInfo(tab).title));
+    subtitle_->setText(QString::fromUtf8(tabInfo(tab).subtitle));
+    if (tab == Tab::agent) {
+        pageArea_->setCurrentIndex(0);
+    } else {
+        pageArea_->setCurrentIndex(1);
+        scrolledPages_->setCurrentIndex(static_cast<int>(tab));
+    }
+}
+
+void ContentView::showConnection()
 {
     const ModelState &s = model_->state();
+    const bool connected = s.deviceSerial.has_value();
+    statusDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
+                                  .arg((connected ? Color::green : Color::dim).name()));
+    statusText_->setText(connected ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
+                                   : QStringLiteral("电视未连接"));
+    statusText_->setStyleSheet(QStringLiteral("color: %1").arg((connected ? Color::text : Color::dim).name()));
+    disconnectButton_->setVisible(connected);
     if (ipField_->text() != s.ip)
         ipField_->setText(s.ip);
-    statusLabel_->setText(s.deviceSerial ? QStringLiteral("已连接：") + s.deviceName + QStringLiteral(" · Brevant ")
-                                               + s.installedVersion
-                                         : QStringLiteral("未连接电视"));
-    busyLabel_->setText(s.busyMessage);
-    connectButton_->setEnabled(s.busyMessage.isEmpty());
-    installButton_->setEnabled(s.deviceSerial.has_value() && !s.installing);
+}
 
-    if (logList_->count() != s.logs.size() || (logList_->count() > 0 && logList_->item(logList_->count() - 1)->data(Qt::UserRole).toUuid() != s.logs.last().id)) {
-        logList_->clear();
-        for (const LogLine &line : s.logs) {
-            auto *item = new QListWidgetItem(line.stamp() + QStringLiteral("  [") + kindLabel(line.kind)
-                                             + QStringLiteral("]  ") + line.text);
-            item->setData(Qt::UserRole, line.id);
-            logList_->addItem(item);
+// Appends the lines that arrived since the last call; the rest stay as drawn.
+void ContentView::appendNewLogLines()
+{
+    const QList<LogLine> &logs = model_->state().logs;
+    qsizetype from = 0;
+    if (!lastLogShown_.isNull()) {
+        from = -1;
+        for (qsizetype i = logs.size() - 1; i >= 0; --i) {
+            if (logs.at(i).id == lastLogShown_) {
+                from = i + 1;
+                break;
+            }
         }
-        logList_->scrollToBottom();
+    }
+    if (from < 0) { // cleared, or more new lines than the log keeps
+        logView_->clear();
+        from = 0;
+    }
+    for (qsizetype i = from; i < logs.size(); ++i) {
+        const LogLine &line = logs.at(i);
+        logView_->appendHtml(QStringLiteral("<span style=\"font-family:monospace; font-size:9.5px; color:%1\">%2</span>"
+                                            "&nbsp;&nbsp;<span style=\"font-family:monospace; font-size:10px; "
+                                            "color:%3; white-space:pre-wrap\">%4</span>")
+                                 .arg(rgba(withAlpha(Color::dim, 0.8)), line.stamp(), rgba(colorOf(line.kind)),
+                                      line.text.toHtmlEscaped()));
+    }
+    lastLogShown_ = logs.isEmpty() ? QUuid() : logs.last().id;
+    if (logs.isEmpty())
+        logView_->clear();
+    else
+        logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
+}
+
+void ContentView::showToast()
+{
+    const auto &toast = model_->state().toast;
+    if (!toast) {
+        toastTimer_->stop();
+        toast_->hide();
+        return;
+    }
+    toast_->setText(*toast);
+    toast_->adjustSize();
+    placeToast();
+    if (!toast_->isVisible()) { // a new text while shown keeps the running timer
+        toastOpacity_->setOpacity(1.0);
+        toast_->show();
+        toast_->raise();
+        toastTimer_->start();
+    }
+}
+
+void ContentView::placeToast()
+{
+    toast_->move((width() - toast_->width()) / 2, 18);
+}
+
+void ContentView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void ContentView::showError()
+{
+    const auto &error = model_->state().errorText;
+    if (!error) {
+        if (alert_)
+            alert_->close();
+        return;
+    }
+    if (!alert_) {
+        alert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("提示"), *error, QMessageBox::NoButton, this);
+        alert_->setObjectName(QStringLiteral("errorAlert"));
+        alert_->addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
+        alert_->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing in any way dismisses the error.
+        QObject::connect(alert_, &QDialog::finished, this, [this] { model_->set(&ModelState::errorText, std::nullopt); });
+        alert_->open();
+    }
+    alert_->setText(*error);
+}
+
+void ContentView::showSheets()
+{
+    const ModelState &s = model_->state();
+    if (s.showRecharge && !rechargeSheet_ && makeRechargeSheet_) {
+        rechargeSheet_ = makeRechargeSheet_(this);
+        rechargeSheet_->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(rechargeSheet_, &QDialog::finished, this,
+                         [this] { model_->set(&ModelState::showRecharge, false); });
+        rechargeSheet_->open();
+    } else if (!s.showRecharge && rechargeSheet_) {
+        rechargeSheet_->close();
+    }
+    if (s.update && makeUpdateSheet_) {
+        if (updateSheet_ && updateSheet_->property("updateId").toUuid() != s.update->id)
+            updateSheet_->close(); // a new offer replaces the sheet
+        if (!updateSheet_) {
+            updateSheet_ = makeUpdateSheet_(this);
+            updateSheet_->setProperty("updateId", s.update->id);
+            updateSheet_->setAttribute(Qt::WA_DeleteOnClose);
+            QPointer<QDialog> sheet = updateSheet_;
+            QObject::connect(updateSheet_, &QDialog::finished, this, [this, sheet] {
+                if (sheet == updateSheet_)
+                    model_->set(&ModelState::update, std::nullopt);
+            });
+            updateSheet_->open();
+        }
+    } else if (!s.update && updateSheet_) {
+        updateSheet_->close();
     }
 }

@@ -1,28 +1,70 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
+#include "app/ModelState.h"
+
 class HelperModel;
+class QDialog;
+class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QPushButton;
+class QMessageBox;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTimer;
+class QAbstractButton;
 
-// The app's one window. It only reads the model's fields and calls its
-// operations; it keeps no state of its own.
+class Sidebar;
+
+// The app's one window: sidebar, top bar with the TV connection, the selected
+// page, the run log, and over them the toast, the error alert and the sheets.
+// It only reads the model's fields and calls its operations.
 class ContentView : public QWidget {
     Q_OBJECT
 public:
     explicit ContentView(HelperModel *model, QWidget *parent = nullptr);
 
+    // Pages are added by the window's owner; until then each tab shows its name.
+    void setPage(Tab tab, QWidget *page);
+    // Sheets: shown while the model asks for them.
+    void setSheetFactories(std::function<QDialog *(QWidget *)> recharge, std::function<QDialog *(QWidget *)> update);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    void refresh();
-    void showError(const QString &text);
+    QWidget *buildMainColumn();
+    QWidget *buildTopBar();
+    QWidget *buildLogPanel();
+    void onChanged(Field field);
+    void showTab();
+    void showConnection();
+    void appendNewLogLines();
+    void showToast();
+    void showError();
+    void showSheets();
+    void placeToast();
 
     HelperModel *model_;
+    Sidebar *sidebar_;
+    QLabel *title_;
+    QLabel *subtitle_;
+    QLabel *statusDot_;
+    QLabel *statusText_;
     QLineEdit *ipField_;
-    QPushButton *connectButton_;
-    QPushButton *installButton_;
-    QLabel *statusLabel_;
-    QLabel *busyLabel_;
-    QListWidget *logList_;
+    QAbstractButton *disconnectButton_;
+    QStackedWidget *pageArea_;    // agent page | scrolled pages
+    QStackedWidget *scrolledPages_;
+    QWidget *agentSlot_;
+    QPlainTextEdit *logView_;
+    QLabel *toast_;
+    QGraphicsOpacityEffect *toastOpacity_;
+    QTimer *toastTimer_;
+    QPointer<QMessageBox> alert_;
+    QPointer<QDialog> rechargeSheet_;
+    QPointer<QDialog> updateSheet_;
+    std::function<QDialog *(QWidget *)> makeRechargeSheet_;
+    std::function<QDialog *(QWidget *)> makeUpdateSheet_;
+    QUuid lastLogShown_;
 };

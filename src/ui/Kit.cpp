@@ -1,0 +1,192 @@
+#include "Kit.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "Icons.h"
+
+namespace Kit {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QFont font(double size, QFont::Weight weight, Design design)
+{
+    QFont f = design == Design::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
+    if (design != Design::monospaced)
+        f.setFamilies({f.family(), QStringLiteral("Noto Sans CJK SC")});
+    else
+        f.setFamilies({f.family(), QStringLiteral("Noto Sans Mono CJK SC")});
+    f.setPixelSize(qMax(1, qRound(size)));
+    f.setWeight(weight);
+    return f;
+}
+
+namespace {
+
+void roundedRect(QPainter &p, const QRectF &r, qreal radius, const QColor &fill, const QColor &border = {})
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r, radius, radius);
+    if (border.isValid()) {
+        p.setPen(QPen(border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius); // inside the edge
+    }
+}
+
+struct StyleLook {
+    QFont font;
+    QColor label, labelPressed;
+    QColor fill, fillPressed;
+    QColor border;
+    QMargins padding;
+    qreal radius; // negative: a capsule
+};
+
+StyleLook lookOf(ButtonStyle style)
+{
+    const QColor white = Qt::white;
+    const QColor black = Qt::black;
+    switch (style) {
+    case ButtonStyle::primary:
+        return {font(13, QFont::DemiBold), white, white, Color::accent, withAlpha(Color::accent, 0.72), {}, {14, 8, 14, 8}, 9};
+    case ButtonStyle::ghost:
+        return {font(13, QFont::Medium), Color::text, withAlpha(Color::text, 0.65), withAlpha(white, 0.05),
+                withAlpha(white, 0.1), withAlpha(black, 0.08), {12, 7, 12, 7}, 9};
+    case ButtonStyle::chip:
+        return {font(11.5), withAlpha(Color::text, 0.9), withAlpha(Color::text, 0.6), withAlpha(white, 0.07),
+                withAlpha(white, 0.12), withAlpha(black, 0.07), {9, 5, 9, 5}, -1};
+    case ButtonStyle::icon:
+        return {font(12, QFont::Medium), withAlpha(Color::text, 0.85), withAlpha(Color::text, 0.6), withAlpha(white, 0.06),
+                withAlpha(white, 0.12), withAlpha(black, 0.08), {0, 0, 0, 0}, 8};
+    }
+    return {};
+}
+
+constexpr int kIconGap = 5;
+
+}
+
+Card::Card(QWidget *parent)
+    : QFrame(parent)
+{
+    setContentsMargins(16, 16, 16, 16);
+}
+
+void Card::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    roundedRect(p, rect(), 14, Color::card, Color::hairline);
+}
+
+Button::Button(ButtonStyle style, const QString &text, const QString &symbol, QWidget *parent)
+    : QAbstractButton(parent), style_(style), symbol_(symbol)
+{
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFont(lookOf(style).font);
+    if (style == ButtonStyle::primary || style == ButtonStyle::ghost)
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    else
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Button::sizeHint() const
+{
+    if (style_ == ButtonStyle::icon)
+        return {32, 30};
+    const StyleLook look = lookOf(style_);
+    const QFontMetrics metrics(look.font);
+    int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    if (!symbol_.isEmpty())
+        width += metrics.height() + (text().isEmpty() ? 0 : kIconGap);
+    return {width + look.padding.left() + look.padding.right(),
+            metrics.height() + look.padding.top() + look.padding.bottom()};
+}
+
+void Button::paintEvent(QPaintEvent *)
+{
+    const StyleLook look = lookOf(style_);
+    const bool pressed = isDown();
+    QPainter p(this);
+    if (!isEnabled())
+        p.setOpacity(0.45); // disabled: the whole button fades
+    const QRectF r = rect();
+    roundedRect(p, r, look.radius < 0 ? r.height() / 2 : look.radius, pressed ? look.fillPressed : look.fill, look.border);
+
+    const QColor labelColor = pressed ? look.labelPressed : look.label;
+    const QFontMetrics metrics(look.font);
+    const int iconSize = style_ == ButtonStyle::icon ? 15 : metrics.ascent();
+    const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    const int contentWidth = textWidth + (symbol_.isEmpty() ? 0 : iconSize + (textWidth ? kIconGap : 0));
+    int x = int(r.center().x() - contentWidth / 2.0);
+    if (!symbol_.isEmpty()) {
+        p.drawPixmap(x, int(r.center().y() - iconSize / 2.0),
+                     Icons::pixmap(symbol_, labelColor, iconSize, devicePixelRatioF()));
+        x += iconSize + kIconGap;
+    }
+    if (textWidth) {
+        p.setFont(look.font);
+        p.setPen(labelColor);
+        p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+}
+
+QWidget *sectionTitle(const QString &title, const QString &symbol, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *icon = new QLabel(row);
+    icon->setPixmap(Icons::pixmap(symbol, Color::accent, 12, row->devicePixelRatioF()));
+    auto *label = new QLabel(title, row);
+    label->setFont(font(13, QFont::DemiBold));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Color::ink);
+    label->setPalette(palette);
+    layout->addWidget(icon);
+    layout->addWidget(label);
+    return row;
+}
+
+Card *infoCard(const QString &title, const QStringList &items, QWidget *parent)
+{
+    auto *card = new Card(parent);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    auto *heading = new QLabel(title, card);
+    heading->setFont(font(12.5, QFont::DemiBold));
+    heading->setStyleSheet(QStringLiteral("color: %1").arg(Color::ink.name()));
+    column->addWidget(heading);
+    for (const QString &item : items) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(7);
+        auto *bullet = new QLabel(QStringLiteral("·"), card);
+        bullet->setFont(font(12, QFont::Bold));
+        bullet->setStyleSheet(QStringLiteral("color: %1").arg(Color::accent.name()));
+        bullet->setAlignment(Qt::AlignTop);
+        auto *text = new QLabel(item, card);
+        text->setFont(font(11.5));
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: rgba(51, 65, 85, 217)"));
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        row->addWidget(bullet, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
+        column->addLayout(row);
+    }
+    return card;
+}
+
+}

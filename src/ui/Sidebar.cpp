@@ -1,0 +1,209 @@
+#include "Sidebar.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "BalanceText.h"
+#include "Icons.h"
+#include "Kit.h"
+#include "TabInfo.h"
+#include "app/HelperModel.h"
+
+using namespace Kit;
+
+namespace {
+
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+// One sidebar row: icon and title, tinted and filled when its page is shown.
+class TabRow : public QAbstractButton {
+public:
+    TabRow(HelperModel *model, Tab tab, QWidget *parent)
+        : QAbstractButton(parent), model_(model), tab_(tab)
+    {
+        setObjectName(QStringLiteral("tabRow-") + Tabs::rawValue(tab));
+        setText(QString::fromUtf8(tabInfo(tab).title));
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QObject::connect(this, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::tab, tab_); });
+    }
+    QSize sizeHint() const override { return {178, QFontMetrics(Kit::font(13)).height() + 16}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const bool selected = model_->state().tab == tab_;
+        const QColor color = selected ? Color::accent : withAlpha(Color::text, 0.8);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(withAlpha(Color::accent, 0.22));
+            p.drawRoundedRect(rect(), 8, 8);
+        }
+        const int iconSize = 13;
+        p.drawPixmap(10 + (18 - iconSize) / 2, (height() - iconSize) / 2,
+                     Icons::pixmap(QString::fromLatin1(tabInfo(tab_).symbol), color, iconSize, devicePixelRatioF()));
+        p.setFont(Kit::font(13, selected ? QFont::DemiBold : QFont::Normal));
+        p.setPen(color);
+        p.drawText(rect().adjusted(10 + 18 + 9, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    HelperModel *model_;
+    Tab tab_;
+};
+
+// The small blue logo tile.
+class Logo : public QWidget {
+public:
+    explicit Logo(QWidget *parent) : QWidget(parent) { setFixedSize(34, 34); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(0, 0, 34, 34);
+        gradient.setColorAt(0, Color::accent);
+        gradient.setColorAt(1, withAlpha(Color::accent, 0.55));
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawRoundedRect(rect(), 9, 9);
+        p.drawPixmap(9, 9, Icons::pixmap(QStringLiteral("tv.fill"), Color::ink, 16, devicePixelRatioF()));
+    }
+};
+
+// The soft blue box around the balance.
+class BalanceBox : public QWidget {
+public:
+    explicit BalanceBox(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Color::hairline, 1));
+        p.setBrush(Color::card2);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+}
+
+Sidebar::Sidebar(HelperModel *model, QWidget *parent)
+    : QWidget(parent), model_(model)
+{
+    setFixedWidth(206);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(6);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(9);
+    header->addWidget(new Logo(this));
+    auto *names = new QVBoxLayout;
+    names->setSpacing(1);
+    names->addWidget(label(QStringLiteral("Quorrel"), Kit::font(15, QFont::Bold), Color::ink, this));
+    names->addWidget(label(QStringLiteral("Brevant · 去广告 · 音乐"), Kit::font(9.5), Color::dim, this));
+    header->addLayout(names);
+    header->addStretch();
+    column->addLayout(header);
+    column->addSpacing(12);
+
+    for (const TabInfo &info : kTabs)
+        column->addWidget(new TabRow(model_, info.tab, this));
+    column->addStretch();
+
+    auto *box = new BalanceBox(this);
+    auto *boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(10, 10, 10, 10);
+    boxColumn->setSpacing(7);
+    auto *boxTitle = new QHBoxLayout;
+    boxTitle->addWidget(label(QStringLiteral("AI 额度"), Kit::font(11), Color::dim, box));
+    trialBadge_ = label(QStringLiteral("试用"), Kit::font(9, QFont::DemiBold), Color::orange, box);
+    trialBadge_->setObjectName(QStringLiteral("trialBadge"));
+    trialBadge_->setStyleSheet(QStringLiteral("padding: 1px 5px; border-radius: 7px; background: rgba(234, 138, 43, 41);"));
+    boxTitle->addWidget(trialBadge_);
+    boxTitle->addStretch();
+    boxColumn->addLayout(boxTitle);
+    balanceLine_ = label(QString(), Kit::font(15, QFont::DemiBold, Design::rounded), Color::text, box);
+    balanceLine_->setObjectName(QStringLiteral("balanceLine"));
+    boxColumn->addWidget(balanceLine_);
+    usedLine_ = label(QString(), Kit::font(10), Color::dim, box);
+    usedLine_->setObjectName(QStringLiteral("usedLine"));
+    boxColumn->addWidget(usedLine_);
+    auto *recharge = new Button(ButtonStyle::ghost, QStringLiteral("充值 / 换 Key"), QStringLiteral("creditcard.fill"), box);
+    recharge->setObjectName(QStringLiteral("rechargeButton"));
+    QObject::connect(recharge, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::showRecharge, true); });
+    boxColumn->addWidget(recharge);
+    column->addWidget(box);
+
+    column->addSpacing(6);
+    auto *version = new QPushButton(QStringLiteral("v") + HelperModel::currentVersion() + QStringLiteral(" · 检查更新"), this);
+    version->setObjectName(QStringLiteral("versionLine"));
+    version->setFlat(true);
+    version->setCursor(Qt::PointingHandCursor);
+    version->setFont(Kit::font(9.5));
+    version->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; text-align: left; padding: 0; }")
+                               .arg(Color::dim.name()));
+    QObject::connect(version, &QPushButton::clicked, this, [this] { model_->checkForUpdates(true); });
+    column->addWidget(version);
+    showBalance();
+}
+
+void Sidebar::refresh(Field field)
+{
+    switch (field) {
+    case Field::tab:
+        for (QAbstractButton *row : findChildren<QAbstractButton *>())
+            if (row->objectName().startsWith(QLatin1String("tabRow-")))
+                row->update();
+        break;
+    case Field::keyInvalid:
+    case Field::balanceUSD:
+    case Field::usedUSD:
+    case Field::balanceError:
+    case Field::apiKey:
+        showBalance();
+        break;
+    default:
+        break;
+    }
+}
+
+void Sidebar::showBalance()
+{
+    const ModelState &s = model_->state();
+    const BalanceText::Input in{s.keyInvalid, s.balanceUSD, s.usedUSD, s.balanceError, model_->usingTrialKey(),
+                                !model_->effectiveKey().isEmpty()};
+    trialBadge_->setVisible(in.usingTrialKey);
+    balanceLine_->setText(BalanceText::balanceLine(in));
+    QPalette palette = balanceLine_->palette();
+    palette.setColor(QPalette::WindowText, s.keyInvalid ? Color::red : Color::text);
+    balanceLine_->setPalette(palette);
+    const auto used = BalanceText::usedLine(in);
+    usedLine_->setVisible(used.has_value());
+    usedLine_->setText(used.value_or(QString()));
+}
+
+void Sidebar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Color::side);
+    p.fillRect(QRect(width() - 1, 0, 1, height()), Color::hairline);
+}
