@@ -1,0 +1,140 @@
+// Links from the web store against the simulated TV, and handing a link to
+// the running instance.
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/DeepLink.h"
+#include "app/SingleInstance.h"
+#include "support/AdbHarness.h"
+#include "support/LogText.h"
+
+using namespace TestSupport;
+using namespace TvSim;
+
+class DeepLinksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void module_data();
+    void module();
+    void linksActOnTheTv_data();
+    void linksActOnTheTv();
+    void withoutATvTheTabStays();
+    void clockLinkInstallsAndStartsTheOverlay();
+    void clockLinkStartsNothingUnderAnOldError();
+    void secondLaunchHandsItsLinkOver();
+};
+
+void DeepLinksTest::module_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("module");
+    QTest::newRow("install with app") << "quorrel://install?app=Music" << "music";
+    QTest::newRow("upper-case host") << "quorrel://INSTALL?app=Study&x=1" << "study";
+    QTest::newRow("first app item") << "quorrel://install?app=ads&app=music" << "ads";
+    QTest::newRow("APP is not app") << "quorrel://install?APP=music" << "install";
+    QTest::newRow("empty app") << "quorrel://install?app=" << "install";
+    QTest::newRow("host form") << "quorrel://Clock" << "clock";
+    QTest::newRow("path ignored") << "quorrel://music/play?app=ads" << "music";
+    QTest::newRow("no host") << "quorrel:study" << "";
+}
+
+void DeepLinksTest::module()
+{
+    QFETCH(QString, link);
+    QTEST(DeepLink::moduleOf(QUrl(link)), "module");
+}
+
+void DeepLinksTest::linksActOnTheTv_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<Tab>("tab");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("study") << "quorrel://install?app=study" << Tab::study << "设置完成";
+    QTest::newRow("unlock") << "quorrel://unlock" << Tab::study << "设置完成";
+    QTest::newRow("music") << "quorrel://INSTALL?app=Music" << Tab::music << "电视开始播放音乐";
+    QTest::newRow("adblock") << "quorrel://adblock" << Tab::ads << "广告拦截已开启";
+    QTest::newRow("unknown") << "quorrel://install?APP=music" << Tab::store << "请在应用市场里选择要安装的应用";
+    QTest::newRow("no host") << "quorrel:" << Tab::store << "请在应用市场里选择要安装的应用";
+}
+
+void DeepLinksTest::linksActOnTheTv()
+{
+    QFETCH(QString, link);
+    QFETCH(Tab, tab);
+    QFETCH(QString, toast);
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    await(model.handleDeepLink(QUrl(link)));
+    QCOMPARE(model.state().tab, tab);
+    QCOMPARE(model.state().toast.value_or(""), toast);
+    QVERIFY(logLines(model).first().startsWith("info:网页请求安装模块："));
+    QVERIFY(!model.state().errorText);
+    if (tab == Tab::ads)
+        QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    if (tab == Tab::music)
+        QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MusicActivity"));
+}
+
+void DeepLinksTest::withoutATvTheTabStays()
+{
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    await(model.handleDeepLink(QUrl("quorrel://music")));
+    QCOMPARE(model.state().tab, Tab::agent);
+    QCOMPARE(model.state().errorText,
+             std::optional<QString>("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
+    QCOMPARE(logLines(model), QStringList({"info:网页请求安装模块：music"}));
+}
+
+void DeepLinksTest::clockLinkInstallsAndStartsTheOverlay()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    await(model.handleDeepLink(QUrl("quorrel://screensaver")));
+    QCOMPARE(model.state().tab, Tab::screensaver);
+    QCOMPARE(w.tv.state().packages.value("com.ticara.screensaver").versionName, QString("1.4"));
+    QVERIFY(w.tv.state().runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
+    QVERIFY(model.state().clockOverlayRunning);
+}
+
+void DeepLinksTest::clockLinkStartsNothingUnderAnOldError()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::ticaraClock());
+    HelperModel model;
+    w.connect(model);
+    model.set(&ModelState::errorText, QString("先生成配置"));
+    await(model.handleDeepLink(QUrl("quorrel://clock")));
+    QCOMPARE(model.state().tab, Tab::screensaver);
+    QVERIFY(w.tv.state().commandLog.filter("am startservice").isEmpty());
+    QVERIFY(w.tv.state().commandLog.filter("install").isEmpty());
+}
+
+void DeepLinksTest::secondLaunchHandsItsLinkOver()
+{
+    QTemporaryDir temp; // the socket lives in the temporary directory
+    ScopedEnv env("TMPDIR", temp.path().toUtf8());
+    SingleInstance first;
+    QVERIFY(first.listen());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temp.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(environment);
+    second.start(QCoreApplication::applicationDirPath() + "/quorrel", {"quorrel://install?app=music", "quorrel://ads"});
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitCode(), 0);
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toString(), QString("quorrel://install?app=music"));
+}
+
+QTEST_GUILESS_MAIN(DeepLinksTest)
+#include "tst_deep_links.moc"
