@@ -7,3 +7,4 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 build/bin/bench_tvsim
 build/bin/bench_features
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bin/bench_window

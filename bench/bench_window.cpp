@@ -1,0 +1,104 @@
+// The window's cost: process start to first paint, resident memory when idle
+// with a TV connected, and the CPU that the 8-second device check takes
+// (this process and its adb children). The simulated TV runs in its own process.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "app/HelperModel.h"
+#include "support/AdbHarness.h"
+#include "ui/AppWindow.h"
+
+using namespace TestSupport;
+
+namespace {
+
+double secondsSinceProcessStart()
+{
+    QFile stat("/proc/self/stat"), uptime("/proc/uptime");
+    stat.open(QIODevice::ReadOnly);
+    uptime.open(QIODevice::ReadOnly);
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    const double started = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    return uptime.readAll().split(' ').first().toDouble() - started;
+}
+
+double cpuSeconds()
+{
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+double residentMegabytes()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+class FirstPaint : public QObject {
+public:
+    double at = -1;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && at < 0)
+            at = secondsSinceProcessStart();
+        return false;
+    }
+};
+
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    IsolatedApp isolated;
+    AdbHarness adb;
+    QProcess tv;
+    tv.start(QCoreApplication::applicationDirPath() + "/tvsim", {"serve", "--port", "0"});
+    tv.waitForReadyRead(5000);
+    const QString serial = QString::fromUtf8(tv.readLine()).section(' ', -1).trimmed();
+    tv.write("state\n");
+    adb.run({"connect", serial}); // the adb server runs before the window, as on a desktop in use
+
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    FirstPaint paint;
+    auto *model = new HelperModel(&app);
+    AppWindow window(model);
+    window.installEventFilter(&paint);
+    window.showCentered();
+    for (int i = 0; i < 500 && paint.at < 0; ++i)
+        QTest::qWait(10);
+    settle(*model);
+
+    QTest::qWait(2000);
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    QTest::qWait(24000); // three device checks
+    const double cpuShare = (cpuSeconds() - cpuBefore) / (idle.elapsed() / 1000.0) * 100;
+
+    std::printf("start to first paint: %.0f ms (target <= 300)\n", paint.at * 1000);
+    std::printf("resident memory, idle with %s connected: %.1f MB (target <= 80)\n",
+                qPrintable(model->state().deviceName.isEmpty() ? QString("no TV") : model->state().deviceName),
+                residentMegabytes());
+    std::printf("idle CPU with the 8-second check (app and its adb children): %.2f %% of one core (target < 0.5)\n",
+                cpuShare);
+    tv.write("quit\n");
+    tv.waitForFinished(3000);
+    return 0;
+}
