@@ -3,6 +3,11 @@
 #include <QScreen>
 
 #include "MusicChooser.h"
+#include "pages/AgentPage.h"
+#include "pages/FeaturePages.h"
+#include "pages/StorePage.h"
+#include "pages/StudyPage.h"
+#include "sheets/Sheets.h"
 #include "app/HelperModel.h"
 
 AppWindow::AppWindow(HelperModel *model, QWidget *parent)
@@ -11,6 +16,14 @@ AppWindow::AppWindow(HelperModel *model, QWidget *parent)
     setMinimumSize(960, 720);
     resize(1000, 780);
     model->setMusicChooser([this] { return MusicChooser::choose(this); });
+    setPage(Tab::agent, new AgentPage(model));
+    setPage(Tab::store, new StorePage(model));
+    setPage(Tab::study, new StudyPage(model));
+    setPage(Tab::ads, new AdsPage(model));
+    setPage(Tab::screensaver, new ScreensaverPage(model));
+    setPage(Tab::music, new MusicPage(model));
+    setSheetFactories([model](QWidget *parent) -> QDialog * { return new RechargeView(model, parent); },
+                      [model](QWidget *parent) -> QDialog * { return new UpdateView(model, *model->state().update, parent); });
 }
 
 void AppWindow::showCentered()

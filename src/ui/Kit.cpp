@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimerEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "Icons.h"
 
@@ -124,13 +126,19 @@ void Button::paintEvent(QPaintEvent *)
     const QRectF r = rect();
     roundedRect(p, r, look.radius < 0 ? r.height() / 2 : look.radius, pressed ? look.fillPressed : look.fill, look.border);
 
-    const QColor labelColor = pressed ? look.labelPressed : look.label;
+    QColor labelColor = pressed ? look.labelPressed : look.label;
+    if (labelColor_.isValid())
+        labelColor = pressed ? withAlpha(labelColor_, labelColor_.alphaF() * 0.7) : labelColor_;
     const QFontMetrics metrics(look.font);
     const int iconSize = style_ == ButtonStyle::icon ? 15 : metrics.ascent();
     const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    const int contentWidth = textWidth + (symbol_.isEmpty() ? 0 : iconSize + (textWidth ? kIconGap : 0));
+    const bool leading = busy_ || !symbol_.isEmpty();
+    const int contentWidth = textWidth + (leading ? iconSize + (textWidth ? kIconGap : 0) : 0);
     int x = int(r.center().x() - contentWidth / 2.0);
-    if (!symbol_.isEmpty()) {
+    if (busy_) {
+        drawSpinner(p, QRectF(x, r.center().y() - iconSize / 2.0, iconSize, iconSize), spinnerAngle_, labelColor);
+        x += iconSize + kIconGap;
+    } else if (!symbol_.isEmpty()) {
         p.drawPixmap(x, int(r.center().y() - iconSize / 2.0),
                      Icons::pixmap(symbol_, labelColor, iconSize, devicePixelRatioF()));
         x += iconSize + kIconGap;
@@ -140,6 +148,123 @@ void Button::paintEvent(QPaintEvent *)
         p.setPen(labelColor);
         p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
+}
+
+void Button::setSymbol(const QString &symbol)
+{
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
+void Button::setBusy(bool busy)
+{
+    if (busy_ == busy)
+        return;
+    busy_ = busy;
+    if (busy)
+        spinnerTimer_ = startTimer(80);
+    else if (spinnerTimer_)
+        killTimer(std::exchange(spinnerTimer_, 0));
+    updateGeometry();
+    update();
+}
+
+void Button::setLabelColor(const QColor &color)
+{
+    labelColor_ = color;
+    update();
+}
+
+void Button::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != spinnerTimer_)
+        return QAbstractButton::timerEvent(event);
+    spinnerAngle_ = (spinnerAngle_ + 30) % 360;
+    update();
+}
+
+void drawSpinner(QPainter &painter, const QRectF &rect, int angle, const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(rect.adjusted(1, 1, -1, -1), -angle * 16, 270 * 16);
+    painter.restore();
+}
+
+Spinner::Spinner(QWidget *parent, int size)
+    : QWidget(parent)
+{
+    setFixedSize(size, size);
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    drawSpinner(p, rect(), angle_, Color::dim);
+}
+
+void Spinner::timerEvent(QTimerEvent *)
+{
+    angle_ = (angle_ + 30) % 360;
+    update();
+}
+
+void Spinner::showEvent(QShowEvent *)
+{
+    if (!timer_)
+        timer_ = startTimer(80);
+}
+
+void Spinner::hideEvent(QHideEvent *)
+{
+    if (timer_)
+        killTimer(std::exchange(timer_, 0));
+}
+
+QLabel *label(const QString &text, double size, QFont::Weight weight, const QColor &color, QWidget *parent, Design design)
+{
+    auto *l = new QLabel(text, parent);
+    l->setFont(font(size, weight, design));
+    setLabelColor(l, color);
+    return l;
+}
+
+void setLabelColor(QWidget *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    label->setPalette(palette);
+}
+
+SymbolBadge::SymbolBadge(const QString &symbol, const QColor &tint, int size, int iconSize, Shape shape, QWidget *parent)
+    : QWidget(parent), symbol_(symbol), tint_(tint), iconSize_(iconSize), shape_(shape)
+{
+    setFixedSize(size, size);
+}
+
+void SymbolBadge::setLook(const QString &symbol, const QColor &tint)
+{
+    symbol_ = symbol;
+    tint_ = tint;
+    update();
+}
+
+void SymbolBadge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(tint_, fillAlpha_));
+    if (shape_ == Shape::circle)
+        p.drawEllipse(rect());
+    else
+        p.drawRoundedRect(rect(), 9, 9);
+    p.drawPixmap((width() - iconSize_) / 2, (height() - iconSize_) / 2,
+                 Icons::pixmap(symbol_, tint_, iconSize_, devicePixelRatioF()));
 }
 
 QWidget *sectionTitle(const QString &title, const QString &symbol, QWidget *parent)
@@ -157,6 +282,7 @@ QWidget *sectionTitle(const QString &title, const QString &symbol, QWidget *pare
     label->setPalette(palette);
     layout->addWidget(icon);
     layout->addWidget(label);
+    layout->addStretch();
     return row;
 }
 

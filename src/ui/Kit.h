@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QFrame>
+#include <QLabel>
+#include <QPainter>
 #include <QStringList>
 
 // The visual kit every screen is drawn from: the palette, the card, the four
@@ -42,18 +44,69 @@ protected:
 enum class ButtonStyle { primary, ghost, chip, icon };
 
 // A button drawn in one of the four styles; pressed, the label and fill dim.
+// While busy, a small spinner stands in front of the text (in place of the symbol).
 class Button : public QAbstractButton {
 public:
     Button(ButtonStyle style, const QString &text, const QString &symbol = {}, QWidget *parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    void setSymbol(const QString &symbol);
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+    void setLabelColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    ButtonStyle style_;
+    QString symbol_;
+    QColor labelColor_;
+    bool busy_ = false;
+    int spinnerTimer_ = 0;
+    int spinnerAngle_ = 0;
+};
+
+// A small spinning arc.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget *parent = nullptr, int size = 12);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    int timer_ = 0;
+    int angle_ = 0;
+};
+
+void drawSpinner(QPainter &painter, const QRectF &rect, int angle, const QColor &color);
+
+// A text label in the kit's type and colour.
+QLabel *label(const QString &text, double size, QFont::Weight weight, const QColor &color,
+                    QWidget *parent = nullptr, Design design = Design::normal);
+void setLabelColor(QWidget *label, const QColor &color);
+
+// A symbol on a tinted disc or rounded square (the tint at 18 % behind it).
+class SymbolBadge : public QWidget {
+public:
+    enum class Shape { circle, rounded };
+    SymbolBadge(const QString &symbol, const QColor &tint, int size, int iconSize, Shape shape, QWidget *parent = nullptr);
+    void setLook(const QString &symbol, const QColor &tint);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ButtonStyle style_;
     QString symbol_;
+    QColor tint_;
+    int iconSize_;
+    Shape shape_;
+    double fillAlpha_ = 0.18;
 };
 
 // A card heading: the symbol in the accent colour and the title.

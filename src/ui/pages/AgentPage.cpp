@@ -1,0 +1,166 @@
+#include "AgentPage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/HelperModel.h"
+#include "ui/Icons.h"
+#include "ui/Kit.h"
+
+using namespace Kit;
+
+namespace {
+
+const char *const kSuggestions[] = {"把电视广告去掉", "装个翻页时钟", "改成乘法口诀，每次 10 题", "电视现在什么情况"};
+
+QWidget *bubble(const AgentMsg &message, QWidget *parent)
+{
+    const bool user = message.role == QLatin1String("user");
+    const bool result = message.role == QLatin1String("result");
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *text = label(message.text, result ? 11.5 : 13, QFont::Normal,
+                       user ? QColor(Qt::white) : result ? Color::green : Color::text, row);
+    text->setObjectName(QStringLiteral("bubble-") + message.role);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const QColor fill = user ? withAlpha(Color::accent, 0.85) : result ? withAlpha(Color::green, 0.12) : QColor(0, 0, 0, 14);
+    text->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px; padding: 9px 12px;")
+                            .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()));
+    if (user) {
+        layout->addSpacing(40);
+        layout->addStretch();
+        layout->addWidget(text);
+    } else {
+        layout->addWidget(text);
+        layout->addStretch();
+        layout->addSpacing(40);
+    }
+    return row;
+}
+
+}
+
+AgentPage::AgentPage(HelperModel *model, QWidget *parent)
+    : Page(model, parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: white; border: 1px solid rgba(0,0,0,15); border-radius: 14px; }"));
+    auto *panel = new QWidget;
+    panel->setStyleSheet(QStringLiteral("background: white;"));
+    chat_ = new QVBoxLayout(panel);
+    chat_->setContentsMargins(14, 14, 14, 14);
+    chat_->setSpacing(10);
+
+    welcome_ = new QWidget(panel);
+    auto *welcomeColumn = new QVBoxLayout(welcome_);
+    welcomeColumn->setContentsMargins(4, 4, 4, 4);
+    welcomeColumn->setSpacing(8);
+    auto *hello = new QHBoxLayout;
+    hello->setSpacing(6);
+    auto *sparkles = new QLabel(welcome_);
+    sparkles->setPixmap(Icons::pixmap(QStringLiteral("sparkles"), Color::accent, 16, devicePixelRatioF()));
+    hello->addWidget(sparkles);
+    hello->addWidget(label(QStringLiteral("我是电视 Agent"), 15, QFont::DemiBold, Color::ink, welcome_));
+    hello->addStretch();
+    welcomeColumn->addLayout(hello);
+    auto *intro = label(QStringLiteral("你用一句话说想干嘛，我来操作电视：装应用、去广告、换题目、放音乐、查状态。"), 12,
+                        QFont::Normal, Color::dim, welcome_);
+    intro->setWordWrap(true);
+    welcomeColumn->addWidget(intro);
+    welcomeStatus_ = label(QString(), 10.5, QFont::Normal, withAlpha(Color::dim, 0.8), welcome_);
+    welcomeStatus_->setObjectName(QStringLiteral("welcomeStatus"));
+    welcomeColumn->addWidget(welcomeStatus_);
+    chat_->addWidget(welcome_);
+
+    busyRow_ = new QWidget(panel);
+    auto *busy = new QHBoxLayout(busyRow_);
+    busy->setContentsMargins(12, 0, 12, 0);
+    busy->setSpacing(6);
+    busy->addWidget(new Spinner(busyRow_));
+    busyText_ = label(QString(), 11, QFont::Normal, Color::dim, busyRow_);
+    busyText_->setObjectName(QStringLiteral("busyText"));
+    busy->addWidget(busyText_);
+    busy->addStretch();
+    chat_->addWidget(busyRow_);
+    chat_->addStretch();
+    scroll_->setWidget(panel);
+    column->addWidget(scroll_, 1);
+
+    auto *suggestions = new QHBoxLayout;
+    suggestions->setSpacing(7);
+    for (const char *sentence : kSuggestions) {
+        auto *chip = new Button(ButtonStyle::chip, QString::fromUtf8(sentence), {}, this);
+        QObject::connect(chip, &QAbstractButton::clicked, this,
+                         [this, sentence] { model_->agentSend(QString::fromUtf8(sentence)); });
+        suggestions->addWidget(chip);
+        chips_.append(chip);
+    }
+    suggestions->addStretch();
+    column->addLayout(suggestions);
+
+    auto *inputRow = new QHBoxLayout;
+    inputRow->setSpacing(8);
+    input_ = new QLineEdit(this);
+    input_->setObjectName(QStringLiteral("agentInput"));
+    input_->setPlaceholderText(QStringLiteral("跟电视说句话，比如「把广告去掉」"));
+    input_->setFont(Kit::font(13));
+    input_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
+                                         "border-radius: 10px; padding: 9px 12px; }").arg(Color::text.name()));
+    QObject::connect(input_, &QLineEdit::textEdited, this, [this](const QString &t) { model_->set(&ModelState::agentInput, t); });
+    QObject::connect(input_, &QLineEdit::returnPressed, this, [this] { model_->agentSend(); });
+    send_ = new Button(ButtonStyle::primary, QStringLiteral("发送"), QStringLiteral("paperplane.fill"), this);
+    send_->setObjectName(QStringLiteral("sendButton"));
+    send_->setFixedWidth(96);
+    QObject::connect(send_, &QAbstractButton::clicked, this, [this] { model_->agentSend(); });
+    inputRow->addWidget(input_, 1);
+    inputRow->addWidget(send_);
+    column->addLayout(inputRow);
+
+    rebuildChat();
+    refreshAll();
+}
+
+void AgentPage::rebuildChat()
+{
+    // Rows between the welcome block and the busy row are the messages.
+    while (chat_->count() > 3) {
+        QLayoutItem *item = chat_->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    int at = 1;
+    for (const AgentMsg &message : state().agentMessages)
+        chat_->insertWidget(at++, bubble(message, chat_->parentWidget()));
+    welcome_->setVisible(state().agentMessages.isEmpty());
+    if (!state().agentMessages.isEmpty())
+        QTimer::singleShot(0, this, [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
+}
+
+void AgentPage::refresh(Field field)
+{
+    if (field == Field::agentMessages)
+        rebuildChat();
+    const ModelState &s = state();
+    welcomeStatus_->setText((s.deviceSerial ? QStringLiteral("已连接 ") + s.deviceName : QStringLiteral("电视未连接"))
+                            + QStringLiteral("  ·  已装 ")
+                            + (s.installedVersion == QStringLiteral("未安装") ? QStringLiteral("无") : s.installedVersion));
+    busyRow_->setVisible(s.agentBusy);
+    busyText_->setText(s.agentActionHint.isEmpty() ? QStringLiteral("思考中…") : QStringLiteral("正在执行：") + s.agentActionHint);
+    for (QWidget *chip : chips_)
+        chip->setEnabled(!s.agentBusy);
+    if (input_->text() != s.agentInput)
+        input_->setText(s.agentInput);
+    send_->setBusy(s.agentBusy);
+    send_->setEnabled(!s.agentBusy && !TextUtil::trimBlanks(s.agentInput).isEmpty());
+}

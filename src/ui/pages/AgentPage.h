@@ -1,0 +1,30 @@
+#pragma once
+#include "Page.h"
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+namespace Kit { class Button; class Spinner; }
+
+// The chat with the agent: messages, suggestions and the input row.
+class AgentPage : public Page {
+public:
+    explicit AgentPage(HelperModel *model, QWidget *parent = nullptr);
+
+protected:
+    void refresh(Field field) override;
+
+private:
+    void rebuildChat();
+
+    QScrollArea *scroll_;
+    QVBoxLayout *chat_;
+    QWidget *welcome_;
+    QLabel *welcomeStatus_;
+    QWidget *busyRow_;
+    QLabel *busyText_;
+    QList<QWidget *> chips_;
+    QLineEdit *input_;
+    Kit::Button *send_;
+};

@@ -1,0 +1,13 @@
+#include "Page.h"
+
+#include "app/HelperModel.h"
+
+Page::Page(HelperModel *model, QWidget *parent)
+    : QWidget(parent), model_(model)
+{
+    QObject::connect(model_, &HelperModel::changed, this, [this](Field field) { refresh(field); });
+}
+
+void Page::refreshAll() { refresh(Field::tab); }
+
+const ModelState &Page::state() const { return model_->state(); }

@@ -1,0 +1,204 @@
+#include "Sheets.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <qrencode.h>
+
+#include "app/HelperModel.h"
+#include "app/RuntimeConfig.h"
+#include "ui/Kit.h"
+
+using namespace Kit;
+
+QImage qrImage(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QRcode *code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0, QR_ECLEVEL_M);
+    if (!code)
+        return {};
+    constexpr int scale = 8;
+    QImage image(code->width * scale, code->width * scale, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < code->width; ++y)
+        for (int x = 0; x < code->width; ++x)
+            if (code->data[y * code->width + x] & 1)
+                for (int dy = 0; dy < scale; ++dy)
+                    for (int dx = 0; dx < scale; ++dx)
+                        image.setPixel(x * scale + dx, y * scale + dy, qRgb(0, 0, 0));
+    QRcode_free(code);
+    return image;
+}
+
+namespace {
+
+void sheetLook(QDialog *sheet, int width)
+{
+    sheet->setFixedWidth(width);
+    sheet->setWindowModality(Qt::WindowModal);
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, Color::bg);
+    sheet->setPalette(palette);
+    sheet->setAutoFillBackground(true);
+}
+
+}
+
+QString RechargeView::rechargeURL() { return RuntimeConfig::topUpUrl(); }
+
+RechargeView::RechargeView(HelperModel *model, QWidget *parent)
+    : QDialog(parent), model_(model)
+{
+    setObjectName(QStringLiteral("rechargeSheet"));
+    setWindowTitle(QStringLiteral("AI 额度 / 充值"));
+    sheetLook(this, 380);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    auto *header = new QHBoxLayout;
+    header->addWidget(label(QStringLiteral("AI 额度 / 充值"), 16, QFont::Bold, Color::ink, this));
+    header->addStretch();
+    auto *close = new Button(ButtonStyle::icon, {}, QStringLiteral("xmark"), this);
+    close->setObjectName(QStringLiteral("closeSheet"));
+    QObject::connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+    header->addWidget(close);
+    column->addLayout(header);
+    auto *intro = label(QStringLiteral("改题目要用 AI，按 token 计费。\n在 ") + QUrl(rechargeURL()).host()
+                            + QStringLiteral(" 注册、充值、复制令牌，填到下面就能一直用。"),
+                        12, QFont::Normal, withAlpha(Color::text, 0.9), this);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    const QImage qr = qrImage(rechargeURL());
+    if (!qr.isNull()) {
+        auto *code = new QLabel(this);
+        code->setObjectName(QStringLiteral("qrCode"));
+        code->setPixmap(QPixmap::fromImage(qr.scaled(150, 150, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+        code->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; padding: 8px;"));
+        column->addWidget(code, 0, Qt::AlignHCenter);
+    }
+    column->addWidget(label(QStringLiteral("扫码打开充值页"), 10.5, QFont::Normal, Color::dim, this), 0, Qt::AlignHCenter);
+    key_ = new QLineEdit(this);
+    key_->setObjectName(QStringLiteral("sheetKey"));
+    key_->setEchoMode(QLineEdit::Password);
+    key_->setPlaceholderText(QStringLiteral("粘贴你的 API Key（sk-…）"));
+    key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
+    key_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
+                                       "border-radius: 8px; padding: 8px 10px; }").arg(Color::text.name()));
+    QObject::connect(key_, &QLineEdit::textEdited, this, [this](const QString &t) { model_->set(&ModelState::apiKey, t); });
+    column->addWidget(key_);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *open = new Button(ButtonStyle::ghost, QStringLiteral("打开充值页"), {}, this);
+    auto *save = new Button(ButtonStyle::primary, QStringLiteral("保存并查询"), {}, this);
+    save->setObjectName(QStringLiteral("saveAndQuery"));
+    QObject::connect(open, &QAbstractButton::clicked, this, [] {
+        const QUrl url(rechargeURL());
+        if (url.isValid() && !url.scheme().isEmpty())
+            QDesktopServices::openUrl(url);
+    });
+    QObject::connect(save, &QAbstractButton::clicked, this, [this] {
+        model_->saveCredentials();
+        [](QPointer<RechargeView> sheet, HelperModel *model) -> QCoro::Task<> {
+            co_await model->refreshBalance();
+            if (sheet && model->state().balanceUSD)
+                sheet->accept();
+        }(this, model_);
+    });
+    buttons->addWidget(open);
+    buttons->addWidget(save);
+    column->addLayout(buttons);
+    result_ = label(QString(), 11, QFont::Normal, Color::dim, this);
+    result_->setObjectName(QStringLiteral("balanceResult"));
+    column->addWidget(result_);
+    auto *hint = label(QStringLiteral("提示：Key 只保存在这台电脑上；不填 Key 时会用 App 内置的试用额度。"), 10, QFont::Normal, Color::dim, this);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignHCenter);
+    column->addWidget(hint);
+    QObject::connect(model_, &HelperModel::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void RechargeView::refresh()
+{
+    const ModelState &s = model_->state();
+    if (key_->text() != s.apiKey)
+        key_->setText(s.apiKey);
+    if (s.balanceUSD) {
+        result_->setText(QStringLiteral("当前可用 $%1").arg(*s.balanceUSD, 0, 'f', 2));
+        result_->setFont(Kit::font(11, QFont::Medium));
+        setLabelColor(result_, Color::green);
+    } else {
+        result_->setText(s.balanceError.value_or(QString()));
+        result_->setFont(Kit::font(11));
+        setLabelColor(result_, Color::dim);
+    }
+    result_->setVisible(!result_->text().isEmpty());
+}
+
+UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *parent)
+    : QDialog(parent), model_(model)
+{
+    setObjectName(QStringLiteral("updateSheet"));
+    setWindowTitle(QStringLiteral("发现新版本"));
+    sheetLook(this, 420);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(9);
+    auto *badge = new SymbolBadge(QStringLiteral("arrow.down.circle.fill"), Color::accent, 36, 17, SymbolBadge::Shape::circle, this);
+    header->addWidget(badge);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(1);
+    names->addWidget(label(QStringLiteral("发现新版本 v") + info.version, 16, QFont::Bold, Color::ink, this));
+    names->addWidget(label(QStringLiteral("当前 v") + HelperModel::currentVersion(), 10.5, QFont::Normal, Color::dim, this));
+    header->addLayout(names);
+    header->addStretch();
+    column->addLayout(header);
+    if (!info.notes.isEmpty()) {
+        auto *notes = label(info.notes, 12, QFont::Normal, Color::text, this);
+        notes->setObjectName(QStringLiteral("updateNotes"));
+        notes->setWordWrap(true);
+        notes->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 10px;").arg(Color::card2.name()));
+        column->addWidget(notes);
+    }
+    progressRow_ = new QWidget(this);
+    auto *progress = new QHBoxLayout(progressRow_);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(7);
+    progress->addWidget(new Spinner(progressRow_));
+    progress_ = label(QString(), 11.5, QFont::Normal, Color::dim, progressRow_);
+    progress_->setObjectName(QStringLiteral("updateProgress"));
+    progress->addWidget(progress_);
+    progress->addStretch();
+    column->addWidget(progressRow_);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    later_ = new Button(ButtonStyle::ghost, QStringLiteral("稍后"), {}, this);
+    later_->setObjectName(QStringLiteral("later"));
+    now_ = new Button(ButtonStyle::primary, QStringLiteral("立即更新"), {}, this);
+    now_->setObjectName(QStringLiteral("updateNow"));
+    QObject::connect(later_, &QAbstractButton::clicked, this, &QDialog::reject);
+    QObject::connect(now_, &QAbstractButton::clicked, this, [this] { model_->performUpdate(); });
+    buttons->addWidget(later_);
+    buttons->addWidget(now_);
+    column->addLayout(buttons);
+    auto *footnote = label(QStringLiteral("下载完成后会自动替换旧版本并重新打开，设置都会保留。"), 10, QFont::Normal, Color::dim, this);
+    footnote->setWordWrap(true);
+    column->addWidget(footnote);
+    QObject::connect(model_, &HelperModel::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void UpdateView::refresh()
+{
+    const ModelState &s = model_->state();
+    progressRow_->setVisible(s.updating);
+    progress_->setText(s.updateProgress.isEmpty() ? QStringLiteral("正在更新…") : s.updateProgress);
+    later_->setEnabled(!s.updating);
+    now_->setEnabled(!s.updating);
+    now_->setBusy(s.updating);
+}
