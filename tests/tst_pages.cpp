@@ -1,0 +1,208 @@
+// The pages and sheets, driven over a real model offscreen.
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "support/FakeHttpService.h"
+#include "support/TestSupport.h"
+#include "ui/AppWindow.h"
+#include "ui/Kit.h"
+#include "ui/sheets/Sheets.h"
+
+using namespace TestSupport;
+
+namespace {
+
+// A window over a settled model, with an isolated app around it.
+struct Window {
+    IsolatedApp app;
+    std::unique_ptr<HelperModel> model;
+    std::unique_ptr<AppWindow> window;
+    Window()
+    {
+        app.env.set("BR_ADB", "/nonexistent"); // the TV below is set by hand and stays
+        model = std::make_unique<HelperModel>();
+        settle(*model);
+        window = std::make_unique<AppWindow>(model.get());
+        window->show();
+    }
+    HelperModel &m() { return *model; }
+    template <typename T = QWidget>
+    T *find(const QString &name, const char *within = nullptr) const
+    {
+        QWidget *root = within ? window->findChild<QWidget *>(QString::fromUtf8(within)) : window.get();
+        return root ? root->findChild<T *>(name) : nullptr;
+    }
+    QString text(const QString &name, const char *within = nullptr) const { return find<QLabel>(name, within)->text(); }
+    void connectTv()
+    {
+        m().set(&ModelState::deviceSerial, QString("10.0.0.7:5555"));
+        m().set(&ModelState::deviceName, QString("Mi TV 4A"));
+    }
+};
+
+}
+
+class PagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void agentPage();
+    void storeCards();
+    void studyPage();
+    void featurePages();
+    void rechargeSheetSavesAndCloses();
+    void updateSheet();
+};
+
+void PagesTest::agentPage()
+{
+    Window w;
+    auto *send = w.find<QAbstractButton>("sendButton");
+    QVERIFY(!send->isEnabled());
+    QCOMPARE(w.text("welcomeStatus"), QString("电视未连接  ·  已装 未检测"));
+    w.m().set(&ModelState::agentInput, QString("  "));
+    QVERIFY(!send->isEnabled());
+    w.m().set(&ModelState::agentInput, QString("把广告去掉"));
+    QVERIFY(send->isEnabled());
+    w.m().set(&ModelState::agentBusy, true);
+    QVERIFY(!send->isEnabled());
+    QCOMPARE(w.text("busyText"), QString("思考中…"));
+    w.m().set(&ModelState::agentActionHint, QString("set_adblock"));
+    QCOMPARE(w.text("busyText"), QString("正在执行：set_adblock"));
+    w.m().set(&ModelState::agentMessages, QList<AgentMsg>{{QUuid::createUuid(), "user", "你好"},
+                                                          {QUuid::createUuid(), "result", "✅ 广告拦截已开启"}});
+    QCOMPARE(w.find<QLabel>("bubble-user")->text(), QString("你好"));
+    QCOMPARE(w.find<QLabel>("bubble-result")->palette().color(QPalette::WindowText), Kit::Color::green);
+    QVERIFY(!w.find<QWidget>("welcomeStatus")->isVisible());
+}
+
+void PagesTest::storeCards()
+{
+    Window w;
+    w.m().set(&ModelState::tab, Tab::store);
+    QCOMPARE(w.text("storeHeader"), QString("连上电视后可以一键装应用"));
+    QVERIFY(!w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled());
+    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("未安装"));
+    QCOMPARE(w.text("status", "storeCard-翻页时钟"), QString("已安装 未检测"));
+    QCOMPARE(w.find<QAbstractButton>("primary", "storeCard-翻页时钟")->text(), QString("显示时钟"));
+
+    w.connectTv();
+    QCOMPARE(w.text("storeHeader"), QString("装到这台电视上的应用"));
+    QVERIFY(w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled());
+    w.m().set(&ModelState::musicTracks, QStringList{"a", "b", "c"});
+    QCOMPARE(w.text("status", "storeCard-电视音乐"), QString("3 首"));
+    w.m().set(&ModelState::dnsMode, QString("hostname"));
+    w.m().set(&ModelState::dnsSpecifier, QString("dns.google"));
+    QCOMPARE(w.text("status", "storeCard-去广告"), QString("未开启"));
+    QCOMPARE(w.find<QAbstractButton>("primary", "storeCard-去广告")->text(), QString("开启"));
+    w.find<QAbstractButton>("corner", "storeCard-去广告")->click();
+    QCOMPARE(w.m().state().tab, Tab::ads);
+}
+
+void PagesTest::studyPage()
+{
+    Window w;
+    w.m().set(&ModelState::tab, Tab::study);
+    auto *push = w.find<QAbstractButton>("pushButton");
+    QVERIFY(!push->isEnabled() && !w.find<QAbstractButton>("installButton")->isEnabled());
+    QVERIFY(w.find<QAbstractButton>("applySetup")->isEnabled());
+    QCOMPARE(w.find<QLabel>("tvVersion")->palette().color(QPalette::WindowText), Kit::Color::dim);
+
+    w.m().set(&ModelState::requestText, QString());
+    QVERIFY(w.find<QWidget>("requestPlaceholder")->isVisible());
+    w.find<QPlainTextEdit>("requestEditor")->setPlainText("x");
+    QCOMPARE(w.m().state().requestText, QString("x"));
+    QVERIFY(!w.find<QWidget>("requestPlaceholder")->isVisible());
+
+    StudyConfig config;
+    config.questions = {QuizItem{QUuid::createUuid(), "3×4=?", {"7", "1", "12", "34"}, 2, ""}};
+    w.connectTv();
+    w.m().set(&ModelState::generated, config);
+    QVERIFY(push->isEnabled());
+    QCOMPARE(w.find<QLabel>("correctOption")->text(), QString("C 12"));
+    QCOMPARE(w.window->findChildren<QLabel *>("correctOption").size(), 1);
+    QCOMPARE(w.text("previewSummary"), QString("1 道自定义题 · 每次 5 题 · 看 15 分钟"));
+    w.m().set(&ModelState::generating, true);
+    QCOMPARE(w.find<QAbstractButton>("generateButton")->text(), QString("AI 正在出题…"));
+    QVERIFY(!w.find<QAbstractButton>("generateButton")->isEnabled());
+}
+
+void PagesTest::featurePages()
+{
+    Window w;
+    w.m().set(&ModelState::dnsMode, QString("hostname"));
+    w.m().set(&ModelState::dnsSpecifier, QString("dns.google"));
+    QCOMPARE(w.text("adTitle"), QString("广告拦截未开启"));
+    QCOMPARE(w.text("dnsLine"), QString("DNS：dns.google"));
+    QCOMPARE(w.text("androidLabel"), QString());
+    QVERIFY(!w.find<QAbstractButton>("enableAdBlock")->isEnabled());
+
+    w.connectTv();
+    w.m().set(&ModelState::screensaverOn, true);
+    w.m().set(&ModelState::screensaverComponents, QString("com.vendor/.Ambient"));
+    QCOMPARE(w.text("quizStatus"), QString("未开启"));
+    w.m().set(&ModelState::tab, Tab::screensaver);
+    QVERIFY(w.find<QWidget>("clockButton")->isVisible()); // "未检测" counts as installed
+    QVERIFY(!w.find<QWidget>("installClock")->isVisible());
+    w.m().set(&ModelState::ticaraBusy, true);
+    QVERIFY(!w.find<QAbstractButton>("clockButton")->isEnabled());
+    QVERIFY(w.find<QAbstractButton>("clockDream")->isEnabled());
+
+    QStringList nine;
+    for (int i = 1; i <= 9; ++i)
+        nine << QString("track %1.mp3").arg(i);
+    w.m().set(&ModelState::musicTracks, nine);
+    QCOMPARE(w.text("musicTitle"), QString("电视上有 9 首"));
+    QCOMPARE(w.window->findChildren<QLabel *>("track").size(), 8);
+    QCOMPARE(w.text("moreTracks"), QString("…还有 1 首"));
+    w.m().set(&ModelState::musicTracks, QStringList{});
+    QVERIFY(!w.find<QAbstractButton>("playMusic")->isEnabled());
+    QVERIFY(w.find<QAbstractButton>("stopMusic")->isEnabled());
+}
+
+void PagesTest::rechargeSheetSavesAndCloses()
+{
+    Window w;
+    FakeHttpService service;
+    w.app.env.set("BR_AI_BASE", (service.base() + "/v1").toUtf8());
+    service.on("/v1/dashboard/billing/subscription", {401, "{}"});
+    QVERIFY(!qrImage("https://platform.example.com/top_up").isNull());
+    w.m().set(&ModelState::showRecharge, true);
+    auto *sheet = w.window->findChild<QDialog *>("rechargeSheet");
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(sheet->findChild<QLabel *>("qrCode"));
+    sheet->findChild<QLineEdit *>("sheetKey")->setText("sk-bad");
+    emit sheet->findChild<QLineEdit *>("sheetKey")->textEdited("sk-bad");
+    sheet->findChild<QAbstractButton *>("saveAndQuery")->click();
+    QTRY_COMPARE(sheet->findChild<QLabel *>("balanceResult")->text(), QString("查不到额度"));
+    QVERIFY(w.m().state().showRecharge);
+
+    service.on("/v1/dashboard/billing/subscription", {200, R"({"hard_limit_usd":5})"});
+    service.on("/v1/dashboard/billing/usage", {200, R"({"total_usage":0})"});
+    sheet->findChild<QAbstractButton *>("saveAndQuery")->click();
+    QTRY_VERIFY(!w.m().state().showRecharge);
+    QCOMPARE(w.m().state().balanceUSD, std::optional(5.0));
+}
+
+void PagesTest::updateSheet()
+{
+    Window w;
+    w.m().set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", "https://x/q.zip", "", false});
+    auto *sheet = w.window->findChild<QDialog *>("updateSheet");
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(!sheet->findChild<QLabel *>("updateNotes"));
+    w.m().set(&ModelState::updating, true);
+    QCOMPARE(sheet->findChild<QLabel *>("updateProgress")->text(), QString("正在更新…"));
+    QVERIFY(!sheet->findChild<QAbstractButton *>("later")->isEnabled());
+    w.m().set(&ModelState::updateProgress, QString("正在解压…"));
+    QCOMPARE(sheet->findChild<QLabel *>("updateProgress")->text(), QString("正在解压…"));
+    w.m().set(&ModelState::updating, false);
+    sheet->findChild<QAbstractButton *>("later")->click();
+    QVERIFY(!w.m().state().update);
+}
+
+QTEST_MAIN(PagesTest)
+#include "tst_pages.moc"
