@@ -224,6 +224,24 @@ void Spinner::hideEvent(QHideEvent *)
         killTimer(std::exchange(timer_, 0));
 }
 
+BusyLine::BusyLine(QWidget *parent, double textSize, int spacing)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->addWidget(new Spinner(this));
+    text_ = label(QString(), textSize, QFont::Normal, Color::dim, this);
+    row->addWidget(text_);
+    row->addStretch();
+}
+
+void BusyLine::showText(const QString &text)
+{
+    text_->setText(text);
+    setVisible(!text.isEmpty());
+}
+
 QLabel *label(const QString &text, double size, QFont::Weight weight, const QColor &color, QWidget *parent, Design design)
 {
     auto *l = new QLabel(text, parent);

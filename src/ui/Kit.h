@@ -84,6 +84,18 @@ private:
     int angle_ = 0;
 };
 
+// A small spinner and a grey line of text beside it; shown while an operation runs.
+class BusyLine : public QWidget {
+public:
+    explicit BusyLine(QWidget *parent = nullptr, double textSize = 11, int spacing = 6);
+    // Shows the line with `text`, or hides it when `text` is empty.
+    void showText(const QString &text);
+    QLabel *textLabel() const { return text_; }
+
+private:
+    QLabel *text_;
+};
+
 void drawSpinner(QPainter &painter, const QRectF &rect, int angle, const QColor &color);
 
 // A text label in the kit's type and colour.

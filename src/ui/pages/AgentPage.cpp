@@ -83,16 +83,10 @@ AgentPage::AgentPage(HelperModel *model, QWidget *parent)
     welcomeColumn->addWidget(welcomeStatus_);
     chat_->addWidget(welcome_);
 
-    busyRow_ = new QWidget(panel);
-    auto *busy = new QHBoxLayout(busyRow_);
-    busy->setContentsMargins(12, 0, 12, 0);
-    busy->setSpacing(6);
-    busy->addWidget(new Spinner(busyRow_));
-    busyText_ = label(QString(), 11, QFont::Normal, Color::dim, busyRow_);
-    busyText_->setObjectName(QStringLiteral("busyText"));
-    busy->addWidget(busyText_);
-    busy->addStretch();
-    chat_->addWidget(busyRow_);
+    busyLine_ = new BusyLine(panel);
+    busyLine_->setContentsMargins(12, 0, 12, 0);
+    busyLine_->textLabel()->setObjectName(QStringLiteral("busyText"));
+    chat_->addWidget(busyLine_);
     chat_->addStretch();
     scroll_->setWidget(panel);
     column->addWidget(scroll_, 1);
@@ -155,8 +149,9 @@ void AgentPage::refresh(Field field)
     welcomeStatus_->setText((s.deviceSerial ? QStringLiteral("已连接 ") + s.deviceName : QStringLiteral("电视未连接"))
                             + QStringLiteral("  ·  已装 ")
                             + (s.installedVersion == QStringLiteral("未安装") ? QStringLiteral("无") : s.installedVersion));
-    busyRow_->setVisible(s.agentBusy);
-    busyText_->setText(s.agentActionHint.isEmpty() ? QStringLiteral("思考中…") : QStringLiteral("正在执行：") + s.agentActionHint);
+    busyLine_->showText(!s.agentBusy ? QString()
+                    : s.agentActionHint.isEmpty() ? QStringLiteral("思考中…")
+                                                  : QStringLiteral("正在执行：") + s.agentActionHint);
     for (QWidget *chip : chips_)
         chip->setEnabled(!s.agentBusy);
     if (input_->text() != s.agentInput)

@@ -5,7 +5,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
-namespace Kit { class Button; class Spinner; }
+namespace Kit { class BusyLine; class Button; }
 
 // The chat with the agent: messages, suggestions and the input row.
 class AgentPage : public Page {
@@ -22,8 +22,7 @@ private:
     QVBoxLayout *chat_;
     QWidget *welcome_;
     QLabel *welcomeStatus_;
-    QWidget *busyRow_;
-    QLabel *busyText_;
+    Kit::BusyLine *busyLine_;
     QList<QWidget *> chips_;
     QLineEdit *input_;
     Kit::Button *send_;

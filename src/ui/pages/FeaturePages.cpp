@@ -253,15 +253,8 @@ MusicPage::MusicPage(HelperModel *model, QWidget *parent)
     controls->addWidget(stop_);
     controls->addWidget(clear_);
     inner->addLayout(controls);
-    busyRow_ = new QWidget(card);
-    auto *busy = new QHBoxLayout(busyRow_);
-    busy->setContentsMargins(0, 0, 0, 0);
-    busy->setSpacing(6);
-    busy->addWidget(new Spinner(busyRow_));
-    busyText_ = label(QString(), 11, QFont::Normal, Color::dim, busyRow_);
-    busy->addWidget(busyText_);
-    busy->addStretch();
-    inner->addWidget(busyRow_);
+    busyLine_ = new BusyLine(card);
+    inner->addWidget(busyLine_);
     column->addWidget(card);
     column->addWidget(infoCard(QStringLiteral("说明"),
                                {QStringLiteral("支持 mp3 / wav / m4a / ogg / flac，推到电视后会按顺序循环播放。"),
@@ -313,6 +306,5 @@ void MusicPage::refresh(Field field)
     play_->setEnabled(tv && !s.musicTracks.isEmpty());
     stop_->setEnabled(tv);
     clear_->setEnabled(tv && !s.musicTracks.isEmpty());
-    busyRow_->setVisible(!s.busyMessage.isEmpty());
-    busyText_->setText(s.busyMessage);
+    busyLine_->showText(s.busyMessage);
 }

@@ -3,7 +3,7 @@
 
 class QLabel;
 class QVBoxLayout;
-namespace Kit { class Button; class SymbolBadge; }
+namespace Kit { class BusyLine; class Button; class SymbolBadge; }
 
 // The ad-block page.
 class AdsPage : public Page {
@@ -41,8 +41,9 @@ protected:
     void refresh(Field field) override;
 
 private:
-    QLabel *title_, *busyText_;
-    QWidget *trackBox_, *busyRow_;
+    QLabel *title_;
+    QWidget *trackBox_;
+    Kit::BusyLine *busyLine_;
     QVBoxLayout *tracks_;
     Kit::Button *choose_, *play_, *stop_, *clear_;
 };

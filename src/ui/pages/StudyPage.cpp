@@ -122,15 +122,8 @@ QWidget *StudyPage::buildInstallCard()
                              QStringLiteral("卸载"), "uninstall", [this] { model_->uninstall(); });
     uninstall->setLabelColor(withAlpha(Color::red, 0.85));
 
-    busyRow_ = new QWidget(card);
-    auto *busy = new QHBoxLayout(busyRow_);
-    busy->setContentsMargins(0, 0, 0, 0);
-    busy->setSpacing(6);
-    busy->addWidget(new Spinner(busyRow_));
-    busyText_ = label(QString(), 11, QFont::Normal, Color::dim, busyRow_);
-    busy->addWidget(busyText_);
-    busy->addStretch();
-    column->addWidget(busyRow_);
+    busyLine_ = new BusyLine(card);
+    column->addWidget(busyLine_);
     auto *note = label(QStringLiteral("一键安装 = 装 App + 设为电视桌面 + 关屏保 + 保持常亮。\n换新版助手时直接再点一次即可覆盖安装。"),
                        10.5, QFont::Normal, Color::dim, card);
     note->setWordWrap(true);
@@ -325,8 +318,7 @@ void StudyPage::refresh(Field field)
     setLabelColor(tvVersion_, isDetected(s.installedVersion) ? Color::green : Color::dim);
     install_->setEnabled(tv);
     install_->setBusy(s.installing);
-    busyRow_->setVisible(!s.busyMessage.isEmpty());
-    busyText_->setText(s.busyMessage);
+    busyLine_->showText(s.busyMessage);
     keyHint_->setText(model_->usingTrialKey() ? QStringLiteral("试用 Key · 用完提示充值") : QStringLiteral("按 token 计费"));
     if (key_->text() != s.apiKey)
         key_->setText(s.apiKey);

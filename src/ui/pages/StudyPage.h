@@ -7,7 +7,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
-namespace Kit { class Button; }
+namespace Kit { class BusyLine; class Button; }
 
 // Installing Brevant, and the AI question editor with its preview.
 class StudyPage : public Page {
@@ -29,8 +29,8 @@ private:
     QWidget *buildAiCard();
     void showPreview();
 
-    QLabel *tvVersion_, *busyText_, *keyHint_, *placeholder_;
-    QWidget *busyRow_;
+    QLabel *tvVersion_, *keyHint_, *placeholder_;
+    Kit::BusyLine *busyLine_;
     Kit::Button *install_, *generate_, *push_;
     QLineEdit *key_;
     QComboBox *model_picker_;

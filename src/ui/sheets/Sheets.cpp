@@ -165,16 +165,9 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
         notes->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 10px;").arg(Color::card2.name()));
         column->addWidget(notes);
     }
-    progressRow_ = new QWidget(this);
-    auto *progress = new QHBoxLayout(progressRow_);
-    progress->setContentsMargins(0, 0, 0, 0);
-    progress->setSpacing(7);
-    progress->addWidget(new Spinner(progressRow_));
-    progress_ = label(QString(), 11.5, QFont::Normal, Color::dim, progressRow_);
-    progress_->setObjectName(QStringLiteral("updateProgress"));
-    progress->addWidget(progress_);
-    progress->addStretch();
-    column->addWidget(progressRow_);
+    progress_ = new BusyLine(this, 11.5, 7);
+    progress_->textLabel()->setObjectName(QStringLiteral("updateProgress"));
+    column->addWidget(progress_);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     later_ = new Button(ButtonStyle::ghost, QStringLiteral("稍后"), {}, this);
@@ -196,8 +189,7 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
 void UpdateView::refresh()
 {
     const ModelState &s = model_->state();
-    progressRow_->setVisible(s.updating);
-    progress_->setText(s.updateProgress.isEmpty() ? QStringLiteral("正在更新…") : s.updateProgress);
+    progress_->showText(!s.updating ? QString() : s.updateProgress.isEmpty() ? QStringLiteral("正在更新…") : s.updateProgress);
     later_->setEnabled(!s.updating);
     now_->setEnabled(!s.updating);
     now_->setBusy(s.updating);

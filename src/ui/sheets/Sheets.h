@@ -7,7 +7,7 @@
 class HelperModel;
 class QLabel;
 class QLineEdit;
-namespace Kit { class Button; }
+namespace Kit { class BusyLine; class Button; }
 
 // A QR code of `text` (level M), one module = 8 × 8 pixels; null when it cannot be made.
 QImage qrImage(const QString &text);
@@ -33,7 +33,6 @@ public:
 private:
     void refresh();
     HelperModel *model_;
-    QWidget *progressRow_;
-    QLabel *progress_;
+    Kit::BusyLine *progress_;
     Kit::Button *later_, *now_;
 };
