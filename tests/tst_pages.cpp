@@ -4,9 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QComboBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "app/AppPreferences.h"
 #include "support/FakeHttpService.h"
+#include "support/LogText.h"
 #include "support/TestSupport.h"
 #include "ui/AppWindow.h"
 #include "ui/Kit.h"
@@ -53,6 +59,9 @@ private slots:
     void storeCards();
     void studyPage();
     void featurePages();
+    void tvPagesNeedATv();
+    void modelPickerSaves();
+    void qrCodeReadsBack();
     void rechargeSheetSavesAndCloses();
     void updateSheet();
 };
@@ -161,6 +170,43 @@ void PagesTest::featurePages()
     w.m().set(&ModelState::musicTracks, QStringList{});
     QVERIFY(!w.find<QAbstractButton>("playMusic")->isEnabled());
     QVERIFY(w.find<QAbstractButton>("stopMusic")->isEnabled());
+}
+
+void PagesTest::tvPagesNeedATv()
+{
+    Window w;
+    w.m().set(&ModelState::musicTracks, QStringList{"a.mp3"});
+    w.m().set(&ModelState::ticaraVersion, QString("未安装"));
+    for (const char *page : {"page-ads", "page-screensaver", "page-music"}) {
+        const auto buttons = w.find<QWidget>(QString::fromLatin1(page))->findChildren<Kit::Button *>();
+        QVERIFY(buttons.size() >= 2);
+        for (Kit::Button *button : buttons)
+            QVERIFY2(!button->isEnabled(), qPrintable(QString(page) + ": " + button->text()));
+    }
+}
+
+void PagesTest::modelPickerSaves()
+{
+    Window w;
+    auto *picker = w.find<QComboBox>("modelPicker");
+    picker->setCurrentIndex(2);
+    emit picker->activated(2);
+    QCOMPARE(w.m().state().aiModel, QString("glm-4-flash"));
+    QCOMPARE(AppPreferences::value(AppPreferences::modelKey), std::optional<QString>("glm-4-flash"));
+    QCOMPARE(logLines(w.m()).last(), QString("info:已保存 API Key（只存在这台电脑上）"));
+}
+
+void PagesTest::qrCodeReadsBack()
+{
+    if (QStandardPaths::findExecutable("zbarimg").isEmpty())
+        QSKIP("zbarimg (zbar-tools) is not installed");
+    QTemporaryDir dir;
+    const QString url = RechargeView::rechargeURL();
+    QVERIFY(qrImage(url).save(dir.filePath("qr.png")));
+    QProcess reader;
+    reader.start("zbarimg", {"--raw", "-q", dir.filePath("qr.png")});
+    QVERIFY(reader.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), url);
 }
 
 void PagesTest::rechargeSheetSavesAndCloses()

@@ -49,6 +49,38 @@ int main(int argc, char *argv[])
         model.set(&ModelState::toast, QStringLiteral("已推送到电视，回电视就能看到新题目"));
         QApplication::processEvents();
         window.grab().save(QDir(out).filePath(QStringLiteral("toast.png")));
+
+        // Main states of the pages, and the two sheets.
+        StudyConfig config;
+        config.questions = {QuizItem{QUuid::createUuid(), QStringLiteral("37 + 45 = ？"), {"82", "72", "92", "71"}, 0, {}},
+                            QuizItem{QUuid::createUuid(), QStringLiteral("9 × 7 = ？"), {"56", "63", "72", "64"}, 1, {}}};
+        model.set(&ModelState::generated, config);
+        model.set(&ModelState::musicTracks, QStringList{"小星星.mp3", "两只老虎.mp3", "Twinkle twinkle little star (piano).flac",
+                                                        "4.mp3", "5.mp3", "6.mp3", "7.mp3", "8.mp3", "9.mp3"});
+        model.set(&ModelState::dnsMode, QStringLiteral("hostname"));
+        model.set(&ModelState::dnsSpecifier, QStringLiteral("dns.adguard-dns.com"));
+        model.set(&ModelState::androidSdk, 30);
+        model.set(&ModelState::agentMessages, QList<AgentMsg>{
+                                                  {QUuid::createUuid(), "user", QStringLiteral("把电视广告去掉")},
+                                                  {QUuid::createUuid(), "assistant", QStringLiteral("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。")},
+                                                  {QUuid::createUuid(), "result", QStringLiteral("✅ 广告拦截已开启")}});
+        model.set(&ModelState::toast, std::nullopt);
+        for (const TabInfo &info : kTabs) {
+            model.set(&ModelState::tab, info.tab);
+            QApplication::processEvents();
+            window.grab().save(QDir(out).filePath(QStringLiteral("%1-filled-960x720.png").arg(Tabs::rawValue(info.tab))));
+        }
+        auto grabSheet = [&](const char *name, const QString &file) {
+            QApplication::processEvents();
+            if (auto *sheet = window.findChild<QWidget *>(QString::fromLatin1(name)))
+                sheet->grab().save(QDir(out).filePath(file));
+        };
+        model.set(&ModelState::showRecharge, true);
+        grabSheet("rechargeSheet", QStringLiteral("sheet-recharge.png"));
+        model.set(&ModelState::showRecharge, false);
+        model.set(&ModelState::update, UpdateInfo{QUuid::createUuid(), QStringLiteral("1.1.0"), QStringLiteral("https://x/q.zip"),
+                                                  QStringLiteral("新增：翻页时钟可以设成系统屏保。\n修复：部分电视推送失败。"), false});
+        grabSheet("updateSheet", QStringLiteral("sheet-update.png"));
         app.quit();
     });
     });

@@ -16,12 +16,15 @@ AppWindow::AppWindow(HelperModel *model, QWidget *parent)
     setMinimumSize(960, 720);
     resize(1000, 780);
     model->setMusicChooser([this] { return MusicChooser::choose(this); });
-    setPage(Tab::agent, new AgentPage(model));
-    setPage(Tab::store, new StorePage(model));
-    setPage(Tab::study, new StudyPage(model));
-    setPage(Tab::ads, new AdsPage(model));
-    setPage(Tab::screensaver, new ScreensaverPage(model));
-    setPage(Tab::music, new MusicPage(model));
+    const QList<QPair<Tab, QWidget *>> pages{
+        {Tab::agent, new AgentPage(model)},         {Tab::store, new StorePage(model)},
+        {Tab::study, new StudyPage(model)},         {Tab::ads, new AdsPage(model)},
+        {Tab::screensaver, new ScreensaverPage(model)}, {Tab::music, new MusicPage(model)},
+    };
+    for (const auto &[tab, page] : pages) {
+        page->setObjectName(QStringLiteral("page-") + Tabs::rawValue(tab));
+        setPage(tab, page);
+    }
     setSheetFactories([model](QWidget *parent) -> QDialog * { return new RechargeView(model, parent); },
                       [model](QWidget *parent) -> QDialog * { return new UpdateView(model, *model->state().update, parent); });
 }

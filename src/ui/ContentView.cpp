@@ -135,6 +135,7 @@ QWidget *ContentView::buildMainColumn()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // pages fit the width; they scroll down only
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scrolledPages_ = new QStackedWidget;
     scrolledPages_->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));

@@ -32,6 +32,10 @@ QWidget *bubble(const AgentMsg &message, QWidget *parent)
     const QColor fill = user ? withAlpha(Color::accent, 0.85) : result ? withAlpha(Color::green, 0.12) : QColor(0, 0, 0, 14);
     text->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px; padding: 9px 12px;")
                             .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()));
+    // Short messages take their own width; long ones wrap at a readable width.
+    constexpr int kWidest = 520;
+    text->setMinimumWidth(std::min(kWidest, QFontMetrics(text->font()).horizontalAdvance(message.text) + 26));
+    text->setMaximumWidth(kWidest);
     if (user) {
         layout->addSpacing(40);
         layout->addStretch();

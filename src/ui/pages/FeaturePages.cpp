@@ -286,6 +286,7 @@ void MusicPage::refresh(Field field)
             note->setPixmap(Icons::pixmap(QStringLiteral("music.note"), Color::dim, 9, devicePixelRatioF()));
             auto *text = label(QString(), 11, QFont::Normal, withAlpha(Color::text, 0.85), line, Design::monospaced);
             text->setObjectName(QStringLiteral("track"));
+            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long names are cut, not the page
             text->setText(QFontMetrics(text->font()).elidedText(name, Qt::ElideRight, 560));
             text->setToolTip(name);
             r->addWidget(note);
