@@ -35,6 +35,7 @@ public:
     // properties, packages); other keys are ignored.
     void loadState(const QJsonObject &document);
 
+    AdbDevice &device() { return device_; }
     void setOnline(bool online) { device_.setOnline(online); }
     void setRequireAuth(bool on) { device_.setRequireAuth(on); }
     void setSilent(bool on) { device_.setSilent(on); }
