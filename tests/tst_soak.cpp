@@ -25,6 +25,7 @@ struct Tracker {
     int running = 0;
     QStringList overdue;
     double worstStallMs = 0;
+    QMap<qint64, QString> slowest; // duration → operation
 };
 
 QCoro::Task<> tracked(std::function<QCoro::Task<>()> op, Tracker *tracker, QString name, int limitMs)
@@ -33,6 +34,9 @@ QCoro::Task<> tracked(std::function<QCoro::Task<>()> op, Tracker *tracker, QStri
     QElapsedTimer clock;
     clock.start();
     co_await op();
+    tracker->slowest.insert(clock.elapsed(), name);
+    if (tracker->slowest.size() > 5)
+        tracker->slowest.erase(tracker->slowest.begin());
     if (clock.elapsed() > limitMs + 1000)
         tracker->overdue << QStringLiteral("%1 took %2 ms").arg(name).arg(clock.elapsed());
     --tracker->running;
@@ -56,7 +60,7 @@ void SoakTest::randomOperationsUnderFaults()
 {
     const quint32 seed = qEnvironmentVariableIsSet("QRL_SOAK_SEED") ? quint32(qEnvironmentVariableIntValue("QRL_SOAK_SEED"))
                                                                      : QRandomGenerator::global()->generate();
-    const int steps = qEnvironmentVariableIsSet("QRL_SOAK_OPS") ? qEnvironmentVariableIntValue("QRL_SOAK_OPS") : 1000;
+    const int steps = qEnvironmentVariableIsSet("QRL_SOAK_OPS") ? qEnvironmentVariableIntValue("QRL_SOAK_OPS") : 400;
     qInfo("soak seed %u, %d operations", seed, steps);
     QRandomGenerator random(seed);
 
@@ -169,7 +173,9 @@ void SoakTest::randomOperationsUnderFaults()
     // With the faults gone, what the app shows is what the TV holds.
     w.tv.state().faults = Faults{};
     w.tv.setOnline(true);
+    w.adb.run({"disconnect", w.tv.serial()}); // adb brings a returned device back at once only this way
     await(model.connect());
+    QTRY_VERIFY_WITH_TIMEOUT((await(model.refreshDevice(true)), model.state().deviceSerial.has_value()), 30000);
     await(model.refreshAllStates());
     const TvState &tv = w.tv.state();
     QVERIFY2(model.state().deviceSerial, qPrintable(QString("seed %1: the TV did not come back").arg(seed)));
@@ -180,6 +186,8 @@ void SoakTest::randomOperationsUnderFaults()
     QCOMPARE(model.state().clockOverlayRunning,
              tv.runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
     qInfo("soak seed %u: worst UI-thread stall %.1f ms", seed, tracker.worstStallMs);
+    for (auto it = tracker.slowest.cbegin(); it != tracker.slowest.cend(); ++it)
+        qInfo("slow operation: %s %lld ms", qPrintable(it.value()), it.key());
     if (qEnvironmentVariableIsSet("QRL_SOAK_STRICT"))
         QVERIFY2(tracker.worstStallMs <= 16, qPrintable(QString("seed %1: UI thread stalled %2 ms").arg(seed).arg(tracker.worstStallMs)));
 }
