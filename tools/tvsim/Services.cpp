@@ -188,10 +188,10 @@ private:
 
     bool isDir(const QString &path) const { return tv_.directories.contains(path) || path == QLatin1String("/"); }
 
-    void beginSend(const QString &spec)
+    void beginSend(const QString &pathAndMode)
     {
-        const qsizetype comma = spec.lastIndexOf(QLatin1Char(','));
-        sendPath_ = comma < 0 ? spec : spec.left(comma);
+        const qsizetype comma = pathAndMode.lastIndexOf(QLatin1Char(','));
+        sendPath_ = comma < 0 ? pathAndMode : pathAndMode.left(comma);
         receiving_.clear();
         tv_.commandLog.append(QStringLiteral("push ") + sendPath_);
     }
