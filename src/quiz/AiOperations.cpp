@@ -59,7 +59,11 @@ void HelperModel::saveCredentials()
 
 QCoro::Task<> HelperModel::storeKey(QString key)
 {
+    // Started and left to run: the model may be gone when the store answers.
+    const QPointer<HelperModel> self(this);
     const auto stored = co_await SecretStore::write(QString::fromLatin1(AppPreferences::legacyApiKey), key);
+    if (!self)
+        co_return;
     if (!stored.ok) {
         // The key stays in memory for this run; it is never written in the clear.
         warnSecretStoreUnavailable();
@@ -79,13 +83,19 @@ QCoro::Task<> HelperModel::refreshBalance()
         co_return;
     }
 
+    // saveCredentials() starts this and does not wait: the model may be gone when a reply comes.
+    const QPointer<HelperModel> self(this);
     std::optional<double> limit;
     try {
         const QJsonObject subscription = co_await AI::billing(network_, key, kSubscriptionPath);
+        if (!self)
+            co_return;
         const QJsonValue hardLimit = subscription.value(QLatin1String("hard_limit_usd"));
         if (hardLimit.isDouble())
             limit = hardLimit.toDouble();
     } catch (const AI::Failure &failure) {
+        if (!self)
+            co_return;
         if (failure.httpStatus == 401)
             set(&S::keyInvalid, true);
         set(&S::balanceUSD, std::nullopt);
@@ -100,7 +110,8 @@ QCoro::Task<> HelperModel::refreshBalance()
         usedCents = total.isDouble() ? total.toDouble() : 0.0;
     } catch (const AI::Failure &) {
     }
-
+    if (!self)
+        co_return;
     set(&S::keyInvalid, false);
     const bool limitValid = limit && std::isfinite(*limit) && *limit >= 0 && *limit < 100000;
     if (!limitValid) {
