@@ -3,6 +3,7 @@
 // (this process and its adb children). The simulated TV runs in its own process.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStyle>
@@ -89,7 +90,11 @@ int main(int argc, char *argv[])
     const double cpuBefore = cpuSeconds();
     QElapsedTimer idle;
     idle.start();
-    QTest::qWait(24000); // three device checks
+    // Idle for three device checks. QTest::qWait would wake every 10 ms itself;
+    // a plain event loop sleeps until something happens.
+    QEventLoop idleLoop;
+    QTimer::singleShot(24000, &idleLoop, &QEventLoop::quit);
+    idleLoop.exec();
     const double cpuShare = (cpuSeconds() - cpuBefore) / (idle.elapsed() / 1000.0) * 100;
 
     std::printf("start to first paint: %.0f ms (target <= 300)\n", paint.at * 1000);
