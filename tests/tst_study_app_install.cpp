@@ -160,17 +160,9 @@ void StudyAppInstallTest::everyOperationNeedsATv()
 {
     TvWorld w;
     HelperModel model;
-    w.connect(model);
-    // adb still reaches the TV as its only device, so a missing guard would show.
-    model.set(&ModelState::deviceSerial, std::nullopt);
-    w.tv.state().serviceLog.clear();
-    using Operation = QCoro::Task<> (HelperModel::*)();
-    for (Operation op : {&HelperModel::install, &HelperModel::installAll, &HelperModel::applySetup,
-                         &HelperModel::uninstall, &HelperModel::launchApp}) {
-        model.set(&ModelState::errorText, std::nullopt);
-        await((model.*op)());
-        QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
-    }
+    forgetTheTv(w, model);
+    expectEachAsksForATv(model, {&HelperModel::install, &HelperModel::installAll, &HelperModel::applySetup,
+                                 &HelperModel::uninstall, &HelperModel::launchApp});
     QVERIFY(w.tv.state().serviceLog.isEmpty());
     QVERIFY(model.state().logs.isEmpty());
 }

@@ -319,18 +319,12 @@ void TvFeaturesTest::operationsWithoutATv()
 {
     TvWorld w;
     HelperModel model;
-    w.connect(model);
-    model.set(&ModelState::deviceSerial, std::nullopt);
-    w.tv.state().serviceLog.clear();
-    using Operation = QCoro::Task<> (HelperModel::*)();
-    for (Operation op : {&HelperModel::enableAdBlock, &HelperModel::disableAdBlock, &HelperModel::enableScreensaver,
-                         &HelperModel::disableScreensaver, &HelperModel::installTicara, &HelperModel::startClockOverlay,
-                         &HelperModel::setTicaraDream, &HelperModel::playMusic, &HelperModel::clearMusic,
-                         &HelperModel::chooseAndPushMusic}) {
-        model.set(&ModelState::errorText, std::nullopt);
-        await((model.*op)());
-        QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
-    }
+    forgetTheTv(w, model);
+    expectEachAsksForATv(model, {&HelperModel::enableAdBlock, &HelperModel::disableAdBlock,
+                                 &HelperModel::enableScreensaver, &HelperModel::disableScreensaver,
+                                 &HelperModel::installTicara, &HelperModel::startClockOverlay,
+                                 &HelperModel::setTicaraDream, &HelperModel::playMusic, &HelperModel::clearMusic,
+                                 &HelperModel::chooseAndPushMusic});
     model.set(&ModelState::errorText, std::nullopt);
     model.set(&ModelState::clockOverlayRunning, true);
     for (Operation op : {&HelperModel::refreshAdState, &HelperModel::refreshScreensaverState,

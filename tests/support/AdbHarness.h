@@ -100,3 +100,29 @@ private:
 };
 
 }
+
+namespace TestSupport {
+
+using Operation = QCoro::Task<> (HelperModel::*)();
+
+// The model connected to the TV, then told it has none: adb still reaches the
+// TV as its only device, so an operation that skipped its TV check would show
+// in the TV's service log.
+inline void forgetTheTv(TvWorld &w, HelperModel &model)
+{
+    w.connect(model);
+    model.set(&ModelState::deviceSerial, std::nullopt);
+    w.tv.state().serviceLog.clear();
+}
+
+// Each operation, run without a TV, says "先连接电视".
+inline void expectEachAsksForATv(HelperModel &model, std::initializer_list<Operation> operations)
+{
+    for (Operation op : operations) {
+        model.set(&ModelState::errorText, std::nullopt);
+        await((model.*op)());
+        QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
+    }
+}
+
+}
