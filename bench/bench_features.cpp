@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "TvProcess.h"
 #include "support/AdbHarness.h"
 
 using namespace TestSupport;
@@ -56,14 +57,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     IsolatedApp isolated;
     AdbHarness adb;
-    QProcess tv;
-    tv.start(QCoreApplication::applicationDirPath() + "/tvsim", {"serve", "--port", "0"});
-    if (!tv.waitForReadyRead(5000)) {
+    TvProcess tv;
+    const QString serial = tv.start();
+    if (serial.isEmpty()) {
         std::fprintf(stderr, "tvsim did not start\n");
         return 1;
     }
-    const QString serial = QString::fromUtf8(tv.readLine()).section(' ', -1).trimmed();
-    tv.write("state\n"); // keeps stdin open; the TV keeps serving
 
     HelperModel model;
     settle(model);
@@ -129,7 +128,5 @@ int main(int argc, char *argv[])
                 megabytes / appSeconds, megabytes / directSeconds, directSeconds / appSeconds);
     std::printf("longest UI-thread stall: %.1f ms during refresh, %.1f ms during push (target <= 16)\n", refreshStall,
                 pushStall);
-    tv.write("quit\n");
-    tv.waitForFinished(3000);
     return 0;
 }

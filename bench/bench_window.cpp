@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "app/HelperModel.h"
+#include "TvProcess.h"
 #include "support/AdbHarness.h"
 #include "ui/AppWindow.h"
 
@@ -68,11 +69,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     IsolatedApp isolated;
     AdbHarness adb;
-    QProcess tv;
-    tv.start(QCoreApplication::applicationDirPath() + "/tvsim", {"serve", "--port", "0"});
-    tv.waitForReadyRead(5000);
-    const QString serial = QString::fromUtf8(tv.readLine()).section(' ', -1).trimmed();
-    tv.write("state\n");
+    TvProcess tv;
+    const QString serial = tv.start();
     adb.run({"connect", serial}); // the adb server runs before the window, as on a desktop in use
 
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -103,7 +101,5 @@ int main(int argc, char *argv[])
                 residentMegabytes());
     std::printf("idle CPU with the 8-second check (app and its adb children): %.2f %% of one core (target < 0.5)\n",
                 cpuShare);
-    tv.write("quit\n");
-    tv.waitForFinished(3000);
     return 0;
 }
