@@ -33,19 +33,14 @@ QString presetRequest(const QString &preset)
     return QStringLiteral("把题目改成 100 以内加减法");
 }
 
-bool isKnownVersion(const QString &version)
-{
-    return version != QStringLiteral("未安装") && version != QStringLiteral("未检测");
-}
-
 }
 
 QStringList HelperModel::installedApps() const
 {
     QStringList apps;
-    if (isKnownVersion(state_.installedVersion))
+    if (StateRules::isKnownVersion(state_.installedVersion))
         apps.append(QStringLiteral("study"));
-    if (isKnownVersion(state_.ticaraVersion))
+    if (StateRules::isKnownVersion(state_.ticaraVersion))
         apps.append(QStringLiteral("clock"));
     if (!state_.musicTracks.isEmpty())
         apps.append(QStringLiteral("music"));

@@ -82,3 +82,17 @@ constexpr Field fieldOf(T ModelState::*member)
 #undef QRL_FIELD_LOOKUP
     return Field::tab; // unreachable: every member of ModelState is listed
 }
+
+// Readings of the state that several views and operations share.
+namespace StateRules {
+// A version that was read from the TV, not one of the two placeholders.
+inline bool isKnownVersion(const QString &version)
+{
+    return version != QStringLiteral("未安装") && version != QStringLiteral("未检测");
+}
+// Private DNS points at the ad-blocking resolver.
+inline bool isAdBlockOn(const ModelState &s)
+{
+    return s.dnsMode == QLatin1String("hostname") && s.dnsSpecifier.contains(QLatin1String("adguard"));
+}
+}

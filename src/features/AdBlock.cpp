@@ -30,7 +30,7 @@ QCoro::Task<> HelperModel::enableAdBlock()
     co_await shell(QStringLiteral("settings put global private_dns_mode hostname"));
     co_await shell(QStringLiteral("settings put global private_dns_specifier ") + RuntimeConfig::adBlockDnsHost());
     co_await refreshAdState();
-    if (state_.dnsMode == QLatin1String("hostname") && state_.dnsSpecifier.contains(QLatin1String("adguard"))) {
+    if (StateRules::isAdBlockOn(state_)) {
         log(LogKind::ok, QStringLiteral("广告拦截已开启：私人 DNS = ") + state_.dnsSpecifier);
         set(&S::toast, QStringLiteral("广告拦截已开启"));
     } else {

@@ -96,7 +96,7 @@ void AdsPage::refresh(Field)
 {
     const ModelState &s = state();
     const bool privateDns = s.dnsMode == QLatin1String("hostname");
-    const bool on = privateDns && s.dnsSpecifier.contains(QLatin1String("adguard"));
+    const bool on = StateRules::isAdBlockOn(s);
     badge_->setLook(privateDns ? QStringLiteral("shield.checkered") : QStringLiteral("shield.slash"),
                     privateDns ? Color::green : Color::dim);
     title_->setText(on ? QStringLiteral("广告拦截已开启") : QStringLiteral("广告拦截未开启"));

@@ -11,20 +11,6 @@
 
 using namespace Kit;
 
-namespace {
-
-bool adBlockOn(const ModelState &s)
-{
-    return s.dnsMode == QLatin1String("hostname") && s.dnsSpecifier.contains(QLatin1String("adguard"));
-}
-
-bool isDetected(const QString &version)
-{
-    return version != QStringLiteral("未安装") && version != QStringLiteral("未检测");
-}
-
-}
-
 // One store card; what it shows and does is worked out from the model on every refresh.
 class StoreCard : public Card {
 public:
@@ -124,7 +110,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             model_, QStringLiteral("Brevant"), QStringLiteral("book.closed.fill"), Color::accent,
             QStringLiteral("做对题才能看电视，家长密码 5293。"), Tab::study,
             [](const ModelState &s) {
-                const bool installed = isDetected(s.installedVersion);
+                const bool installed = StateRules::isKnownVersion(s.installedVersion);
                 return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion : QStringLiteral("未安装"),
                                        installed, QStringLiteral("安装 / 更新"), QStringLiteral("打开")};
             },
@@ -162,12 +148,12 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             model_, QStringLiteral("去广告"), QStringLiteral("shield.lefthalf.filled"), Color::accent,
             QStringLiteral("换私人 DNS 拦广告域名，免 root 长期有效。"), Tab::ads,
             [](const ModelState &s) {
-                const bool on = adBlockOn(s);
+                const bool on = StateRules::isAdBlockOn(s);
                 return StoreCard::Look{on ? QStringLiteral("已开启") : QStringLiteral("未开启"), on,
                                        on ? QStringLiteral("关闭") : QStringLiteral("开启"), QStringLiteral("详情")};
             },
             [](HelperModel *m) {
-                if (adBlockOn(m->state()))
+                if (StateRules::isAdBlockOn(m->state()))
                     m->disableAdBlock();
                 else
                     m->enableAdBlock();

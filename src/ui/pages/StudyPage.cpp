@@ -18,11 +18,6 @@ using namespace Kit;
 namespace {
 const char *const kLetters[] = {"A", "B", "C", "D"};
 
-bool isDetected(const QString &version)
-{
-    return version != QStringLiteral("未安装") && version != QStringLiteral("未检测");
-}
-
 QString fieldStyle(int radius, int vertical, int horizontal, double fill)
 {
     return QStringLiteral("color: %1; background: rgba(0,0,0,%2); border: 1px solid rgba(0,0,0,20); border-radius: %3px; "
@@ -315,7 +310,7 @@ void StudyPage::refresh(Field field)
     const ModelState &s = state();
     const bool tv = s.deviceSerial.has_value();
     tvVersion_->setText(s.installedVersion);
-    setLabelColor(tvVersion_, isDetected(s.installedVersion) ? Color::green : Color::dim);
+    setLabelColor(tvVersion_, StateRules::isKnownVersion(s.installedVersion) ? Color::green : Color::dim);
     install_->setEnabled(tv);
     install_->setBusy(s.installing);
     busyLine_->showText(s.busyMessage);
