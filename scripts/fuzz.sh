@@ -2,7 +2,12 @@
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer) and runs
 # each for the given number of executions (default 10 million):
 #   bash scripts/fuzz.sh [executions] [target ...]
-# Targets: fuzz_config_parser (AI replies), fuzz_device_list (adb devices -l), fuzz_deep_link (links).
+# Targets: fuzz_config_parser (AI replies), fuzz_device_list (adb devices -l),
+# fuzz_deep_link (links), fuzz_tv_readings (dumpsys, ls, getprop), fuzz_agent_reply
+# (agent answers and action arguments), fuzz_update_reply (update answers and versions).
+# Each starts from its seeds (fuzz/corpus/<target>) and the inputs that once broke
+# it (fuzz/regressions/<target>). A new crash input is left as ./crash-*; copy it
+# into fuzz/regressions/<target>/ so the test suite replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -18,10 +23,16 @@ cmake --build build-fuzz
 runs="${1:-10000000}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_config_parser fuzz_device_list fuzz_deep_link)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_config_parser fuzz_device_list fuzz_deep_link fuzz_tv_readings
+                                       fuzz_agent_reply fuzz_update_reply)
 for target in "${targets[@]}"; do
   work=$(mktemp -d)
-  [ "$target" = fuzz_config_parser ] && cp fuzz/corpus/* "$work"/
+  cp fuzz/corpus/"$target"/* "$work"/
+  [ -d fuzz/regressions/"$target" ] && cp fuzz/regressions/"$target"/* "$work"/
   echo "== $target"
-  build-fuzz/"$target" -runs="$runs" -max_len=4096 -print_final_stats=1 "$work" 2>&1 | grep -E '^stat::|ERROR|SUMMARY'
+  # Sanitizer bookkeeping grows over millions of runs; the limit on one
+  # allocation still catches a reader that asks for too much.
+  build-fuzz/"$target" -runs="$runs" -max_len=4096 -rss_limit_mb=8000 -malloc_limit_mb=2048 \
+    -print_final_stats=1 "$work" 2>&1 | grep -E '^stat::|ERROR|SUMMARY|broken promise'
+  rm -rf "$work"
 done

@@ -2,25 +2,13 @@
 // answered with one line for the chat.
 #include "app/HelperModel.h"
 
-#include <cmath>
+#include "AgentReply.h"
 
 using S = ModelState;
+using AgentReply::integerArg;
+using AgentReply::textArg;
 
 namespace {
-
-std::optional<QString> textArg(const QJsonObject &args, const char *key)
-{
-    const QJsonValue v = args.value(QLatin1String(key));
-    return v.isString() ? std::optional(v.toString()) : std::nullopt;
-}
-
-std::optional<qint64> integerArg(const QJsonObject &args, const char *key)
-{
-    const QJsonValue v = args.value(QLatin1String(key));
-    if (!v.isDouble() || v.toDouble() != std::trunc(v.toDouble()))
-        return std::nullopt;
-    return v.toInteger();
-}
 
 QString presetRequest(const QString &preset)
 {

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QCoroNetworkReply>
 
+#include "AgentReply.h"
 #include "AgentService.h"
 #include "LocalPlanner.h"
 #include "app/HttpUtil.h"
@@ -65,17 +66,11 @@ QCoro::Task<> HelperModel::agentSend(std::optional<QString> text)
 
     QString action;
     QJsonObject args;
-    const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
-    const QJsonObject root = answer.object();
-    if (answer.isObject() && root.value(QLatin1String("ok")) == QJsonValue(true)) {
-        const QJsonValue said = root.value(QLatin1String("reply"));
-        if (said.isString() && !said.toString().isEmpty())
-            append(QStringLiteral("assistant"), said.toString());
-        const QJsonObject named = root.value(QLatin1String("action")).toObject();
-        if (named.value(QLatin1String("name")).isString()) {
-            action = named.value(QLatin1String("name")).toString();
-            args = named.value(QLatin1String("args")).toObject();
-        }
+    if (const std::optional<AgentReply::Reading> answer = AgentReply::read(reply->readAll())) {
+        if (answer->said)
+            append(QStringLiteral("assistant"), *answer->said);
+        action = answer->action;
+        args = answer->args;
     } else {
         const LocalPlanner::Plan plan = LocalPlanner::localPlan(sentence);
         append(QStringLiteral("assistant"), plan.reply);

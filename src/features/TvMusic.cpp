@@ -4,26 +4,12 @@
 #include <QFileInfo>
 
 #include "tvlink/TvContract.h"
+#include "tvlink/TvReadings.h"
 
 using S = ModelState;
 
 namespace {
-
 const QString kStartPlayer = QStringLiteral("am start -n com.tv.brevant/.MusicActivity");
-
-// One name per line of `ls -1`; error lines that reach the output are dropped.
-QStringList trackNames(const QString &listing)
-{
-    QStringList names;
-    for (QString piece : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (piece.endsWith(QLatin1Char('\r'))) // a TV that ends its lines with CR LF
-            piece.chop(1);
-        if (!piece.isEmpty() && !piece.contains(QLatin1String("No such")))
-            names.append(piece);
-    }
-    return names;
-}
-
 }
 
 QString HelperModel::musicDir() { return QString::fromLatin1(Tv::Brevant::musicDir); }
@@ -105,5 +91,5 @@ QCoro::Task<> HelperModel::refreshMusicList()
     if (!state_.deviceSerial)
         co_return;
     const CmdResult listing = co_await shell(QStringLiteral("ls -1 ") + musicDir() + QStringLiteral(" 2>/dev/null"));
-    set(&S::musicTracks, trackNames(listing.text()));
+    set(&S::musicTracks, TvReadings::trackNames(listing.text()));
 }

@@ -5,6 +5,7 @@
 #include "app/AppPreferences.h"
 #include "DeviceList.h"
 #include "TvContract.h"
+#include "TvReadings.h"
 
 using S = ModelState;
 
@@ -103,15 +104,7 @@ QCoro::Task<HelperModel::PackageVersionRead> HelperModel::readPackageVersion(QSt
     // grep exits 1 when nothing matched; anything else, or a word from adb on
     // standard error, means the TV was not asked.
     read.answered = result.err.isEmpty() && (result.code == 0 || result.code == 1);
-    const QLatin1String marker("versionName=");
-    const qsizetype at = result.out.indexOf(marker);
-    if (at >= 0) {
-        const qsizetype begin = at + marker.size();
-        qsizetype end = begin;
-        while (end < result.out.size() && !result.out.at(end).isSpace())
-            ++end;
-        read.version = result.out.mid(begin, end - begin);
-    }
+    read.version = TvReadings::versionName(result.out);
     co_return read;
 }
 

@@ -1,11 +1,11 @@
 // Asking the maker's update service whether a newer version exists.
 #include "app/HelperModel.h"
 
-#include <QJsonDocument>
 #include <QNetworkReply>
 #include <QUuid>
 #include <QCoroNetworkReply>
 
+#include "UpdateReply.h"
 #include "VersionCompare.h"
 #include "app/HttpUtil.h"
 #include "app/RuntimeConfig.h"
@@ -38,24 +38,15 @@ QCoro::Task<> HelperModel::checkForUpdates(bool manual)
         co_return;
     }
 
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-    const QJsonObject data = document.object().value(QLatin1String("data")).toObject();
-    const QJsonValue version = data.value(QLatin1String("version"));
-    const QJsonValue link = data.value(QLatin1String("url"));
-    const bool usable = document.isObject() && document.object().value(QLatin1String("ok")) == QJsonValue(true)
-        && document.object().value(QLatin1String("data")).isObject() && version.isString() && link.isString()
-        && !link.toString().isEmpty();
-    if (!usable) {
+    const std::optional<UpdateReply::Offer> offer = UpdateReply::read(reply->readAll());
+    if (!offer) {
         if (manual)
             set(&S::toast, QStringLiteral("检查更新失败"));
         co_return;
     }
 
-    if (VersionCompare::isNewer(version.toString(), currentVersion())) {
-        const QJsonValue notes = data.value(QLatin1String("notes"));
-        const QJsonValue force = data.value(QLatin1String("force"));
-        set(&S::update, UpdateInfo{QUuid::createUuid(), version.toString(), link.toString(),
-                                   notes.isString() ? notes.toString() : QString(), force.isBool() && force.toBool()});
+    if (VersionCompare::isNewer(offer->version, currentVersion())) {
+        set(&S::update, UpdateInfo{QUuid::createUuid(), offer->version, offer->url, offer->notes, offer->force});
     } else if (manual) {
         set(&S::toast, QStringLiteral("已经是最新版 v") + currentVersion());
     }

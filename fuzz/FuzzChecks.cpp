@@ -1,0 +1,134 @@
+#include "FuzzChecks.h"
+
+#include <QUrl>
+#include <array>
+
+#include "agent/AgentReply.h"
+#include "agent/LocalPlanner.h"
+#include "app/DeepLink.h"
+#include "app/TextUtil.h"
+#include "quiz/ConfigParser.h"
+#include "tvlink/CmdResult.h"
+#include "tvlink/DeviceList.h"
+#include "tvlink/TvReadings.h"
+#include "update/UpdateReply.h"
+#include "update/VersionCompare.h"
+
+namespace FuzzChecks {
+
+QString configParser(const QByteArray &input)
+{
+    try {
+        const StudyConfig c = ConfigParser::parse(QString::fromUtf8(input));
+        if (c.level < 1 || c.level > 3 || c.target < 3 || c.target > 20 || c.minutes < 3 || c.minutes > 120)
+            return QStringLiteral("a setting out of its range");
+        if (c.pin.size() != 4 || TextUtil::graphemeCount(c.title) > 40)
+            return QStringLiteral("pin or title not cut to size");
+        for (const QuizItem &q : c.questions) {
+            if (q.options.size() != 4 || q.answer < 0 || q.answer > 3)
+                return QStringLiteral("a question without four options and an answer among them");
+            if (q.prompt.isEmpty() || TextUtil::graphemeCount(q.prompt) > 80)
+                return QStringLiteral("an empty or overlong prompt");
+        }
+        if (c.jsonString().isEmpty())
+            return QStringLiteral("no document for a configuration");
+    } catch (const HelperError &e) {
+        if (e.message.isEmpty())
+            return QStringLiteral("a failure without a message");
+    }
+    return {};
+}
+
+QString deviceList(const QByteArray &input)
+{
+    const QString output = QString::fromUtf8(input);
+    const auto chosen = DeviceList::choose(output, QStringLiteral("192.168.1.20:5555"));
+    if (chosen && (chosen->serial.isEmpty() || chosen->name.isEmpty()))
+        return QStringLiteral("a device without serial or name");
+    if (chosen && !output.contains(chosen->serial))
+        return QStringLiteral("a serial that is not in the listing");
+    return {};
+}
+
+QString deepLink(const QByteArray &input)
+{
+    const QString module = DeepLink::moduleOf(QUrl(QString::fromUtf8(input)));
+    if (module != module.toLower())
+        return QStringLiteral("a module that is not lower case");
+    return {};
+}
+
+QString tvReadings(const QByteArray &input)
+{
+    const QString output = QString::fromUtf8(input);
+    if (const auto version = TvReadings::versionName(output)) {
+        if (!output.contains(QStringLiteral("versionName=") + *version))
+            return QStringLiteral("a version that is not the word after versionName=");
+        for (const QChar c : *version)
+            if (c.isSpace())
+                return QStringLiteral("a version with a blank in it");
+    }
+    for (const QString &name : TvReadings::trackNames(output)) {
+        if (name.isEmpty() || name.contains(QLatin1Char('\n')))
+            return QStringLiteral("a track name that is empty or runs over a line end");
+        if (name.contains(QLatin1String("No such")) || !output.contains(name))
+            return QStringLiteral("a track name that is an error line or not in the listing");
+    }
+    if (const auto number = TextUtil::decimalInt64(output)) {
+        const QString digits = output.startsWith(QLatin1Char('+')) ? output.mid(1) : output;
+        if (digits.toLongLong() != *number)
+            return QStringLiteral("a number that is not the one written");
+    }
+    return {};
+}
+
+QString agentReply(const QByteArray &input)
+{
+    if (const auto reading = AgentReply::read(input)) {
+        if (reading->said && reading->said->isEmpty())
+            return QStringLiteral("an empty reply kept");
+        for (const char *key : {"target", "minutes"}) {
+            const auto number = AgentReply::integerArg(reading->args, key);
+            if (number && double(*number) != reading->args.value(QLatin1String(key)).toDouble())
+                return QStringLiteral("a number argument that changed on reading");
+        }
+        for (const char *key : {"app", "kind", "preset"})
+            if (AgentReply::textArg(reading->args, key).has_value() != reading->args.value(QLatin1String(key)).isString())
+                return QStringLiteral("a text argument read from a value that is not text");
+    } else {
+        // The planner answers every sentence the service could not.
+        if (LocalPlanner::localPlan(QString::fromUtf8(input)).reply.isEmpty())
+            return QStringLiteral("the planner gave no reply");
+    }
+    return {};
+}
+
+QString updateReply(const QByteArray &input)
+{
+    const auto offer = UpdateReply::read(input);
+    if (!offer)
+        return {};
+    if (offer->url.isEmpty())
+        return QStringLiteral("an offer without a download link");
+    if (VersionCompare::isNewer(offer->version, offer->version))
+        return QStringLiteral("a version newer than itself");
+    if (VersionCompare::isNewer(offer->version, QStringLiteral("1.0.0"))
+        && VersionCompare::isNewer(QStringLiteral("1.0.0"), offer->version))
+        return QStringLiteral("two versions each newer than the other");
+    return {};
+}
+
+std::span<const Target> targets()
+{
+    static const std::array<Target, 6> all{{
+        {"fuzz_config_parser", configParser},
+        {"fuzz_device_list", deviceList},
+        {"fuzz_deep_link", deepLink},
+        {"fuzz_tv_readings", tvReadings},
+        {"fuzz_agent_reply", agentReply},
+        {"fuzz_update_reply", updateReply},
+    }};
+    return all;
+}
+
+}
