@@ -12,6 +12,7 @@ class ModelTest : public QObject {
 private slots:
     void initialValuesWithoutPreferences();
     void storedPreferencesAreReadUntrimmed();
+    void preferencesWrittenInOrderInTheBackground();
     void tabFromEnvironment_data();
     void tabFromEnvironment();
     void logKeepsTheNewest500Lines();
@@ -54,6 +55,23 @@ void ModelTest::storedPreferencesAreReadUntrimmed()
     HelperModel model;
     QCOMPARE(model.state().ip, QString(" 192.168.1.20 "));
     QCOMPARE(model.state().aiModel, QString("deepseek-reasoner"));
+}
+
+void ModelTest::preferencesWrittenInOrderInTheBackground()
+{
+    IsolatedApp app;
+    for (int i = 0; i < 50; ++i)
+        AppPreferences::setValue(AppPreferences::ipKey, QString::number(i));
+    AppPreferences::setValue(AppPreferences::modelKey, "m");
+    AppPreferences::remove(AppPreferences::modelKey);
+    // Read back at once, before the disk has them ...
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional<QString>("49"));
+    QCOMPARE(AppPreferences::value(AppPreferences::modelKey), std::nullopt);
+    // ... and the file ends with the last of each.
+    AppPreferences::flush();
+    QSettings file(QStringLiteral("Quorrel"), QStringLiteral("Quorrel"));
+    QCOMPARE(file.value(AppPreferences::ipKey).toString(), QString("49"));
+    QVERIFY(!file.contains(AppPreferences::modelKey));
 }
 
 void ModelTest::tabFromEnvironment_data()

@@ -30,6 +30,7 @@ void NoSecretServiceTest::keyLivesForThisRunOnly()
     QCOMPARE(logLines(model).count(warning), 1);
     QCOMPARE(model.effectiveKey(), QString("sk-secret-in-memory"));
     QVERIFY(AppPreferences::value(AppPreferences::modelKey)); // the preferences were written ...
+    AppPreferences::flush();
     QDirIterator files(app.config.path(), QDir::Files, QDirIterator::Subdirectories);
     QVERIFY(files.hasNext());
     while (files.hasNext()) { // ... but hold no key

@@ -1,19 +1,29 @@
 // Fault soak: a seeded random run of every operation the window and the agent
 // can start, many overlapping, while the simulated TV and the services
 // misbehave. Short by default (part of the test command); the long run:
-//   QRL_SOAK_OPS=20000 QRL_SOAK_STRICT=1 build/bin/tst_soak
+//   QRL_SOAK_OPS=3000 build/bin/tst_soak
 // A failing run prints its seed; replay it with QRL_SOAK_SEED=<seed>.
+// QRL_SOAK_STRICT=1 also holds the UI thread to 16 ms of lateness as a user
+// would feel it, which only a machine with a spare core can promise.
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <array>
 
 #include "agent/AgentService.h"
 #include "quiz/AiClient.h"
 #include "support/AdbHarness.h"
 #include "support/FakeHttpService.h"
+#include "support/UiThreadMeter.h"
+#include "tvlink/CommandRunner.h"
+
+#include <QCoroTimer>
 
 using namespace TestSupport;
 using namespace TvSim;
@@ -21,25 +31,90 @@ using Reply = FakeHttpService::Reply;
 
 namespace {
 
+// Time limits of adb commands shrink to this share, so a stall of a few
+// seconds outlasts them.
+constexpr double kLimitScale = 0.05;
+// What a command may take beyond its limit: the 0.4 s between SIGTERM and
+// SIGKILL, and starting the process on a busy machine.
+constexpr int kCommandGraceMs = 500;
+
+int commands(int count, double limitSeconds) { return int(count * (limitSeconds * kLimitScale * 1000 + kCommandGraceMs)); }
+
+// The simulated TV on a thread of its own, so that its work never shows as
+// the app's UI thread being late. The test reaches it only through run().
+class TvOnItsThread {
+public:
+    explicit TvOnItsThread(UiThreadMeter &meter) : meter_(meter)
+    {
+        thread_.start();
+        context_.moveToThread(&thread_);
+        run([this](SimulatedTv *) {
+            tv_ = new SimulatedTv(SimulatedTv::Options{freshLoopbackAddress()});
+            started_ = tv_->start();
+            serial_ = tv_->serial();
+        });
+    }
+    ~TvOnItsThread()
+    {
+        run([this](SimulatedTv *) { delete tv_; });
+        thread_.quit();
+        thread_.wait();
+    }
+    bool started() const { return started_; }
+    QString serial() const { return serial_; }
+
+    // Runs `f` on the TV's thread and waits for it; the wait is the test's
+    // own, so the meter leaves it out.
+    void run(const std::function<void(SimulatedTv *)> &f)
+    {
+        QMetaObject::invokeMethod(&context_, [&] { f(tv_); }, Qt::BlockingQueuedConnection);
+        meter_.skip();
+    }
+
+private:
+    UiThreadMeter &meter_;
+    QThread thread_;
+    QObject context_;
+    SimulatedTv *tv_ = nullptr;
+    bool started_ = false;
+    QString serial_;
+};
+
 struct Tracker {
-    int running = 0;
+    struct Running {
+        QString name;
+        QElapsedTimer clock;
+        int limitMs;
+    };
+    QMap<quint64, Running> running;
+    quint64 nextId = 0;
     QStringList overdue;
-    double worstStallMs = 0;
     QMap<qint64, QString> slowest; // duration → operation
+
+    // Operations that have outlived their limit plus a second, still running or not.
+    QStringList hung() const
+    {
+        QStringList late = overdue;
+        for (const Running &r : running)
+            if (r.clock.elapsed() > r.limitMs + 1000)
+                late << QStringLiteral("%1 still running after %2 ms (limit %3 ms)").arg(r.name).arg(r.clock.elapsed()).arg(r.limitMs);
+        return late;
+    }
 };
 
 QCoro::Task<> tracked(std::function<QCoro::Task<>()> op, Tracker *tracker, QString name, int limitMs)
 {
-    ++tracker->running;
-    QElapsedTimer clock;
-    clock.start();
+    const quint64 id = tracker->nextId++;
+    tracker->running.insert(id, {name, {}, limitMs});
+    tracker->running[id].clock.start();
     co_await op();
-    tracker->slowest.insert(clock.elapsed(), name);
+    const qint64 took = tracker->running.value(id).clock.elapsed();
+    tracker->running.remove(id);
+    tracker->slowest.insert(took, name);
     if (tracker->slowest.size() > 5)
         tracker->slowest.erase(tracker->slowest.begin());
-    if (clock.elapsed() > limitMs + 1000)
-        tracker->overdue << QStringLiteral("%1 took %2 ms").arg(name).arg(clock.elapsed());
-    --tracker->running;
+    if (took > limitMs + 1000)
+        tracker->overdue << QStringLiteral("%1 took %2 ms (limit %3 ms)").arg(name).arg(took).arg(limitMs);
 }
 
 QByteArray chat(const QString &content)
@@ -47,6 +122,36 @@ QByteArray chat(const QString &content)
     return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", QJsonObject{{"content", content}}}}}}})
         .toJson(QJsonDocument::Compact);
 }
+
+// Waits in the event loop (QTest::qWait sleeps between its rounds, which
+// would show as the thread being blocked).
+void pause(int ms) { await(QCoro::sleepFor(std::chrono::milliseconds(ms))); }
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        pause(20);
+    return done();
+}
+
+QString idleProblem(const ModelState &s)
+{
+    QStringList set;
+    const std::pair<const char *, bool> flags[]{
+        {"installing", s.installing}, {"adBusy", s.adBusy},       {"screensaverBusy", s.screensaverBusy},
+        {"ticaraBusy", s.ticaraBusy}, {"musicBusy", s.musicBusy}, {"generating", s.generating},
+        {"pushing", s.pushing},       {"updating", s.updating},   {"agentBusy", s.agentBusy},
+        {"scanning", s.scanning},     {"busyMessage", !s.busyMessage.isEmpty()},
+        {"agentActionHint", !s.agentActionHint.isEmpty()}};
+    for (const auto &[name, on] : flags)
+        if (on)
+            set << QLatin1String(name);
+    return set.join(QStringLiteral(", "));
+}
+
+const char *const kGarbage[]{"", "null", "\x01\x02garbage", "-", "  30  ", "9999999999999999999999", "hostname\nhostname"};
 
 }
 
@@ -60,20 +165,35 @@ void SoakTest::randomOperationsUnderFaults()
 {
     const quint32 seed = qEnvironmentVariableIsSet("QRL_SOAK_SEED") ? quint32(qEnvironmentVariableIntValue("QRL_SOAK_SEED"))
                                                                      : QRandomGenerator::global()->generate();
-    const int steps = qEnvironmentVariableIsSet("QRL_SOAK_OPS") ? qEnvironmentVariableIntValue("QRL_SOAK_OPS") : 400;
+    const int steps = qEnvironmentVariableIsSet("QRL_SOAK_OPS") ? qEnvironmentVariableIntValue("QRL_SOAK_OPS") : 300;
     qInfo("soak seed %u, %d operations", seed, steps);
+    const QString failing = QStringLiteral("seed %1: ").arg(seed);
     QRandomGenerator random(seed);
 
-    TvWorld w;
+    IsolatedApp app;
+    AdbHarness adb;
+    UiThreadMeter meter;
+    TvOnItsThread tv(meter);
+    QVERIFY(tv.started());
+    writeFile(app.resource("Brevant.apk"), ApkFile::make(SimulatedTv::brevant()));
+    writeFile(app.resource("TicaraClock.apk"), ApkFile::make(SimulatedTv::ticaraClock()));
+
     FakeHttpService service;
-    w.app.env.set("BR_WEB_BASE", service.base().toUtf8());
-    w.app.env.set("BR_AI_BASE", (service.base() + "/v1").toUtf8());
+    app.env.set("BR_WEB_BASE", service.base().toUtf8());
+    app.env.set("BR_AI_BASE", (service.base() + "/v1").toUtf8());
+    const double savedScale = CommandRunner::timeLimitScale();
+    CommandRunner::timeLimitScale() = kLimitScale;
+    auto restoreScale = qScopeGuard([savedScale] { CommandRunner::timeLimitScale() = savedScale; });
     AI::limits().chatMs = 2000;
     AgentService::timeoutMs() = 2000;
     service.on("/v1/dashboard/billing/subscription", {200, R"({"hard_limit_usd":5})"});
     service.on("/v1/dashboard/billing/usage", {200, R"({"total_usage":100})"});
+
     HelperModel model;
-    w.connect(model);
+    settle(model);
+    model.set(&ModelState::ip, tv.serial());
+    await(model.connect());
+    QVERIFY(model.state().deviceSerial);
     model.set(&ModelState::apiKey, QString("sk-soak"));
 
     QTemporaryDir local;
@@ -83,113 +203,176 @@ void SoakTest::randomOperationsUnderFaults()
         songs << QUrl::fromLocalFile(local.filePath(QString("歌 %1.mp3").arg(i)));
     }
 
-    // Every operation a click, a link or the agent can start, with its time limit (ms).
+    // Every operation a click, a link or the agent can start, with the sum
+    // of its commands' time limits (and the HTTP limits where it asks a service).
     struct Op {
         const char *name;
         int limitMs;
         std::function<QCoro::Task<>()> run;
     };
+    const int refreshAll = commands(9, 25);
+    const int installAll = commands(1, 240) + commands(2, 25) + commands(6, 30);
+    const int generate = 2000 + 2 * 20000;
     HelperModel *m = &model;
     const QList<Op> ops{
-        {"connect", 31000, [m] { return m->connect(); }},
-        {"refreshDevice", 13000, [m] { return m->refreshDevice(false); }},
-        {"refreshAllStates", 9 * 26000, [m] { return m->refreshAllStates(); }},
-        {"installAll", 241000 + 26000 * 2 + 6 * 31000, [m] { return m->installAll(); }},
-        {"uninstall", 61000 + 26000, [m] { return m->uninstall(); }},
-        {"launchApp", 26000, [m] { return m->launchApp(); }},
-        {"enableAdBlock", 6 * 26000, [m] { return m->enableAdBlock(); }},
-        {"disableAdBlock", 6 * 26000, [m] { return m->disableAdBlock(); }},
-        {"enableScreensaver", 6 * 26000, [m] { return m->enableScreensaver(); }},
-        {"disableScreensaver", 4 * 26000, [m] { return m->disableScreensaver(); }},
-        {"installTicara", 181000 + 3 * 26000, [m] { return m->installTicara(); }},
-        {"startClockOverlay", 4 * 26000 + 1500, [m] { return m->startClockOverlay(); }},
-        {"stopClockOverlay", 26000, [m] { return m->stopClockOverlay(); }},
-        {"setTicaraDream", 5 * 26000, [m] { return m->setTicaraDream(); }},
-        {"pushMusic", 3 * 181000 + 4 * 26000, [m, songs] { return m->pushMusic(songs); }},
-        {"playMusic", 26000, [m] { return m->playMusic(); }},
-        {"stopMusic", 26000, [m] { return m->stopMusic(); }},
-        {"clearMusic", 3 * 26000, [m] { return m->clearMusic(); }},
-        {"generate", 2000 + 2 * 20000, [m] { return m->generate(); }},
-        {"pushConfig", 26000 + 41000 + 26000, [m] { return m->pushConfig(); }},
-        {"clearRemoteConfig", 41000, [m] { return m->clearRemoteConfig(); }},
+        {"connect", commands(1, 30) + commands(1, 12) + refreshAll, [m] { return m->connect(); }},
+        {"refreshDevice", commands(1, 12) + refreshAll, [m] { return m->refreshDevice(false); }},
+        {"refreshAllStates", refreshAll, [m] { return m->refreshAllStates(); }},
+        {"installAll", installAll, [m] { return m->installAll(); }},
+        {"uninstall", commands(1, 60) + commands(1, 25), [m] { return m->uninstall(); }},
+        {"launchApp", commands(1, 25), [m] { return m->launchApp(); }},
+        {"enableAdBlock", commands(5, 25), [m] { return m->enableAdBlock(); }},
+        {"disableAdBlock", commands(5, 25), [m] { return m->disableAdBlock(); }},
+        {"enableScreensaver", commands(5, 25), [m] { return m->enableScreensaver(); }},
+        {"disableScreensaver", commands(3, 25), [m] { return m->disableScreensaver(); }},
+        {"installTicara", commands(1, 180) + commands(2, 25), [m] { return m->installTicara(); }},
+        {"startClockOverlay", commands(3, 25) + 1500, [m] { return m->startClockOverlay(); }},
+        {"stopClockOverlay", commands(1, 25), [m] { return m->stopClockOverlay(); }},
+        {"setTicaraDream", commands(4, 25), [m] { return m->setTicaraDream(); }},
+        {"pushMusic", commands(3, 180) + commands(3, 25), [m, songs] { return m->pushMusic(songs); }},
+        {"playMusic", commands(1, 25), [m] { return m->playMusic(); }},
+        {"stopMusic", commands(1, 25), [m] { return m->stopMusic(); }},
+        {"clearMusic", commands(2, 25), [m] { return m->clearMusic(); }},
+        {"generate", generate, [m] { return m->generate(); }},
+        {"pushConfig", commands(1, 25) + commands(1, 40) + commands(1, 25), [m] { return m->pushConfig(); }},
+        {"clearRemoteConfig", commands(1, 40), [m] { return m->clearRemoteConfig(); }},
         {"refreshBalance", 2 * 20000, [m] { return m->refreshBalance(); }},
-        {"agentSend", 2000 + 400000, [m] { return m->agentSend(QStringLiteral("把电视广告去掉")); }},
-        {"checkForUpdates", 61000, [m] { return m->checkForUpdates(true); }},
-        {"link", 400000, [m] { return m->handleDeepLink(QUrl(QStringLiteral("quorrel://install?app=music"))); }},
+        {"agentSend", 2000 + generate + installAll, [m] { return m->agentSend(QStringLiteral("把电视广告去掉")); }},
+        {"checkForUpdates", 60000, [m] { return m->checkForUpdates(true); }},
+        {"link", generate + installAll, [m] { return m->handleDeepLink(QUrl(QStringLiteral("quorrel://install?app=music"))); }},
     };
 
     Tracker tracker;
-    QElapsedTimer gap;
-    QTimer meter;
-    meter.setTimerType(Qt::PreciseTimer);
-    meter.setInterval(5);
-    gap.start();
-    QObject::connect(&meter, &QTimer::timeout, [&] {
-        tracker.worstStallMs = std::max(tracker.worstStallMs, gap.nsecsElapsed() / 1e6 - 5);
-        gap.restart();
-    });
     meter.start();
-
     for (int step = 0; step < steps; ++step) {
-        Faults &f = w.tv.state().faults;
-        switch (random.bounded(12)) { // one fault change in three steps or so
-        case 0: w.tv.setOnline(!w.tv.device().online()); break;
-        case 1: f.installOutcome = random.bounded(2) ? std::optional<QString>("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]") : std::nullopt; break;
-        case 2: f.failPushPath = random.bounded(2) ? HelperModel::musicDir() + "/歌 1.mp3" : QString(); break;
-        case 3:
-            f.stallPattern = "settings get";
-            f.stallSeconds = random.bounded(2) ? 0.3 : 0;
+        switch (random.bounded(14)) { // a fault changes in about half the steps
+        case 0: {
+            const bool offline = random.bounded(2);
+            tv.run([offline](SimulatedTv *t) { t->setOnline(!offline); });
             break;
-        case 4:
-            service.on("/v1/chat/completions", random.bounded(2) ? Reply{200, chat(R"({"target":6,"questions":[{"q":"1+1","options":["1","2","3","4"],"answer":1}]})")}
-                                                                 : Reply{200, "garbage"});
+        }
+        case 1: {
+            const bool fail = random.bounded(2);
+            tv.run([fail](SimulatedTv *t) {
+                t->state().faults.installOutcome =
+                    fail ? std::optional<QString>("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]") : std::nullopt;
+            });
             break;
+        }
+        case 2: {
+            const bool fail = random.bounded(2);
+            tv.run([fail](SimulatedTv *t) {
+                t->state().faults.failPushPath = fail ? HelperModel::musicDir() + "/歌 1.mp3" : QString();
+            });
+            break;
+        }
+        case 3: { // a command that answers late, often later than its time limit
+            static const char *const patterns[]{"settings get", "dumpsys package", "am start", "ls -1", "am broadcast"};
+            const QString pattern = QLatin1String(patterns[random.bounded(5)]);
+            const double seconds = std::array{0.0, 0.3, 2.5}[random.bounded(3)];
+            tv.run([pattern, seconds](SimulatedTv *t) {
+                t->state().faults.stallPattern = pattern;
+                t->state().faults.stallSeconds = seconds;
+            });
+            break;
+        }
+        case 4: { // the TV answers nonsense to the state reads
+            const QString value = QString::fromUtf8(kGarbage[random.bounded(int(std::size(kGarbage)))]);
+            const int which = random.bounded(3);
+            tv.run([value, which](SimulatedTv *t) {
+                TvState &s = t->state();
+                if (which == 0)
+                    s.global.insert("private_dns_mode", value);
+                else if (which == 1)
+                    s.properties.insert("ro.build.version.sdk", value);
+                else
+                    s.secure.insert("screensaver_enabled", value);
+            });
+            break;
+        }
         case 5:
-            service.on("/quorrel/api/agent.php", random.bounded(2) ? Reply{200, R"({"ok":true,"action":{"name":"get_status"}})"}
-                                                                   : Reply{502, "<html>"});
+            switch (random.bounded(3)) {
+            case 0:
+                service.on("/v1/chat/completions",
+                           {200, chat(R"({"target":6,"questions":[{"q":"1+1","options":["1","2","3","4"],"answer":1}]})")});
+                break;
+            case 1: service.on("/v1/chat/completions", {200, "garbage"}); break;
+            default: service.on("/v1/chat/completions", {200, chat("{}"), 2500}); break; // past its 2 s limit
+            }
             break;
         case 6:
-            if (random.bounded(4) == 0)
-                w.adb.run({"kill-server"}); // the next adb call starts a fresh server, which has to connect again
+            switch (random.bounded(3)) {
+            case 0: service.on("/quorrel/api/agent.php", {200, R"({"ok":true,"action":{"name":"get_status"}})"}); break;
+            case 1: service.on("/quorrel/api/agent.php", {502, "<html>"}); break;
+            default: service.on("/quorrel/api/agent.php", {200, "{}", 0, true}); break; // hangs up
+            }
+            break;
+        case 7:
+            if (random.bounded(3) == 0)
+                adb.run({"kill-server"}); // the next adb call starts a fresh server, which has to connect again
             break;
         default: break;
         }
+
+        // Each operation starts from an event of its own, as a click or a link
+        // would, a few milliseconds apart.
+        pause(int(random.bounded(8)));
         const Op &op = ops.at(int(random.bounded(quint32(ops.size()))));
         auto task = tracked(op.run, &tracker, QString::fromLatin1(op.name), op.limitMs);
-        if (random.bounded(3) == 0)
+        if (random.bounded(3) == 0) {
             await(std::move(task)); // otherwise it runs on, overlapping the next ones
-        QVERIFY2(model.state().logs.size() <= 500, qPrintable(QString("seed %1").arg(seed)));
+            if (tracker.running.isEmpty()) {
+                const QString busy = idleProblem(model.state());
+                QVERIFY2(busy.isEmpty(), qPrintable(failing + "still busy after " + op.name + ": " + busy));
+            }
+        }
+        QVERIFY2(model.state().logs.size() <= 500, qPrintable(failing + "more than 500 log lines"));
+        QVERIFY2(meter.worstBlockedMs() <= 16,
+                 qPrintable(failing + QString("UI thread blocked %1 ms by step %2").arg(meter.worstBlockedMs()).arg(step)));
         if (step % 20 == 19)
-            QTRY_VERIFY_WITH_TIMEOUT(tracker.running < 6, 120000); // let the backlog drain now and then
+            waitUntil([&] { return tracker.running.size() < 6 || !tracker.hung().isEmpty(); }, 600000); // let the backlog drain now and then
+        QVERIFY2(tracker.hung().isEmpty(), qPrintable(failing + tracker.hung().join("; ")));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(tracker.running == 0, 600000);
-    QVERIFY2(tracker.overdue.isEmpty(), qPrintable(QString("seed %1: ").arg(seed) + tracker.overdue.join("; ")));
-
-    const ModelState &s = model.state();
-    const bool allIdle = !s.installing && !s.adBusy && !s.screensaverBusy && !s.ticaraBusy && !s.musicBusy && !s.generating
-        && !s.pushing && !s.updating && !s.agentBusy && !s.scanning && s.busyMessage.isEmpty() && s.agentActionHint.isEmpty();
-    QVERIFY2(allIdle, qPrintable(QString("seed %1: a busy flag stayed set").arg(seed)));
+    waitUntil([&] { return tracker.running.isEmpty() || !tracker.hung().isEmpty(); }, 600000);
+    QVERIFY2(tracker.hung().isEmpty(), qPrintable(failing + tracker.hung().join("; ")));
+    const QString busy = idleProblem(model.state());
+    QVERIFY2(busy.isEmpty(), qPrintable(failing + "a busy flag stayed set: " + busy));
 
     // With the faults gone, what the app shows is what the TV holds.
-    w.tv.state().faults = Faults{};
-    w.tv.setOnline(true);
-    w.adb.run({"disconnect", w.tv.serial()}); // adb brings a returned device back at once only this way
+    tv.run([](SimulatedTv *t) {
+        t->state().faults = Faults{};
+        t->setOnline(true);
+    });
+    CommandRunner::timeLimitScale() = savedScale;
+    adb.run({"disconnect", tv.serial()}); // adb brings a returned device back at once only this way
     await(model.connect());
     QTRY_VERIFY_WITH_TIMEOUT((await(model.refreshDevice(true)), model.state().deviceSerial.has_value()), 30000);
     await(model.refreshAllStates());
-    const TvState &tv = w.tv.state();
-    QVERIFY2(model.state().deviceSerial, qPrintable(QString("seed %1: the TV did not come back").arg(seed)));
-    QCOMPARE(model.state().dnsMode, tv.global.value("private_dns_mode", "null").isEmpty() ? QString("未知")
-                                                                                       : tv.global.value("private_dns_mode", "null"));
-    QCOMPARE(model.state().installedVersion,
-             tv.packages.contains("com.tv.brevant") ? tv.packages.value("com.tv.brevant").versionName : QString("未安装"));
-    QCOMPARE(model.state().clockOverlayRunning,
-             tv.runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
-    qInfo("soak seed %u: worst UI-thread stall %.1f ms", seed, tracker.worstStallMs);
+    meter.stop();
+    QVERIFY2(model.state().deviceSerial, qPrintable(failing + "the TV did not come back"));
+
+    TvState onTv;
+    tv.run([&onTv](SimulatedTv *t) { onTv = t->state(); });
+    const ModelState &s = model.state();
+    const QString dnsMode = onTv.global.value("private_dns_mode", "null");
+    QCOMPARE(s.dnsMode, dnsMode.trimmed().isEmpty() ? QString("未知") : dnsMode.trimmed());
+    QCOMPARE(s.installedVersion,
+             onTv.packages.contains("com.tv.brevant") ? onTv.packages.value("com.tv.brevant").versionName : QString("未安装"));
+    QCOMPARE(s.clockOverlayRunning,
+             onTv.runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
+    QCOMPARE(s.screensaverOn, onTv.secure.value("screensaver_enabled", "null").contains('1'));
+    QStringList tracks;
+    for (auto it = onTv.files.cbegin(); it != onTv.files.cend(); ++it)
+        if (it.key().startsWith(HelperModel::musicDir() + "/"))
+            tracks << it.key().mid(HelperModel::musicDir().size() + 1);
+    QCOMPARE(QSet<QString>(s.musicTracks.cbegin(), s.musicTracks.cend()), QSet<QString>(tracks.cbegin(), tracks.cend()));
+
+    qInfo("soak seed %u: UI thread away from its event loop at most %.1f ms%s; a timer late at most %.1f ms", seed,
+          meter.worstBlockedMs(), meter.seesLoopWaits() ? "" : " (timer lateness: no glib loop)", meter.worstLatenessMs());
     for (auto it = tracker.slowest.cbegin(); it != tracker.slowest.cend(); ++it)
         qInfo("slow operation: %s %lld ms", qPrintable(it.value()), it.key());
     if (qEnvironmentVariableIsSet("QRL_SOAK_STRICT"))
-        QVERIFY2(tracker.worstStallMs <= 16, qPrintable(QString("seed %1: UI thread stalled %2 ms").arg(seed).arg(tracker.worstStallMs)));
+        QVERIFY2(meter.worstLatenessMs() <= 16, qPrintable(failing + QString("UI thread late %1 ms").arg(meter.worstLatenessMs())));
 }
 
 QTEST_GUILESS_MAIN(SoakTest)

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include "app/AppPreferences.h"
 #include "app/HelperModel.h"
 #include "app/SingleInstance.h"
 #include "ui/AppWindow.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
         model->handleDeepLink(QUrl(link));
 
     const int code = app.exec();
+    AppPreferences::flush(); // the window is gone; let the last preference reach the disk
     if (demoTv.state() != QProcess::NotRunning) {
         demoTv.write("quit\n");
         demoTv.closeWriteChannel();

@@ -1,8 +1,12 @@
 #include "CommandRunner.h"
 
 #include <QDeadlineTimer>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QCoroFuture>
 #include <QCoroSignal>
 
 #include <chrono>
@@ -46,7 +50,16 @@ QCoro::Task<> finishedOrDeadline(QProcess *process, QDeadlineTimer deadline)
 
 }
 
-QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout)
+double &timeLimitScale()
+{
+    static double scale = 1.0;
+    return scale;
+}
+
+namespace {
+
+// Starts the child and sees it through, on the thread that calls it.
+QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::milliseconds limit)
 {
     auto process = std::make_unique<QProcess>();
     process->setProgram(path);
@@ -63,7 +76,6 @@ QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout)
         co_return failed;
     }
 
-    const auto limit = std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeout) * 1000.0));
     co_await finishedOrDeadline(process.get(), QDeadlineTimer(limit));
 
     if (process->state() != QProcess::NotRunning) {
@@ -82,6 +94,44 @@ QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout)
     // For a child ended by a signal Qt reports the signal number as the exit code.
     result.code = process->exitCode();
     co_return result;
+}
+
+// Starting a child suspends the starting thread until the child has replaced
+// itself with the program (Qt starts children with vfork). On a machine whose
+// cores are busy that wait can reach tens of milliseconds, so children are
+// started and watched on a thread of their own, never on the UI thread. The
+// thread lives as long as the process.
+QObject &launcher()
+{
+    static QObject *context = [] {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("child processes"));
+        thread->start();
+        auto *object = new QObject;
+        object->moveToThread(thread);
+        return object;
+    }();
+    return *context;
+}
+
+QCoro::Task<> runOnLauncher(QString path, QStringList args, std::chrono::milliseconds limit,
+                            std::shared_ptr<QPromise<CmdResult>> promise)
+{
+    promise->addResult(co_await runChild(std::move(path), std::move(args), limit));
+    promise->finish();
+}
+
+}
+
+QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout)
+{
+    const auto limit = std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeout * timeLimitScale()) * 1000.0));
+    auto promise = std::make_shared<QPromise<CmdResult>>();
+    QFuture<CmdResult> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        &launcher(), [path, args, limit, promise] { runOnLauncher(path, args, limit, promise); }, Qt::QueuedConnection);
+    co_return co_await future;
 }
 
 }

@@ -12,4 +12,8 @@ namespace CommandRunner {
 // gives code -1 and "无法运行 <path>：<reason>" at once.
 QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout = 60);
 
+// Every time limit is multiplied by this (1 unless changed). The fault soak
+// shrinks the limits so that a stalled TV outlasts them within seconds.
+double &timeLimitScale();
+
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPair>
 #include <QSettings>
+
+#include "app/AppPreferences.h"
 #include <QString>
 #include <QTemporaryDir>
 
@@ -129,6 +131,8 @@ struct IsolatedApp {
         env.set("BR_WEB_BASE", "http://127.0.0.1:9");
         env.set("BR_AI_BASE", "http://127.0.0.1:9/v1");
     }
+    // Preferences are written in the background; they land before the folder goes.
+    ~IsolatedApp() { AppPreferences::flush(); }
     QString resource(const QString &name) const { return QDir(resources.path()).filePath(name); }
 };
 
