@@ -165,7 +165,7 @@ void SoakTest::randomOperationsUnderFaults()
 {
     const quint32 seed = qEnvironmentVariableIsSet("QRL_SOAK_SEED") ? quint32(qEnvironmentVariableIntValue("QRL_SOAK_SEED"))
                                                                      : QRandomGenerator::global()->generate();
-    const int steps = qEnvironmentVariableIsSet("QRL_SOAK_OPS") ? qEnvironmentVariableIntValue("QRL_SOAK_OPS") : 300;
+    const int steps = qEnvironmentVariableIsSet("QRL_SOAK_OPS") ? qEnvironmentVariableIntValue("QRL_SOAK_OPS") : 600;
     qInfo("soak seed %u, %d operations", seed, steps);
     const QString failing = QStringLiteral("seed %1: ").arg(seed);
     QRandomGenerator random(seed);

@@ -9,7 +9,8 @@ namespace CommandRunner {
 // Runs `path` with exactly `args` (no shell), collects both output streams and
 // enforces `timeout` seconds: at the deadline the child's process group gets
 // SIGTERM, and SIGKILL 0.4 s later. Never fails: a child that could not start
-// gives code -1 and "无法运行 <path>：<reason>" at once.
+// gives code -1 and "无法运行 <path>：<reason>" at once. The child is started
+// and watched on a thread of its own; the caller's thread only awaits the result.
 QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout = 60);
 
 // Every time limit is multiplied by this (1 unless changed). The fault soak
