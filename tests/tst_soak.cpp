@@ -300,13 +300,24 @@ void SoakTest::randomOperationsUnderFaults()
             default: service.on("/v1/chat/completions", {200, chat("{}"), 2500}); break; // past its 2 s limit
             }
             break;
-        case 6:
-            switch (random.bounded(3)) {
-            case 0: service.on("/quorrel/api/agent.php", {200, R"({"ok":true,"action":{"name":"get_status"}})"}); break;
-            case 1: service.on("/quorrel/api/agent.php", {502, "<html>"}); break;
-            default: service.on("/quorrel/api/agent.php", {200, "{}", 0, true}); break; // hangs up
-            }
+        case 6: { // the agent names an action, fails, or hangs up
+            static const char *const answers[]{
+                R"({"ok":true,"action":{"name":"get_status"}})",
+                R"({"ok":true,"reply":"好","action":{"name":"set_questions","args":{"preset":"english","target":6}}})",
+                R"({"ok":true,"action":{"name":"install_app","args":{"app":"clock"}}})",
+                R"({"ok":true,"action":{"name":"uninstall_app","args":{"app":"study"}}})",
+                R"({"ok":true,"action":{"name":"set_screensaver","args":{"kind":"clock"}}})",
+                R"({"ok":true,"action":{"name":"set_adblock","args":{"enabled":false}}})",
+            };
+            const int pick = random.bounded(int(std::size(answers)) + 2);
+            if (pick < int(std::size(answers)))
+                service.on("/quorrel/api/agent.php", {200, answers[pick]});
+            else if (pick == int(std::size(answers)))
+                service.on("/quorrel/api/agent.php", {502, "<html>"});
+            else
+                service.on("/quorrel/api/agent.php", {200, "{}", 0, true}); // hangs up
             break;
+        }
         case 7:
             if (random.bounded(3) == 0)
                 adb.run({"kill-server"}); // the next adb call starts a fresh server, which has to connect again
