@@ -23,6 +23,7 @@ class ConfigPushTest : public QObject {
 private slots:
     void pushDeliversTheExactDocument();
     void refusals();
+    void pushDeliversWhatWasGeneratedWhenItStarted();
     void pushWithoutBrevantFails();
     void pushToAnUnreachableTvFails();
     void clearSendsTheResetDocumentAndAlwaysConfirms();
@@ -47,6 +48,27 @@ void ConfigPushTest::pushDeliversTheExactDocument()
     const QString broadcast = w.tv.state().commandLog.filter("am broadcast").value(0);
     QVERIFY(broadcast.startsWith("am broadcast -n com.tv.brevant/.ConfigReceiver -a com.tv.brevant.PUSH_CONFIG -f 32 "
                                  "--es config_b64 "));
+}
+
+void ConfigPushTest::pushDeliversWhatWasGeneratedWhenItStarted()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    model.set(&ModelState::generated, sampleConfig());
+    w.tv.state().faults.stallPattern = "dumpsys package";
+    w.tv.state().faults.stallSeconds = 0.5;
+
+    auto push = model.pushConfig();
+    // A new generation starts while the push waits on the TV: it clears the
+    // configuration the push was started with.
+    QTRY_VERIFY(!w.tv.state().commandLog.filter("dumpsys package").isEmpty());
+    model.set(&ModelState::generated, std::nullopt);
+    await(std::move(push));
+
+    QCOMPARE(w.tv.state().receivedConfig, std::optional(sampleConfig().jsonString()));
+    QVERIFY(!model.state().errorText && !model.state().pushing);
 }
 
 void ConfigPushTest::refusals()

@@ -243,6 +243,12 @@ void SoakTest::randomOperationsUnderFaults()
     };
 
     Tracker tracker;
+    // A broken promise ends the run at once: returning from the test while
+    // operations still run would free what they use.
+    const auto stopIf = [&failing](bool broken, const QString &why) {
+        if (broken)
+            qFatal("%s", qPrintable(failing + why));
+    };
     meter.start();
     for (int step = 0; step < steps; ++step) {
         switch (random.bounded(14)) { // a fault changes in about half the steps
@@ -334,15 +340,14 @@ void SoakTest::randomOperationsUnderFaults()
             await(std::move(task)); // otherwise it runs on, overlapping the next ones
             if (tracker.running.isEmpty()) {
                 const QString busy = idleProblem(model.state());
-                QVERIFY2(busy.isEmpty(), qPrintable(failing + "still busy after " + op.name + ": " + busy));
+                stopIf(!busy.isEmpty(), "still busy after " + QString::fromLatin1(op.name) + ": " + busy);
             }
         }
-        QVERIFY2(model.state().logs.size() <= 500, qPrintable(failing + "more than 500 log lines"));
-        QVERIFY2(meter.worstBlockedMs() <= 16,
-                 qPrintable(failing + QString("UI thread blocked %1 ms by step %2").arg(meter.worstBlockedMs()).arg(step)));
+        stopIf(model.state().logs.size() > 500, "more than 500 log lines");
+        stopIf(meter.worstBlockedMs() > 16, QString("UI thread blocked %1 ms by step %2").arg(meter.worstBlockedMs()).arg(step));
         if (step % 20 == 19)
             waitUntil([&] { return tracker.running.size() < 6 || !tracker.hung().isEmpty(); }, 600000); // let the backlog drain now and then
-        QVERIFY2(tracker.hung().isEmpty(), qPrintable(failing + tracker.hung().join("; ")));
+        stopIf(!tracker.hung().isEmpty(), tracker.hung().join("; "));
     }
     waitUntil([&] { return tracker.running.isEmpty() || !tracker.hung().isEmpty(); }, 600000);
     QVERIFY2(tracker.hung().isEmpty(), qPrintable(failing + tracker.hung().join("; ")));

@@ -28,6 +28,9 @@ QCoro::Task<> HelperModel::pushConfig()
     }
     if (!requireDevice())
         co_return;
+    // What was generated when the push started: a generation started
+    // meanwhile clears or replaces it while this push waits on the TV.
+    const StudyConfig config = *state_.generated;
     set(&S::pushing, true);
 
     // Android confirms a broadcast even when no app receives it, so make sure
@@ -39,7 +42,7 @@ QCoro::Task<> HelperModel::pushConfig()
         co_return;
     }
 
-    const QStringList args = target({QStringLiteral("shell"), broadcastCommand(state_.generated->jsonString())});
+    const QStringList args = target({QStringLiteral("shell"), broadcastCommand(config.jsonString())});
     const CmdResult result = co_await adb(args, 40, false);
     set(&S::pushing, false);
 
