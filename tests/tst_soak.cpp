@@ -127,13 +127,12 @@ QByteArray chat(const QString &content)
 // would show as the thread being blocked).
 void pause(int ms) { await(QCoro::sleepFor(std::chrono::milliseconds(ms))); }
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+void waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs)
         pause(20);
-    return done();
 }
 
 QString idleProblem(const ModelState &s)

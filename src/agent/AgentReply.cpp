@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <cmath>
 
 namespace AgentReply {
 
@@ -33,9 +32,10 @@ std::optional<QString> textArg(const QJsonObject &args, const char *key)
 std::optional<qint64> integerArg(const QJsonObject &args, const char *key)
 {
     const QJsonValue v = args.value(QLatin1String(key));
-    if (!v.isDouble() || v.toDouble() != std::trunc(v.toDouble()))
+    if (!v.isDouble())
         return std::nullopt;
-    // toInteger answers 0 for a whole number too large for 64 bits.
+    // toInteger answers 0 for a fraction and for a whole number too large for
+    // 64 bits; either way it no longer equals the number sent.
     const qint64 whole = v.toInteger();
     if (double(whole) != v.toDouble())
         return std::nullopt;

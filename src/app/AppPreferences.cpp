@@ -11,15 +11,16 @@ namespace {
 
 QSettings openPreferences() { return QSettings(QStringLiteral("Quorrel"), QStringLiteral("Quorrel")); }
 
-// Writes not yet on disk, newest per key; none as a value is a removal.
-struct Pending {
+// Every value read or written in this run, none for an absent one; the file
+// is read once per key, so later reads never wait on a write in progress.
+struct Known {
     QMutex mutex;
-    QHash<QString, std::optional<QString>> writes;
+    QHash<QString, std::optional<QString>> values;
 };
 
-Pending &pending()
+Known &known()
 {
-    static Pending instance;
+    static Known instance;
     return instance;
 }
 
@@ -37,22 +38,16 @@ QThreadPool &writer()
 void write(const QString &key, const std::optional<QString> &value)
 {
     {
-        QMutexLocker lock(&pending().mutex);
-        pending().writes.insert(key, value);
+        QMutexLocker lock(&known().mutex);
+        known().values.insert(key, value);
     }
     writer().start([key, value] {
-        {
-            QSettings settings = openPreferences();
-            if (value)
-                settings.setValue(key, *value);
-            else
-                settings.remove(key);
-        } // written and synced as the settings object closes
-        QMutexLocker lock(&pending().mutex);
-        const auto newest = pending().writes.constFind(key);
-        if (newest != pending().writes.cend() && *newest == value)
-            pending().writes.erase(newest);
-    });
+        QSettings settings = openPreferences();
+        if (value)
+            settings.setValue(key, *value);
+        else
+            settings.remove(key);
+    }); // written and synced as the settings object closes
 }
 
 }
@@ -60,22 +55,25 @@ void write(const QString &key, const std::optional<QString> &value)
 std::optional<QString> value(const char *key)
 {
     const QString name = QString::fromLatin1(key);
-    {
-        QMutexLocker lock(&pending().mutex);
-        const auto written = pending().writes.constFind(name);
-        if (written != pending().writes.cend())
-            return *written;
-    }
+    QMutexLocker lock(&known().mutex);
+    const auto seen = known().values.constFind(name);
+    if (seen != known().values.cend())
+        return *seen;
     const QVariant stored = openPreferences().value(name);
-    if (!stored.isValid())
-        return std::nullopt;
-    return stored.toString();
+    const std::optional<QString> read = stored.isValid() ? std::optional(stored.toString()) : std::nullopt;
+    known().values.insert(name, read);
+    return read;
 }
 
 void setValue(const char *key, const QString &value) { write(QString::fromLatin1(key), value); }
 
 void remove(const char *key) { write(QString::fromLatin1(key), std::nullopt); }
 
-void flush() { writer().waitForDone(); }
+void flush()
+{
+    writer().waitForDone();
+    QMutexLocker lock(&known().mutex);
+    known().values.clear();
+}
 
 }

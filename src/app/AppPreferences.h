@@ -5,7 +5,7 @@
 // The per-user preferences (QSettings, organisation and application "Quorrel").
 // Writing the file syncs it to disk, which can take tens of milliseconds, so
 // writes run in order on a thread of their own; a value written is read back
-// at once, before it reached the disk.
+// at once, before it reached the disk, and the file is read once per key.
 namespace AppPreferences {
 
 inline constexpr const char *ipKey = "br.ip";
@@ -17,7 +17,8 @@ inline constexpr const char *legacyApiKey = "qrl.apiKey";
 std::optional<QString> value(const char *key);
 void setValue(const char *key, const QString &value);
 void remove(const char *key);
-// Waits until every write so far is on disk (at exit, and before reading the file itself).
+// Waits until every write so far is on disk (at exit, and before reading the
+// file itself); the next read reads the file again.
 void flush();
 
 }

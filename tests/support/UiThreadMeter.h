@@ -57,13 +57,14 @@ public:
         wake();
     }
 
-    double worstBlockedMs() const { return hooked_ ? worstBlockedMs_ : worstLatenessMs_; }
+    double worstBlockedMs() const { return hooked() ? worstBlockedMs_ : worstLatenessMs_; }
     double worstLatenessMs() const { return worstLatenessMs_; }
-    bool seesLoopWaits() const { return hooked_; }
+    bool seesLoopWaits() const { return hooked(); }
 
 private:
     static constexpr int kIntervalMs = 5;
     using PollFunc = int (*)(void *fds, unsigned n, int timeout);
+    using SetPoll = void (*)(void *, PollFunc);
     static inline UiThreadMeter *active_ = nullptr;
     static inline PollFunc previousPoll_ = nullptr;
 
@@ -73,28 +74,24 @@ private:
     {
         using ContextFunc = void *(*)();
         using GetPoll = PollFunc (*)(void *);
-        using SetPoll = void (*)(void *, PollFunc);
         const auto defaultContext = reinterpret_cast<ContextFunc>(::dlsym(RTLD_DEFAULT, "g_main_context_default"));
         const auto getPoll = reinterpret_cast<GetPoll>(::dlsym(RTLD_DEFAULT, "g_main_context_get_poll_func"));
-        const auto setPoll = reinterpret_cast<SetPoll>(::dlsym(RTLD_DEFAULT, "g_main_context_set_poll_func"));
-        if (!defaultContext || !getPoll || !setPoll || active_)
+        setPoll_ = reinterpret_cast<SetPoll>(::dlsym(RTLD_DEFAULT, "g_main_context_set_poll_func"));
+        if (!defaultContext || !getPoll || !setPoll_ || active_)
             return;
-        previousPoll_ = getPoll(defaultContext());
+        context_ = defaultContext();
+        previousPoll_ = getPoll(context_);
         active_ = this;
-        setPoll(defaultContext(), &meteredPoll);
-        hooked_ = true;
+        setPoll_(context_, &meteredPoll);
     }
     void unhookPoll()
     {
-        if (!hooked_)
+        if (!hooked())
             return;
-        using ContextFunc = void *(*)();
-        using SetPoll = void (*)(void *, PollFunc);
-        const auto defaultContext = reinterpret_cast<ContextFunc>(::dlsym(RTLD_DEFAULT, "g_main_context_default"));
-        const auto setPoll = reinterpret_cast<SetPoll>(::dlsym(RTLD_DEFAULT, "g_main_context_set_poll_func"));
-        setPoll(defaultContext(), previousPoll_);
+        setPoll_(context_, previousPoll_);
         active_ = nullptr;
     }
+    bool hooked() const { return active_ == this; }
     static int meteredPoll(void *fds, unsigned n, int timeout)
     {
         if (active_)
@@ -142,7 +139,8 @@ private:
     QElapsedTimer awake_;
     qint64 awakeRunDelayNs_ = 0;
     int schedstat_ = -1;
-    bool hooked_ = false;
+    void *context_ = nullptr;
+    SetPoll setPoll_ = nullptr;
     bool running_ = false;
     double worstBlockedMs_ = 0;
     double worstLatenessMs_ = 0;
