@@ -154,6 +154,12 @@ const char *const kGarbage[]{"", "null", "\x01\x02garbage", "-", "  30  ", "9999
 
 }
 
+// An operation run for its effect on the TV; its outcome is not looked at.
+QCoro::Task<> dropOutcome(QCoro::Task<Outcome> operation)
+{
+    co_await std::move(operation);
+}
+
 class SoakTest : public QObject {
     Q_OBJECT
 private slots:
@@ -214,27 +220,27 @@ void SoakTest::randomOperationsUnderFaults()
     const int generate = 2000 + 2 * 20000;
     HelperModel *m = &model;
     const QList<Op> ops{
-        {"connect", commands(1, 30) + commands(1, 12) + refreshAll, [m] { return m->connect(); }},
+        {"connect", commands(1, 30) + commands(1, 12) + refreshAll, [m] { return dropOutcome(m->connect()); }},
         {"refreshDevice", commands(1, 12) + refreshAll, [m] { return m->refreshDevice(false); }},
         {"refreshAllStates", refreshAll, [m] { return m->refreshAllStates(); }},
-        {"installAll", installAll, [m] { return m->installAll(); }},
-        {"uninstall", commands(1, 60) + commands(1, 25), [m] { return m->uninstall(); }},
-        {"launchApp", commands(1, 25), [m] { return m->launchApp(); }},
-        {"enableAdBlock", commands(5, 25), [m] { return m->enableAdBlock(); }},
-        {"disableAdBlock", commands(5, 25), [m] { return m->disableAdBlock(); }},
-        {"enableScreensaver", commands(5, 25), [m] { return m->enableScreensaver(); }},
-        {"disableScreensaver", commands(3, 25), [m] { return m->disableScreensaver(); }},
-        {"installTicara", commands(1, 180) + commands(2, 25), [m] { return m->installTicara(); }},
-        {"startClockOverlay", commands(3, 25) + 1500, [m] { return m->startClockOverlay(); }},
-        {"stopClockOverlay", commands(1, 25), [m] { return m->stopClockOverlay(); }},
-        {"setTicaraDream", commands(4, 25), [m] { return m->setTicaraDream(); }},
-        {"pushMusic", commands(3, 180) + commands(3, 25), [m, songs] { return m->pushMusic(songs); }},
-        {"playMusic", commands(1, 25), [m] { return m->playMusic(); }},
-        {"stopMusic", commands(1, 25), [m] { return m->stopMusic(); }},
-        {"clearMusic", commands(2, 25), [m] { return m->clearMusic(); }},
-        {"generate", generate, [m] { return m->generate(); }},
-        {"pushConfig", commands(1, 25) + commands(1, 40) + commands(1, 25), [m] { return m->pushConfig(); }},
-        {"clearRemoteConfig", commands(1, 40), [m] { return m->clearRemoteConfig(); }},
+        {"installAll", installAll, [m] { return dropOutcome(m->installAll()); }},
+        {"uninstall", commands(1, 60) + commands(1, 25), [m] { return dropOutcome(m->uninstall()); }},
+        {"launchApp", commands(1, 25), [m] { return dropOutcome(m->launchApp()); }},
+        {"enableAdBlock", commands(5, 25), [m] { return dropOutcome(m->enableAdBlock()); }},
+        {"disableAdBlock", commands(5, 25), [m] { return dropOutcome(m->disableAdBlock()); }},
+        {"enableScreensaver", commands(5, 25), [m] { return dropOutcome(m->enableScreensaver()); }},
+        {"disableScreensaver", commands(3, 25), [m] { return dropOutcome(m->disableScreensaver()); }},
+        {"installTicara", commands(1, 180) + commands(2, 25), [m] { return dropOutcome(m->installTicara()); }},
+        {"startClockOverlay", commands(3, 25) + 1500, [m] { return dropOutcome(m->startClockOverlay()); }},
+        {"stopClockOverlay", commands(1, 25), [m] { return dropOutcome(m->stopClockOverlay()); }},
+        {"setTicaraDream", commands(4, 25), [m] { return dropOutcome(m->setTicaraDream()); }},
+        {"pushMusic", commands(3, 180) + commands(3, 25), [m, songs] { return dropOutcome(m->pushMusic(songs)); }},
+        {"playMusic", commands(1, 25), [m] { return dropOutcome(m->playMusic()); }},
+        {"stopMusic", commands(1, 25), [m] { return dropOutcome(m->stopMusic()); }},
+        {"clearMusic", commands(2, 25), [m] { return dropOutcome(m->clearMusic()); }},
+        {"generate", generate, [m] { return dropOutcome(m->generate()); }},
+        {"pushConfig", commands(1, 25) + commands(1, 40) + commands(1, 25), [m] { return dropOutcome(m->pushConfig()); }},
+        {"clearRemoteConfig", commands(1, 40), [m] { return dropOutcome(m->clearRemoteConfig()); }},
         {"refreshBalance", 2 * 20000, [m] { return m->refreshBalance(); }},
         {"agentSend", 2000 + generate + installAll, [m] { return m->agentSend(QStringLiteral("把电视广告去掉")); }},
         {"checkForUpdates", 60000, [m] { return m->checkForUpdates(true); }},

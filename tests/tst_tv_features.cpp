@@ -327,10 +327,11 @@ void TvFeaturesTest::operationsWithoutATv()
                                  &HelperModel::chooseAndPushMusic});
     model.set(&ModelState::errorText, std::nullopt);
     model.set(&ModelState::clockOverlayRunning, true);
-    for (Operation op : {&HelperModel::refreshAdState, &HelperModel::refreshScreensaverState,
-                         &HelperModel::refreshTicaraState, &HelperModel::refreshMusicList, &HelperModel::stopClockOverlay,
-                         &HelperModel::stopMusic})
-        await((model.*op)());
+    for (Reading read : {&HelperModel::refreshAdState, &HelperModel::refreshScreensaverState,
+                         &HelperModel::refreshTicaraState, &HelperModel::refreshMusicList})
+        await((model.*read)());
+    for (Operation stop : {&HelperModel::stopClockOverlay, &HelperModel::stopMusic})
+        QVERIFY(!await((model.*stop)()).ok);
     QVERIFY(!model.state().errorText && !model.state().toast);
     QVERIFY(model.state().clockOverlayRunning);
     QVERIFY(w.tv.state().serviceLog.isEmpty());

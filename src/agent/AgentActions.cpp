@@ -1,12 +1,12 @@
-// The actions the agent can name, mapped onto the model's operations, each
-// answered with one line for the chat.
-#include "app/HelperModel.h"
+#include "AgentActions.h"
 
 #include "AgentReply.h"
+#include "app/HelperModel.h"
 
-using S = ModelState;
 using AgentReply::integerArg;
 using AgentReply::textArg;
+
+namespace AgentActions {
 
 namespace {
 
@@ -21,102 +21,101 @@ QString presetRequest(const QString &preset)
     return QStringLiteral("把题目改成 100 以内加减法");
 }
 
-}
-
-QStringList HelperModel::installedApps() const
+QCoro::Task<QString> installApp(HelperModel &model, QString app)
 {
-    QStringList apps;
-    if (StateRules::isKnownVersion(state_.installedVersion))
-        apps.append(QStringLiteral("study"));
-    if (StateRules::isKnownVersion(state_.ticaraVersion))
-        apps.append(QStringLiteral("clock"));
-    if (!state_.musicTracks.isEmpty())
-        apps.append(QStringLiteral("music"));
-    return apps;
-}
-
-QCoro::Task<QString> HelperModel::performAgentAction(QString name, QJsonObject args)
-{
-    if (name == QLatin1String("install_app")) {
-        const QString app = textArg(args, "app").value_or(QStringLiteral("study"));
-        if (app == QLatin1String("clock")) {
-            co_await installTicara();
-            if (!state_.errorText)
-                co_await startClockOverlay();
-            co_return state_.errorText ? QStringLiteral("翻页时钟没装成") : QStringLiteral("✅ 翻页时钟已装到电视");
-        }
-        if (app == QLatin1String("music")) {
-            co_await install();
-            if (!state_.errorText)
-                co_await playMusic();
-            co_return QStringLiteral("✅ 电视音乐已装好");
-        }
-        co_await installAll();
-        co_return state_.errorText ? QStringLiteral("Brevant没有装完，电视可能没连上，检查连接后再试一次")
-                                   : QStringLiteral("✅ Brevant已装到电视");
+    if (app == QLatin1String("clock")) {
+        Outcome done = co_await model.installTicara();
+        if (done.ok)
+            done = co_await model.startClockOverlay();
+        co_return done.ok ? QStringLiteral("✅ 翻页时钟已装到电视") : QStringLiteral("翻页时钟没装成");
     }
+    if (app == QLatin1String("music")) {
+        if ((co_await model.install()).ok)
+            co_await model.playMusic();
+        co_return QStringLiteral("✅ 电视音乐已装好");
+    }
+    const Outcome done = co_await model.installAll();
+    co_return done.ok ? QStringLiteral("✅ Brevant已装到电视")
+                      : QStringLiteral("Brevant没有装完，电视可能没连上，检查连接后再试一次");
+}
+
+QCoro::Task<QString> setQuestions(HelperModel &model, QJsonObject args)
+{
+    const QString request = presetRequest(textArg(args, "preset").value_or(QString()));
+    const qint64 target = integerArg(args, "target").value_or(8);
+    const qint64 minutes = integerArg(args, "minutes").value_or(20);
+    model.set(&ModelState::requestText, request + QStringLiteral("，每次 ") + QString::number(target)
+                                            + QStringLiteral(" 题，看 ") + QString::number(minutes) + QStringLiteral(" 分钟"));
+    if (!(co_await model.generate()).ok || !model.state().generated)
+        co_return QStringLiteral("题目没生成出来，可能 AI 额度用完了");
+    const Outcome pushed = co_await model.pushConfig();
+    co_return pushed.ok ? QStringLiteral("✅ 新题目已经推到电视") : QStringLiteral("题目生成好了，但推送失败");
+}
+
+QString statusLine(const HelperModel &model)
+{
+    const ModelState &s = model.state();
+    const QStringList apps = model.installedApps();
+    return QStringLiteral("电视状态：")
+        + (s.deviceSerial ? QStringLiteral("已连接 ") + s.deviceName : QStringLiteral("没连上电视"))
+        + QStringLiteral("；Android ") + QString::number(s.androidSdk) + QStringLiteral("；")
+        + (apps.isEmpty() ? QStringLiteral("还没装应用") : QStringLiteral("已装：") + apps.join(QStringLiteral("、")));
+}
+
+}
+
+QCoro::Task<QString> perform(HelperModel &model, QString name, QJsonObject args)
+{
+    if (name == QLatin1String("install_app"))
+        co_return co_await installApp(model, textArg(args, "app").value_or(QStringLiteral("study")));
     if (name == QLatin1String("uninstall_app")) {
         // Removing the clock must never take Brevant with it.
         if (textArg(args, "app") == QStringLiteral("clock")) {
-            co_await uninstallTicara();
+            co_await model.uninstallTicara();
             co_return QStringLiteral("已卸载翻页时钟");
         }
-        co_await uninstall();
+        co_await model.uninstall();
         co_return QStringLiteral("已卸载");
     }
     if (name == QLatin1String("set_adblock")) {
         const QJsonValue enabled = args.value(QLatin1String("enabled"));
         if (enabled.isBool() && !enabled.toBool()) {
-            co_await disableAdBlock();
+            co_await model.disableAdBlock();
             co_return QStringLiteral("已关闭广告拦截");
         }
-        co_await enableAdBlock();
+        co_await model.enableAdBlock();
         co_return QStringLiteral("✅ 广告拦截已开启");
     }
     if (name == QLatin1String("set_screensaver")) {
         const QString kind = textArg(args, "kind").value_or(QStringLiteral("quiz"));
         if (kind == QLatin1String("clock")) {
-            co_await setTicaraDream();
+            co_await model.setTicaraDream();
             co_return QStringLiteral("✅ 已设为翻页时钟屏保");
         }
         if (kind == QLatin1String("off")) {
-            co_await disableScreensaver();
+            co_await model.disableScreensaver();
             co_return QStringLiteral("已关闭屏保");
         }
-        co_await enableScreensaver();
+        co_await model.enableScreensaver();
         co_return QStringLiteral("✅ 已开启做题屏保");
     }
-    if (name == QLatin1String("set_questions")) {
-        const QString request = presetRequest(textArg(args, "preset").value_or(QString()));
-        const qint64 target = integerArg(args, "target").value_or(8);
-        const qint64 minutes = integerArg(args, "minutes").value_or(20);
-        set(&S::requestText, request + QStringLiteral("，每次 ") + QString::number(target) + QStringLiteral(" 题，看 ")
-                                 + QString::number(minutes) + QStringLiteral(" 分钟"));
-        const quint64 before = generations_;
-        co_await generate();
-        if (generations_ == before || !state_.generated)
-            co_return QStringLiteral("题目没生成出来，可能 AI 额度用完了");
-        co_await pushConfig();
-        co_return state_.errorText ? QStringLiteral("题目生成好了，但推送失败") : QStringLiteral("✅ 新题目已经推到电视");
-    }
+    if (name == QLatin1String("set_questions"))
+        co_return co_await setQuestions(model, args);
     if (name == QLatin1String("play_music")) {
-        co_await playMusic();
+        co_await model.playMusic();
         co_return QStringLiteral("✅ 电视开始放音乐");
     }
     if (name == QLatin1String("stop_music")) {
-        co_await stopMusic();
+        co_await model.stopMusic();
         co_return QStringLiteral("已停止音乐");
     }
     if (name == QLatin1String("open_app")) {
-        co_await launchApp();
+        co_await model.launchApp();
         co_return QStringLiteral("已打开电视上的Brevant");
     }
-    if (name == QLatin1String("get_status")) {
-        const QStringList apps = installedApps();
-        co_return QStringLiteral("电视状态：")
-            + (state_.deviceSerial ? QStringLiteral("已连接 ") + state_.deviceName : QStringLiteral("没连上电视"))
-            + QStringLiteral("；Android ") + QString::number(state_.androidSdk) + QStringLiteral("；")
-            + (apps.isEmpty() ? QStringLiteral("还没装应用") : QStringLiteral("已装：") + apps.join(QStringLiteral("、")));
-    }
+    if (name == QLatin1String("get_status"))
+        co_return statusLine(model);
     co_return QString();
+}
+
 }

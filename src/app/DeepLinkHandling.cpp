@@ -1,38 +1,42 @@
-// Links from the maker's web store: switch to the module's tab and start its install or action.
-#include "HelperModel.h"
+#include "DeepLinkHandling.h"
 
 #include "DeepLink.h"
+#include "HelperModel.h"
 
-using S = ModelState;
+namespace DeepLinkHandling {
 
-QCoro::Task<> HelperModel::handleDeepLink(QUrl url)
+QCoro::Task<> handle(HelperModel &model, QUrl url)
 {
     const QString module = DeepLink::moduleOf(url);
-    log(LogKind::info, QStringLiteral("网页请求安装模块：") + module);
-    co_await refreshDevice(true);
-    if (!state_.deviceSerial) {
-        set(&S::errorText, QStringLiteral("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
+    model.log(LogKind::info, QStringLiteral("网页请求安装模块：") + module);
+    co_await model.refreshDevice(true);
+    if (!model.state().deviceSerial) {
+        model.set(&ModelState::errorText,
+                  QStringLiteral("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
         co_return;
     }
-    co_await refreshAllStates();
+    co_await model.refreshAllStates();
 
     if (module == QLatin1String("study") || module == QLatin1String("unlock")) {
-        set(&S::tab, Tab::study);
-        co_await installAll();
+        model.set(&ModelState::tab, Tab::study);
+        co_await model.installAll();
     } else if (module == QLatin1String("clock") || module == QLatin1String("screensaver")) {
-        set(&S::tab, Tab::screensaver);
-        if (state_.ticaraVersion == QStringLiteral("未安装"))
-            co_await installTicara();
-        if (!state_.errorText)
-            co_await startClockOverlay();
+        model.set(&ModelState::tab, Tab::screensaver);
+        bool installed = true;
+        if (model.state().ticaraVersion == QStringLiteral("未安装"))
+            installed = (co_await model.installTicara()).ok;
+        if (installed)
+            co_await model.startClockOverlay();
     } else if (module == QLatin1String("music")) {
-        set(&S::tab, Tab::music);
-        co_await playMusic();
+        model.set(&ModelState::tab, Tab::music);
+        co_await model.playMusic();
     } else if (module == QLatin1String("ads") || module == QLatin1String("adblock")) {
-        set(&S::tab, Tab::ads);
-        co_await enableAdBlock();
+        model.set(&ModelState::tab, Tab::ads);
+        co_await model.enableAdBlock();
     } else {
-        set(&S::tab, Tab::store);
-        set(&S::toast, QStringLiteral("请在应用市场里选择要安装的应用"));
+        model.set(&ModelState::tab, Tab::store);
+        model.set(&ModelState::toast, QStringLiteral("请在应用市场里选择要安装的应用"));
     }
+}
+
 }

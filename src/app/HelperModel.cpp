@@ -1,19 +1,72 @@
 #include "HelperModel.h"
 
 #include <QDateTime>
-#include <QSettings>
 #include <QUuid>
 
 #include "AppPreferences.h"
+#include "DeepLinkHandling.h"
+#include "agent/AgentActions.h"
+#include "RuntimeConfig.h"
 #include "SecretStore.h"
+#include "features/StudyApp.h"
+#include "features/TvMusic.h"
+#include "quiz/AiOperations.h"
+#include "quiz/ConfigPush.h"
+#include "tvlink/AdbAccess.h"
+#include "tvlink/CommandRunner.h"
+#include "tvlink/DeviceConnection.h"
+#include "tvlink/DeviceList.h"
+#include "tvlink/TvContract.h"
+
+using S = ModelState;
 
 namespace {
+
 constexpr qsizetype kMaxLogLines = 500;
 constexpr int kDeviceCheckIntervalMs = 8000;
+const QString kConnectFirst = QStringLiteral("先连接电视");
+
+// The app's way to the TV: the real adb, the model's run log and busy line.
+class ModelPort : public TvPort {
+public:
+    explicit ModelPort(HelperModel *model) : model_(model) {}
+
+    QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show) override
+    {
+        const auto path = AdbAccess::adbPath();
+        if (!path) {
+            log(LogKind::error, AdbAccess::missingAdbMessage);
+            co_return CmdResult{QString(), AdbAccess::missingAdbMessage, -1};
+        }
+        if (show)
+            log(LogKind::cmd, QStringLiteral("adb ") + args.join(QLatin1Char(' ')));
+        CmdResult result = co_await CommandRunner::exec(*path, args, timeout);
+        if (show) {
+            const QString t = result.text();
+            if (!t.isEmpty())
+                log(result.code != 0 ? LogKind::warn : LogKind::info, t);
+        }
+        co_return result;
+    }
+    void log(LogKind kind, const QString &text) override
+    {
+        if (model_)
+            model_->log(kind, text);
+    }
+    void busy(const QString &message) override
+    {
+        if (model_)
+            model_->set(&S::busyMessage, message);
+    }
+
+private:
+    QPointer<HelperModel> model_;
+};
+
 }
 
 HelperModel::HelperModel(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), port_(std::make_shared<ModelPort>(this))
 {
     // Stored values are used as they are, untrimmed. The secure store is read
     // asynchronously by the start-up sequence; until then a plain key left by
@@ -41,6 +94,8 @@ HelperModel::HelperModel(QObject *parent)
 
 HelperModel::~HelperModel() = default;
 
+// ---- Run log and how outcomes are shown --------------------------------
+
 void HelperModel::log(LogKind kind, const QString &text)
 {
     state_.logs.append(LogLine{QUuid::createUuid(), QDateTime::currentDateTime(), kind, text});
@@ -51,25 +106,21 @@ void HelperModel::log(LogKind kind, const QString &text)
 
 void HelperModel::clearLogs()
 {
-    set(&ModelState::logs, QList<LogLine>());
+    set(&S::logs, QList<LogLine>());
 }
 
-QCoro::Task<> HelperModel::loadStoredKey()
+Outcome HelperModel::present(const Outcome &outcome)
 {
-    const auto stored = co_await SecretStore::read(QString::fromLatin1(AppPreferences::legacyApiKey));
-    if (stored.value)
-        set(&ModelState::apiKey, *stored.value);
-    else if (!stored.available)
-        warnSecretStoreUnavailable();
+    if (outcome.message.isEmpty())
+        return outcome;
+    if (outcome.ok)
+        set(&S::toast, outcome.message);
+    else
+        set(&S::errorText, outcome.message);
+    return outcome;
 }
 
-void HelperModel::warnSecretStoreUnavailable()
-{
-    if (secretStoreWarned_)
-        return;
-    secretStoreWarned_ = true;
-    log(LogKind::warn, QStringLiteral("系统密钥库不可用，AI Key 只在本次运行中有效"));
-}
+// ---- Start-up ----------------------------------------------------------
 
 QCoro::Task<> HelperModel::runStartup()
 {
@@ -83,4 +134,636 @@ QCoro::Task<> HelperModel::runStartup()
     co_await checkForUpdates(false);
     startupFinished_ = true;
     emit startupDone();
+}
+
+// ---- adb access --------------------------------------------------------
+
+QCoro::Task<CmdResult> HelperModel::exec(QString path, QStringList args, double timeout)
+{
+    return CommandRunner::exec(std::move(path), std::move(args), timeout);
+}
+
+QString HelperModel::resources() { return AdbAccess::resources(); }
+std::optional<QString> HelperModel::adbPath() { return AdbAccess::adbPath(); }
+std::optional<QString> HelperModel::apkPath() { return AdbAccess::resourceFile(QLatin1String(Tv::Brevant::apkFile)); }
+std::optional<QString> HelperModel::ticaraAPKPath() { return AdbAccess::resourceFile(QLatin1String(Tv::Ticara::apkFile)); }
+
+QStringList HelperModel::target(const QStringList &args) const
+{
+    if (!state_.deviceSerial)
+        return args;
+    return QStringList{QStringLiteral("-s"), *state_.deviceSerial} + args;
+}
+
+QCoro::Task<CmdResult> HelperModel::adb(QStringList args, double timeout, bool show)
+{
+    return port_->adb(std::move(args), timeout, show);
+}
+
+QCoro::Task<CmdResult> HelperModel::shell(QString cmd, double timeout)
+{
+    return adb(target({QStringLiteral("shell"), std::move(cmd)}), timeout, false);
+}
+
+std::optional<TvSession> HelperModel::session()
+{
+    if (!state_.deviceSerial)
+        return std::nullopt;
+    return TvSession(*state_.deviceSerial, port_);
+}
+
+std::optional<TvSession> HelperModel::requireSession()
+{
+    auto tv = session();
+    if (!tv)
+        set(&S::errorText, kConnectFirst);
+    return tv;
+}
+
+bool HelperModel::stillChosen(const TvSession &tv) const
+{
+    return state_.deviceSerial == tv.serial();
+}
+
+// ---- Device connection and choice --------------------------------------
+
+QCoro::Task<Outcome> HelperModel::connect()
+{
+    ++deviceGeneration_;
+    const QString address = TextUtil::trimBlanksAndLineBreaks(state_.ip);
+    if (address.isEmpty())
+        co_return present(Outcome::failure(QStringLiteral("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）")));
+    const QString connectAddress = DeviceList::connectAddress(address);
+    set(&S::busyMessage, QStringLiteral("正在连接 ") + connectAddress + QStringLiteral("…"));
+    AppPreferences::setValue(AppPreferences::ipKey, address);
+
+    const DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, connectAddress);
+    set(&S::busyMessage, QString());
+    if (!answer.ok)
+        co_return present(Outcome::failure(QStringLiteral("连接失败：") + (answer.text.isEmpty() ? QStringLiteral("超时") : answer.text)
+                                           + QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。")));
+    log(LogKind::ok, answer.text);
+    connectedSerial_ = connectAddress;
+    co_await refreshDevice(false);
+    co_return Outcome::success();
+}
+
+QCoro::Task<> HelperModel::scan()
+{
+    set(&S::scanning, true);
+    set(&S::foundServices, QStringList());
+    const QStringList found = co_await DeviceConnection::scan(*port_);
+    set(&S::foundServices, found);
+    if (!found.isEmpty())
+        log(LogKind::ok, QStringLiteral("扫描到 ") + QString::number(found.size()) + QStringLiteral(" 个 ADB 服务"));
+    else
+        log(LogKind::warn, QStringLiteral("没扫描到电视。多数电视需要手动填 IP。"));
+    set(&S::scanning, false);
+}
+
+QCoro::Task<> HelperModel::disconnect()
+{
+    ++deviceGeneration_;
+    connectedSerial_.reset();
+    if (state_.deviceSerial)
+        co_await DeviceConnection::disconnect(*port_, *state_.deviceSerial);
+    // A check that started while adb was disconnecting may still list the TV.
+    ++deviceGeneration_;
+    set(&S::deviceSerial, std::nullopt);
+    set(&S::deviceName, QString());
+    set(&S::installedVersion, QStringLiteral("未检测"));
+}
+
+QCoro::Task<> HelperModel::refreshDevice(bool quiet)
+{
+    const auto path = adbPath();
+    if (!path)
+        co_return;
+    const quint64 generation = ++deviceGeneration_;
+    const QString listing = co_await DeviceConnection::listDevices(*path);
+    if (generation != deviceGeneration_)
+        co_return; // a newer check, connect or disconnect has the last word
+
+    // The TV connected to last, then the one automation names, then the
+    // stored address, then the first usable line.
+    QStringList wishes;
+    if (connectedSerial_)
+        wishes.append(*connectedSerial_);
+    if (qEnvironmentVariableIsSet("BR_ADB_SERIAL"))
+        wishes.append(qEnvironmentVariable("BR_ADB_SERIAL"));
+    const QString stored = TextUtil::trimBlanksAndLineBreaks(AppPreferences::value(AppPreferences::ipKey).value_or(QString()));
+    if (!stored.isEmpty())
+        wishes.append(DeviceList::connectAddress(stored));
+    const auto chosen = DeviceList::choose(listing, wishes);
+
+    const std::optional<QString> serial = chosen ? std::optional(chosen->serial) : std::nullopt;
+    const bool serialChanged = serial != state_.deviceSerial;
+    set(&S::deviceSerial, serial);
+    set(&S::deviceName, chosen ? chosen->name : QString());
+
+    if (!serialChanged)
+        co_return;
+    if (chosen) {
+        log(LogKind::ok, QStringLiteral("电视已连接：") + chosen->name + QStringLiteral("（") + chosen->serial
+                             + QStringLiteral("）"));
+        co_await refreshAllStates();
+    } else if (!quiet) {
+        log(LogKind::warn, QStringLiteral("没有已连接的电视"));
+    }
+}
+
+QCoro::Task<> HelperModel::detectVersion()
+{
+    const auto tv = session();
+    if (!tv)
+        co_return;
+    applyInstalledVersion(*tv, co_await StudyApp::readVersion(*tv));
+}
+
+QCoro::Task<> HelperModel::refreshAllStates()
+{
+    if (!state_.deviceSerial)
+        co_return;
+    co_await detectVersion();
+    co_await refreshAdState();
+    co_await refreshScreensaverState();
+    co_await refreshTicaraState();
+    co_await refreshMusicList();
+}
+
+// ---- What was read from the TV -----------------------------------------
+
+void HelperModel::applyInstalledVersion(const TvSession &tv, const QString &version)
+{
+    if (stillChosen(tv))
+        set(&S::installedVersion, version);
+}
+
+void HelperModel::applyAdState(const TvSession &tv, const AdBlock::State &read)
+{
+    if (!stillChosen(tv))
+        return;
+    set(&S::dnsMode, read.mode);
+    set(&S::dnsSpecifier, read.host);
+    set(&S::androidSdk, read.sdk);
+}
+
+void HelperModel::applyScreensaverState(const TvSession &tv, const QuizScreensaver::State &read)
+{
+    if (!stillChosen(tv))
+        return;
+    set(&S::screensaverOn, read.on);
+    set(&S::screensaverComponents, read.components);
+}
+
+void HelperModel::applyClockState(const TvSession &tv, const FlipClock::State &read)
+{
+    if (!stillChosen(tv))
+        return;
+    set(&S::ticaraVersion, read.version);
+    set(&S::clockOverlayRunning, read.overlayRunning);
+}
+
+void HelperModel::applyTracks(const TvSession &tv, const QStringList &tracks)
+{
+    if (stillChosen(tv))
+        set(&S::musicTracks, tracks);
+}
+
+// ---- Brevant -----------------------------------------------------------
+
+QCoro::Task<Outcome> HelperModel::install()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    set(&S::installing, true);
+    const StudyApp::Installed installed = co_await StudyApp::install(*tv, apkPath());
+    set(&S::installing, false);
+    if (installed.version)
+        applyInstalledVersion(*tv, *installed.version);
+    co_return present(installed.outcome);
+}
+
+QCoro::Task<Outcome> HelperModel::installAll()
+{
+    if (!requireSession())
+        co_return Outcome::failure(kConnectFirst);
+    set(&S::errorText, std::nullopt);
+    const Outcome installed = co_await install();
+    if (!installed.ok)
+        co_return installed;
+    co_return co_await applySetup();
+}
+
+QCoro::Task<Outcome> HelperModel::applySetup()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    co_return present(co_await StudyApp::applySetup(*tv));
+}
+
+QCoro::Task<Outcome> HelperModel::uninstall()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    applyInstalledVersion(*tv, co_await StudyApp::uninstall(*tv));
+    co_return Outcome::success();
+}
+
+QCoro::Task<Outcome> HelperModel::launchApp()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    co_return present(co_await StudyApp::launch(*tv));
+}
+
+// ---- Ad block ----------------------------------------------------------
+
+QCoro::Task<> HelperModel::refreshAdState()
+{
+    const auto tv = session();
+    if (!tv)
+        co_return;
+    applyAdState(*tv, co_await AdBlock::read(*tv));
+}
+
+QCoro::Task<Outcome> HelperModel::enableAdBlock()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    // The refusal for old TVs needs no busy flag: nothing is sent.
+    const bool sends = !(state_.androidSdk >= 1 && state_.androidSdk <= 27);
+    if (sends)
+        set(&S::adBusy, true);
+    const AdBlock::Change change = co_await AdBlock::enable(*tv, state_.androidSdk, RuntimeConfig::adBlockDnsHost());
+    if (change.readBack)
+        applyAdState(*tv, *change.readBack);
+    const Outcome shown = present(change.outcome);
+    if (sends)
+        set(&S::adBusy, false);
+    co_return shown;
+}
+
+QCoro::Task<Outcome> HelperModel::disableAdBlock()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    set(&S::adBusy, true);
+    const AdBlock::Change change = co_await AdBlock::disable(*tv);
+    if (change.readBack)
+        applyAdState(*tv, *change.readBack);
+    const Outcome shown = present(change.outcome);
+    set(&S::adBusy, false);
+    co_return shown;
+}
+
+// ---- Quiz screensaver --------------------------------------------------
+
+QCoro::Task<> HelperModel::refreshScreensaverState()
+{
+    const auto tv = session();
+    if (!tv)
+        co_return;
+    applyScreensaverState(*tv, co_await QuizScreensaver::read(*tv));
+}
+
+QCoro::Task<Outcome> HelperModel::enableScreensaver()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    set(&S::screensaverBusy, true);
+    const QuizScreensaver::Change change = co_await QuizScreensaver::enable(*tv);
+    if (change.readBack)
+        applyScreensaverState(*tv, *change.readBack);
+    const Outcome shown = present(change.outcome);
+    set(&S::screensaverBusy, false);
+    co_return shown;
+}
+
+QCoro::Task<Outcome> HelperModel::disableScreensaver()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    set(&S::screensaverBusy, true);
+    const QuizScreensaver::Change change = co_await QuizScreensaver::disable(*tv);
+    if (change.readBack)
+        applyScreensaverState(*tv, *change.readBack);
+    const Outcome shown = present(change.outcome);
+    set(&S::screensaverBusy, false);
+    co_return shown;
+}
+
+// ---- Flip clock --------------------------------------------------------
+
+QCoro::Task<> HelperModel::refreshTicaraState()
+{
+    const auto tv = session();
+    if (!tv)
+        co_return;
+    applyClockState(*tv, co_await FlipClock::read(*tv));
+}
+
+QCoro::Task<Outcome> HelperModel::installTicara()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    const auto apk = ticaraAPKPath();
+    if (apk)
+        set(&S::ticaraBusy, true);
+    const FlipClock::Change change = co_await FlipClock::install(*tv, apk);
+    if (change.readBack)
+        applyClockState(*tv, *change.readBack);
+    const Outcome shown = present(change.outcome);
+    if (apk)
+        set(&S::ticaraBusy, false);
+    co_return shown;
+}
+
+QCoro::Task<Outcome> HelperModel::startClockOverlay()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    set(&S::ticaraBusy, true);
+    const Outcome started = co_await FlipClock::startOverlay(*tv);
+    if (started.ok && stillChosen(*tv))
+        set(&S::clockOverlayRunning, true);
+    present(started);
+    set(&S::ticaraBusy, false);
+    co_return started;
+}
+
+QCoro::Task<Outcome> HelperModel::stopClockOverlay()
+{
+    const auto tv = session();
+    if (!tv)
+        co_return Outcome::failure();
+    const Outcome stopped = co_await FlipClock::stopOverlay(*tv);
+    if (stopped.ok && stillChosen(*tv))
+        set(&S::clockOverlayRunning, false);
+    co_return present(stopped);
+}
+
+QCoro::Task<Outcome> HelperModel::setTicaraDream()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    set(&S::screensaverBusy, true);
+    const QuizScreensaver::Change change = co_await FlipClock::setAsScreensaver(*tv);
+    if (change.readBack)
+        applyScreensaverState(*tv, *change.readBack);
+    const Outcome shown = present(change.outcome);
+    set(&S::screensaverBusy, false);
+    co_return shown;
+}
+
+QCoro::Task<Outcome> HelperModel::uninstallTicara()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    const FlipClock::Change change = co_await FlipClock::uninstall(*tv);
+    if (change.readBack)
+        applyClockState(*tv, *change.readBack);
+    co_return present(change.outcome);
+}
+
+// ---- Music -------------------------------------------------------------
+
+QString HelperModel::musicDir() { return TvMusic::folder(); }
+
+QCoro::Task<Outcome> HelperModel::chooseAndPushMusic()
+{
+    if (!requireSession())
+        co_return Outcome::failure(kConnectFirst);
+    if (!musicChooser_)
+        co_return Outcome::failure();
+    const std::optional<QList<QUrl>> chosen = co_await musicChooser_();
+    if (!chosen)
+        co_return Outcome::failure(); // the parent cancelled
+    co_return co_await pushMusic(*chosen);
+}
+
+QCoro::Task<Outcome> HelperModel::pushMusic(QList<QUrl> urls)
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    set(&S::musicBusy, true);
+    const TvMusic::Pushed pushed = co_await TvMusic::push(*tv, urls);
+    applyTracks(*tv, pushed.tracks);
+    if (pushed.count == 0) {
+        set(&S::musicBusy, false);
+        co_return Outcome::failure();
+    }
+    present(Outcome::success(QStringLiteral("已推送 ") + QString::number(pushed.count) + QStringLiteral(" 首，正在电视上播放")));
+    const Outcome playing = present(co_await TvMusic::play(*tv));
+    set(&S::musicBusy, false);
+    co_return playing;
+}
+
+QCoro::Task<Outcome> HelperModel::playMusic()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    co_return present(co_await TvMusic::play(*tv));
+}
+
+QCoro::Task<Outcome> HelperModel::stopMusic()
+{
+    const auto tv = session();
+    if (!tv)
+        co_return Outcome::failure();
+    co_return present(co_await TvMusic::stop(*tv));
+}
+
+QCoro::Task<Outcome> HelperModel::clearMusic()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    applyTracks(*tv, co_await TvMusic::clear(*tv));
+    co_return present(Outcome::success(QStringLiteral("已清空电视上的音乐")));
+}
+
+QCoro::Task<> HelperModel::refreshMusicList()
+{
+    const auto tv = session();
+    if (!tv)
+        co_return;
+    applyTracks(*tv, co_await TvMusic::list(*tv));
+}
+
+// ---- Quiz configuration ------------------------------------------------
+
+QCoro::Task<Outcome> HelperModel::pushConfig()
+{
+    if (!state_.generated)
+        co_return present(Outcome::failure(QStringLiteral("先生成配置")));
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    // What was generated when the push started: a generation started
+    // meanwhile clears or replaces it while this push waits on the TV.
+    const StudyConfig config = *state_.generated;
+    set(&S::pushing, true);
+    const Outcome pushed = co_await ConfigPush::push(*tv, config);
+    set(&S::pushing, false);
+    co_return present(pushed);
+}
+
+QCoro::Task<Outcome> HelperModel::clearRemoteConfig()
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    co_return present(co_await ConfigPush::clear(*tv));
+}
+
+// ---- AI key, balance and questions -------------------------------------
+
+QString HelperModel::trialKey() { return AiOperations::trialKey(resources()); }
+
+QString HelperModel::effectiveKey() const
+{
+    const QString own = TextUtil::trimBlanksAndLineBreaks(state_.apiKey);
+    return own.isEmpty() ? trialKey() : own;
+}
+
+bool HelperModel::usingTrialKey() const
+{
+    return TextUtil::trimBlanksAndLineBreaks(state_.apiKey).isEmpty() && !trialKey().isEmpty();
+}
+
+QCoro::Task<> HelperModel::loadStoredKey()
+{
+    const auto stored = co_await SecretStore::read(QString::fromLatin1(AppPreferences::legacyApiKey));
+    if (stored.value)
+        set(&S::apiKey, *stored.value);
+    else if (!stored.available)
+        warnSecretStoreUnavailable();
+}
+
+void HelperModel::warnSecretStoreUnavailable()
+{
+    if (secretStoreWarned_)
+        return;
+    secretStoreWarned_ = true;
+    log(LogKind::warn, QStringLiteral("系统密钥库不可用，AI Key 只在本次运行中有效"));
+}
+
+void HelperModel::saveCredentials()
+{
+    storeKey(state_.apiKey);
+    AppPreferences::setValue(AppPreferences::modelKey, state_.aiModel);
+    log(LogKind::info, QStringLiteral("已保存 API Key（只存在这台电脑上）"));
+    refreshBalance();
+}
+
+QCoro::Task<> HelperModel::storeKey(QString key)
+{
+    // Started and left to run: the model may be gone when the store answers.
+    const QPointer<HelperModel> self(this);
+    const auto stored = co_await SecretStore::write(QString::fromLatin1(AppPreferences::legacyApiKey), key);
+    if (!self)
+        co_return;
+    if (!stored.ok) {
+        // The key stays in memory for this run; it is never written in the clear.
+        warnSecretStoreUnavailable();
+        co_return;
+    }
+    // An earlier version kept the key as a plain preference: now it is safe, drop that copy.
+    if (AppPreferences::value(AppPreferences::legacyApiKey))
+        AppPreferences::remove(AppPreferences::legacyApiKey);
+}
+
+QCoro::Task<> HelperModel::refreshBalance()
+{
+    const QString key = effectiveKey();
+    if (key.isEmpty()) {
+        set(&S::balanceUSD, std::nullopt);
+        set(&S::balanceError, QStringLiteral("未配置 Key"));
+        co_return;
+    }
+    // saveCredentials() starts this and does not wait: the model may be gone when a reply comes.
+    const QPointer<HelperModel> self(this);
+    const AiOperations::Balance read = co_await AiOperations::readBalance(network_, key);
+    if (!self)
+        co_return;
+    if (read.keyInvalid)
+        set(&S::keyInvalid, *read.keyInvalid);
+    if (read.usedUSD)
+        set(&S::usedUSD, read.usedUSD);
+    set(&S::balanceUSD, read.balanceUSD);
+    set(&S::balanceError, read.error);
+}
+
+QCoro::Task<Outcome> HelperModel::generate()
+{
+    const QString key = effectiveKey();
+    if (key.isEmpty()) {
+        set(&S::showRecharge, true);
+        co_return Outcome::failure();
+    }
+    const QString request = TextUtil::trimBlanksAndLineBreaks(state_.requestText);
+    if (request.isEmpty())
+        co_return present(Outcome::failure(QStringLiteral("写一下你想改成什么题目")));
+    set(&S::generating, true);
+    set(&S::generated, std::nullopt);
+    set(&S::errorText, std::nullopt);
+    log(LogKind::info, QStringLiteral("正在让 AI 生成题目…"));
+
+    const AiOperations::Written written = co_await AiOperations::writeQuestions(network_, key, state_.aiModel, request);
+    if (written.config) {
+        set(&S::generated, written.config);
+        log(LogKind::ok, QStringLiteral("AI 生成了 ") + QString::number(written.config->questions.size())
+                             + QStringLiteral(" 道题（") + written.config->summary() + QStringLiteral("）"));
+        co_await refreshBalance();
+        set(&S::generating, false);
+        co_return Outcome::success();
+    }
+    if (written.keyRejected)
+        set(&S::keyInvalid, true);
+    log(LogKind::error, written.failure);
+    if (written.aboutKeyOrCredit)
+        set(&S::showRecharge, true);
+    else
+        set(&S::errorText, written.failure);
+    set(&S::generating, false);
+    co_return Outcome::failure(written.failure);
+}
+
+// ---- Agent actions and web links ---------------------------------------
+
+QCoro::Task<QString> HelperModel::performAgentAction(QString name, QJsonObject args)
+{
+    return AgentActions::perform(*this, std::move(name), std::move(args));
+}
+
+QCoro::Task<> HelperModel::handleDeepLink(QUrl url)
+{
+    return DeepLinkHandling::handle(*this, std::move(url));
+}
+
+QStringList HelperModel::installedApps() const
+{
+    QStringList apps;
+    if (StateRules::isKnownVersion(state_.installedVersion))
+        apps.append(QStringLiteral("study"));
+    if (StateRules::isKnownVersion(state_.ticaraVersion))
+        apps.append(QStringLiteral("clock"));
+    if (!state_.musicTracks.isEmpty())
+        apps.append(QStringLiteral("music"));
+    return apps;
 }

@@ -8,10 +8,16 @@
 #include <QUrl>
 #include <functional>
 #include <QCoroTask>
+#include <memory>
 #include <optional>
 
 #include "ModelState.h"
+#include "Outcome.h"
+#include "features/AdBlock.h"
+#include "features/FlipClock.h"
+#include "features/QuizScreensaver.h"
 #include "tvlink/CmdResult.h"
+#include "tvlink/TvSession.h"
 
 // The one state-and-controller object of the app. It owns every value the
 // window shows (read through state(), announced through changed()) and every
@@ -42,7 +48,8 @@ public:
     void log(LogKind kind, const QString &text);
     void clearLogs();
 
-    // Command runner and adb access
+    // Command runner and adb access. `adb` runs the tool with logging as
+    // asked; `shell` and `target` aim at the device chosen now.
     static QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout = 60);
     static QString resources();
     static std::optional<QString> adbPath();
@@ -51,9 +58,11 @@ public:
     QCoro::Task<CmdResult> adb(QStringList args, double timeout = 60, bool show = true);
     QCoro::Task<CmdResult> shell(QString cmd, double timeout = 25);
     QStringList target(const QStringList &args) const;
+    // The chosen device as a session for one operation; none without a TV.
+    std::optional<TvSession> session();
 
     // Device connection and discovery
-    QCoro::Task<> connect();
+    QCoro::Task<Outcome> connect();
     QCoro::Task<> scan();
     QCoro::Task<> disconnect();
     QCoro::Task<> refreshDevice(bool quiet);
@@ -61,40 +70,40 @@ public:
     QCoro::Task<> refreshAllStates();
 
     // Brevant install and setup
-    QCoro::Task<> install();
-    QCoro::Task<> installAll();
-    QCoro::Task<> applySetup();
-    QCoro::Task<> uninstall();
-    QCoro::Task<> launchApp();
+    QCoro::Task<Outcome> install();
+    QCoro::Task<Outcome> installAll();
+    QCoro::Task<Outcome> applySetup();
+    QCoro::Task<Outcome> uninstall();
+    QCoro::Task<Outcome> launchApp();
 
     // Ad block by private DNS
     QCoro::Task<> refreshAdState();
-    QCoro::Task<> enableAdBlock();
-    QCoro::Task<> disableAdBlock();
+    QCoro::Task<Outcome> enableAdBlock();
+    QCoro::Task<Outcome> disableAdBlock();
 
     // Quiz screensaver
     QCoro::Task<> refreshScreensaverState();
-    QCoro::Task<> enableScreensaver();
-    QCoro::Task<> disableScreensaver();
+    QCoro::Task<Outcome> enableScreensaver();
+    QCoro::Task<Outcome> disableScreensaver();
 
     // Flip clock
-    QCoro::Task<> installTicara();
-    QCoro::Task<> startClockOverlay();
-    QCoro::Task<> stopClockOverlay();
-    QCoro::Task<> setTicaraDream();
+    QCoro::Task<Outcome> installTicara();
+    QCoro::Task<Outcome> startClockOverlay();
+    QCoro::Task<Outcome> stopClockOverlay();
+    QCoro::Task<Outcome> setTicaraDream();
     QCoro::Task<> refreshTicaraState();
-    QCoro::Task<> uninstallTicara();
+    QCoro::Task<Outcome> uninstallTicara();
 
     // Music on the TV. The window supplies the file chooser: it resolves to
     // the chosen files, or none when the parent cancels.
     using MusicChooser = std::function<QCoro::Task<std::optional<QList<QUrl>>>()>;
     void setMusicChooser(MusicChooser chooser) { musicChooser_ = std::move(chooser); }
     static QString musicDir();
-    QCoro::Task<> chooseAndPushMusic();
-    QCoro::Task<> pushMusic(QList<QUrl> urls);
-    QCoro::Task<> playMusic();
-    QCoro::Task<> stopMusic();
-    QCoro::Task<> clearMusic();
+    QCoro::Task<Outcome> chooseAndPushMusic();
+    QCoro::Task<Outcome> pushMusic(QList<QUrl> urls);
+    QCoro::Task<Outcome> playMusic();
+    QCoro::Task<Outcome> stopMusic();
+    QCoro::Task<Outcome> clearMusic();
     QCoro::Task<> refreshMusicList();
 
     // AI key, model, balance and question generation
@@ -103,7 +112,7 @@ public:
     bool usingTrialKey() const;
     void saveCredentials();
     QCoro::Task<> refreshBalance();
-    QCoro::Task<> generate();
+    QCoro::Task<Outcome> generate();
 
     // Agent
     QCoro::Task<> agentSend(std::optional<QString> text = std::nullopt);
@@ -128,8 +137,12 @@ public:
     void setUpdateHost(UpdateHost host) { updateHost_ = std::move(host); }
 
     // Quiz configuration push
-    QCoro::Task<> pushConfig();
-    QCoro::Task<> clearRemoteConfig();
+    QCoro::Task<Outcome> pushConfig();
+    QCoro::Task<Outcome> clearRemoteConfig();
+
+    // Shows how an operation ended: a failure's text as the alert, a
+    // success's as the toast. Returns the outcome for chaining.
+    Outcome present(const Outcome &outcome);
 
 signals:
     void changed(Field field);
@@ -140,20 +153,28 @@ private:
     QCoro::Task<> loadStoredKey();
     QCoro::Task<> storeKey(QString key);
     void warnSecretStoreUnavailable();
-    struct PackageVersionRead {
-        std::optional<QString> version; // none: the TV reports no copy
-        bool answered = false;          // the TV was reached and the lookup ran
-    };
-    // The version name that `dumpsys package` reports for an app on the TV.
-    QCoro::Task<PackageVersionRead> readPackageVersion(QString package);
-    bool requireDevice();
+    // The session for an operation that needs a TV; without one the alert
+    // asks for it.
+    std::optional<TvSession> requireSession();
+    // Fields read from a session's TV are applied only while that TV is
+    // still the chosen one.
+    bool stillChosen(const TvSession &tv) const;
+    void applyAdState(const TvSession &tv, const AdBlock::State &read);
+    void applyScreensaverState(const TvSession &tv, const QuizScreensaver::State &read);
+    void applyClockState(const TvSession &tv, const FlipClock::State &read);
+    void applyTracks(const TvSession &tv, const QStringList &tracks);
+    void applyInstalledVersion(const TvSession &tv, const QString &version);
 
     ModelState state_;
     QNetworkAccessManager network_;
+    std::shared_ptr<TvPort> port_;
     bool secretStoreWarned_ = false;
     MusicChooser musicChooser_;
-    quint64 generations_ = 0; // configurations produced so far
     UpdateHost updateHost_;
     QTimer *ticker_ = nullptr;
     bool startupFinished_ = false;
+    // Device checks, connects and disconnects each take a number when they
+    // start; a check's answer counts only if nothing started after it.
+    quint64 deviceGeneration_ = 0;
+    std::optional<QString> connectedSerial_; // the address this run connected to last
 };

@@ -8,6 +8,7 @@
 #include "Tab.h"
 #include "agent/AgentMsg.h"
 #include "quiz/StudyConfig.h"
+#include "tvlink/TvReadings.h"
 #include "update/UpdateInfo.h"
 
 // Every field the window shows, in declaration order, with its type and the
@@ -93,6 +94,6 @@ inline bool isKnownVersion(const QString &version)
 // Private DNS points at the ad-blocking resolver.
 inline bool isAdBlockOn(const ModelState &s)
 {
-    return s.dnsMode == QLatin1String("hostname") && s.dnsSpecifier.contains(QLatin1String("adguard"));
+    return TvReadings::adBlockActive(s.dnsMode, s.dnsSpecifier);
 }
 }

@@ -1,53 +1,45 @@
-// The TV's ad block: Android's private DNS pointed at an ad-blocking resolver.
-#include "app/HelperModel.h"
+#include "AdBlock.h"
 
-#include "app/RuntimeConfig.h"
+#include "tvlink/TvContract.h"
+#include "tvlink/TvReadings.h"
 
-using S = ModelState;
+namespace AdBlock {
 
-QCoro::Task<> HelperModel::refreshAdState()
+bool isOn(const State &state)
 {
-    if (!state_.deviceSerial)
-        co_return;
-    const QString mode = (co_await shell(QStringLiteral("settings get global private_dns_mode"))).text();
-    const QString host = (co_await shell(QStringLiteral("settings get global private_dns_specifier"))).text();
-    const QString sdk = (co_await shell(QStringLiteral("getprop ro.build.version.sdk"))).text();
-    set(&S::dnsMode, mode.isEmpty() ? QStringLiteral("未知") : mode);
-    set(&S::dnsSpecifier, host == QLatin1String("null") ? QString() : host);
-    set(&S::androidSdk, TextUtil::decimalInt64(sdk).value_or(0));
+    return TvReadings::adBlockActive(state.mode, state.host);
 }
 
-QCoro::Task<> HelperModel::enableAdBlock()
+QCoro::Task<State> read(TvSession tv)
 {
-    if (!requireDevice())
-        co_return;
-    if (state_.androidSdk >= 1 && state_.androidSdk <= 27) {
-        set(&S::errorText, QStringLiteral("这台电视是 Android ") + QString::number(state_.androidSdk)
-                               + QStringLiteral("，不支持「私人 DNS」（要 Android 9 以上）。"));
-        co_return;
-    }
-    set(&S::adBusy, true);
-    co_await shell(QStringLiteral("settings put global private_dns_mode hostname"));
-    co_await shell(QStringLiteral("settings put global private_dns_specifier ") + RuntimeConfig::adBlockDnsHost());
-    co_await refreshAdState();
-    if (StateRules::isAdBlockOn(state_)) {
-        log(LogKind::ok, QStringLiteral("广告拦截已开启：私人 DNS = ") + state_.dnsSpecifier);
-        set(&S::toast, QStringLiteral("广告拦截已开启"));
-    } else {
-        set(&S::errorText, QStringLiteral("设置没生效，电视可能不支持私人 DNS。"));
-    }
-    set(&S::adBusy, false);
+    const QString mode = (co_await tv.shell(Tv::settingsGet(Tv::Setting::privateDnsMode))).text();
+    const QString host = (co_await tv.shell(Tv::settingsGet(Tv::Setting::privateDnsSpecifier))).text();
+    const QString sdk = (co_await tv.shell(QStringLiteral("getprop ") + QLatin1String(Tv::sdkProperty))).text();
+    co_return State{TvReadings::dnsMode(mode), TvReadings::settingValue(host), TvReadings::sdkLevel(sdk)};
 }
 
-QCoro::Task<> HelperModel::disableAdBlock()
+QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost)
 {
-    if (!requireDevice())
-        co_return;
-    set(&S::adBusy, true);
-    co_await shell(QStringLiteral("settings put global private_dns_mode off"));
-    co_await shell(QStringLiteral("settings put global private_dns_specifier ''"));
-    co_await refreshAdState();
-    log(LogKind::info, QStringLiteral("广告拦截已关闭（DNS 恢复默认）"));
-    set(&S::toast, QStringLiteral("已关闭广告拦截"));
-    set(&S::adBusy, false);
+    if (sdk >= 1 && sdk <= 27)
+        co_return Change{Outcome::failure(QStringLiteral("这台电视是 Android ") + QString::number(sdk)
+                                          + QStringLiteral("，不支持「私人 DNS」（要 Android 9 以上）。")),
+                         std::nullopt};
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::privateDnsMode, QStringLiteral("hostname")));
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::privateDnsSpecifier, resolverHost));
+    const State after = co_await read(tv);
+    if (!isOn(after))
+        co_return Change{Outcome::failure(QStringLiteral("设置没生效，电视可能不支持私人 DNS。")), after};
+    tv.log(LogKind::ok, QStringLiteral("广告拦截已开启：私人 DNS = ") + after.host);
+    co_return Change{Outcome::success(QStringLiteral("广告拦截已开启")), after};
+}
+
+QCoro::Task<Change> disable(TvSession tv)
+{
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::privateDnsMode, QStringLiteral("off")));
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::privateDnsSpecifier, QStringLiteral("''")));
+    const State after = co_await read(tv);
+    tv.log(LogKind::info, QStringLiteral("广告拦截已关闭（DNS 恢复默认）"));
+    co_return Change{Outcome::success(QStringLiteral("已关闭广告拦截")), after};
+}
+
 }

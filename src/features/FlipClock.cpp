@@ -1,99 +1,80 @@
-// The Ticara flip clock: install it, float it over the picture, or make it the screensaver.
-#include "app/HelperModel.h"
+#include "FlipClock.h"
 
 #include <QCoroTimer>
 #include <chrono>
 
+#include "app/TextUtil.h"
 #include "tvlink/TvContract.h"
+#include "tvlink/TvReadings.h"
 
-using S = ModelState;
 using namespace std::chrono_literals;
 
+namespace FlipClock {
+
 namespace {
-const QString kOverlayService =
-    QStringLiteral("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService");
+// The activity name has a "$" that the TV's shell would expand.
+QString shellQuotedMainActivity()
+{
+    return QString::fromLatin1(Tv::Ticara::mainActivity).replace(QLatin1Char('$'), QStringLiteral("\\$"));
+}
 }
 
-QCoro::Task<> HelperModel::refreshTicaraState()
+QCoro::Task<State> read(TvSession tv)
 {
-    if (!state_.deviceSerial)
-        co_return;
-    const PackageVersionRead read = co_await readPackageVersion(QLatin1String(Tv::Ticara::package));
-    set(&S::ticaraVersion, read.version.value_or(QStringLiteral("未安装")));
-    const CmdResult services =
-        co_await shell(QStringLiteral("dumpsys activity services com.ticara.screensaver | grep OverlayClockService"));
-    set(&S::clockOverlayRunning, !services.out.isEmpty());
+    const PackageVersionRead read = co_await readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
+    const CmdResult services = co_await tv.shell(QStringLiteral("dumpsys activity services ")
+                                                 + QLatin1String(Tv::Ticara::package) + QStringLiteral(" | grep ")
+                                                 + QLatin1String(Tv::Ticara::overlayServiceName));
+    co_return State{read.version.value_or(QStringLiteral("未安装")), TvReadings::overlayServiceListed(services.out)};
 }
 
-QCoro::Task<> HelperModel::installTicara()
+QCoro::Task<Change> install(TvSession tv, std::optional<QString> apk)
 {
-    if (!requireDevice())
-        co_return;
-    const auto apk = ticaraAPKPath();
-    if (!apk) {
-        set(&S::errorText, QStringLiteral("翻页时钟安装包丢失"));
-        co_return;
-    }
-    set(&S::ticaraBusy, true);
-    set(&S::busyMessage, QStringLiteral("正在安装翻页时钟…"));
-    const QStringList args = target({QStringLiteral("install"), QStringLiteral("-r"), QStringLiteral("-d"), *apk});
-    const CmdResult result = co_await adb(args, 180, true);
-    set(&S::busyMessage, QString());
+    if (!apk)
+        co_return Change{Outcome::failure(QStringLiteral("翻页时钟安装包丢失")), std::nullopt};
+    tv.busy(QStringLiteral("正在安装翻页时钟…"));
+    const QStringList args{QStringLiteral("install"), QStringLiteral("-r"), QStringLiteral("-d"), *apk};
+    const CmdResult result = co_await tv.adb(tv.target(args), 180, true);
+    tv.busy(QString());
     const QString t = result.text();
-    if (t.contains(QLatin1String("Success"))) {
-        log(LogKind::ok, QStringLiteral("翻页时钟已安装"));
-        set(&S::toast, QStringLiteral("翻页时钟已安装"));
-        co_await refreshTicaraState();
-    } else {
-        set(&S::errorText, QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(t, 500));
-    }
-    set(&S::ticaraBusy, false);
+    if (TvReadings::installAnswer(t) != TvReadings::InstallAnswer::success)
+        co_return Change{Outcome::failure(QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(t, 500)), std::nullopt};
+    tv.log(LogKind::ok, QStringLiteral("翻页时钟已安装"));
+    co_return Change{Outcome::success(QStringLiteral("翻页时钟已安装")), co_await read(tv)};
 }
 
-QCoro::Task<> HelperModel::startClockOverlay()
+QCoro::Task<Change> uninstall(TvSession tv)
 {
-    if (!requireDevice())
-        co_return;
-    set(&S::ticaraBusy, true);
-    co_await shell(QStringLiteral("appops set com.ticara.screensaver SYSTEM_ALERT_WINDOW allow"));
-    co_await shell(QStringLiteral("am start -n com.ticara.screensaver/com.ticara.screensaver.FlipClockDream\\$MainActivity"));
+    const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Ticara::package)};
+    co_await tv.adb(tv.target(args), 60, true);
+    co_return Change{Outcome::success(), co_await read(tv)};
+}
+
+QCoro::Task<Outcome> startOverlay(TvSession tv)
+{
+    co_await tv.shell(QStringLiteral("appops set ") + QLatin1String(Tv::Ticara::package)
+                      + QStringLiteral(" SYSTEM_ALERT_WINDOW allow"));
+    co_await tv.shell(QStringLiteral("am start -n ") + shellQuotedMainActivity());
     co_await QCoro::sleepFor(1500ms); // let the clock's activity come up before its service
-    const QString t = (co_await shell(QStringLiteral("am startservice -n ") + kOverlayService)).text();
-    if (t.contains(QLatin1String("Error"))) {
-        set(&S::errorText, QStringLiteral("启动时钟失败：") + t);
-    } else {
-        set(&S::clockOverlayRunning, true);
-        set(&S::toast, QStringLiteral("翻页时钟已显示在电视上"));
-    }
-    set(&S::ticaraBusy, false);
+    const QString t =
+        (co_await tv.shell(QStringLiteral("am startservice -n ") + QLatin1String(Tv::Ticara::overlayService))).text();
+    if (t.contains(QLatin1String("Error")))
+        co_return Outcome::failure(QStringLiteral("启动时钟失败：") + t);
+    co_return Outcome::success(QStringLiteral("翻页时钟已显示在电视上"));
 }
 
-QCoro::Task<> HelperModel::stopClockOverlay()
+QCoro::Task<Outcome> stopOverlay(TvSession tv)
 {
-    if (!state_.deviceSerial)
-        co_return;
-    co_await shell(QStringLiteral("am stopservice -n ") + kOverlayService);
-    set(&S::clockOverlayRunning, false);
-    set(&S::toast, QStringLiteral("翻页时钟已关闭"));
+    co_await tv.shell(QStringLiteral("am stopservice -n ") + QLatin1String(Tv::Ticara::overlayService));
+    co_return Outcome::success(QStringLiteral("翻页时钟已关闭"));
 }
 
-QCoro::Task<> HelperModel::setTicaraDream()
+QCoro::Task<QuizScreensaver::Change> setAsScreensaver(TvSession tv)
 {
-    if (!requireDevice())
-        co_return;
-    set(&S::screensaverBusy, true);
-    co_await shell(QStringLiteral("settings put secure screensaver_components com.ticara.screensaver/.FlipClockDream"));
-    co_await shell(QStringLiteral("settings put secure screensaver_enabled 1"));
-    co_await refreshScreensaverState();
-    set(&S::toast, QStringLiteral("已把翻页时钟设为系统屏保"));
-    set(&S::screensaverBusy, false);
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverComponents, QLatin1String(Tv::Ticara::dream)));
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("1")));
+    const QuizScreensaver::State after = co_await QuizScreensaver::read(tv);
+    co_return QuizScreensaver::Change{Outcome::success(QStringLiteral("已把翻页时钟设为系统屏保")), after};
 }
 
-QCoro::Task<> HelperModel::uninstallTicara()
-{
-    if (!requireDevice())
-        co_return;
-    const QStringList args = target({QStringLiteral("uninstall"), QLatin1String(Tv::Ticara::package)});
-    co_await adb(args, 60, true);
-    co_await refreshTicaraState();
 }

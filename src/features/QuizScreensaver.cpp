@@ -1,44 +1,35 @@
-// Brevant's quiz as the TV's screensaver.
-#include "app/HelperModel.h"
+#include "QuizScreensaver.h"
 
-using S = ModelState;
+#include "tvlink/TvContract.h"
+#include "tvlink/TvReadings.h"
 
-QCoro::Task<> HelperModel::refreshScreensaverState()
+namespace QuizScreensaver {
+
+QCoro::Task<State> read(TvSession tv)
 {
-    if (!state_.deviceSerial)
-        co_return;
-    const QString enabled = (co_await shell(QStringLiteral("settings get secure screensaver_enabled"))).text();
-    const QString components = (co_await shell(QStringLiteral("settings get secure screensaver_components"))).text();
-    set(&S::screensaverOn, enabled.contains(QLatin1Char('1')));
-    set(&S::screensaverComponents, components == QLatin1String("null") ? QString() : components);
+    const QString enabled = (co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverEnabled))).text();
+    const QString components = (co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverComponents))).text();
+    co_return State{TvReadings::screensaverEnabled(enabled), TvReadings::settingValue(components)};
 }
 
-QCoro::Task<> HelperModel::enableScreensaver()
+QCoro::Task<Change> enable(TvSession tv)
 {
-    if (!requireDevice())
-        co_return;
-    set(&S::screensaverBusy, true);
-    co_await shell(QStringLiteral("settings put secure screensaver_components com.tv.brevant/.StudyDream"));
-    co_await shell(QStringLiteral("settings put secure screensaver_enabled 1"));
-    co_await shell(QStringLiteral("settings put secure screensaver_activate_on_sleep 1"));
-    co_await refreshScreensaverState();
-    if (state_.screensaverOn && state_.screensaverComponents.contains(QLatin1String("StudyDream"))) {
-        log(LogKind::ok, QStringLiteral("做题屏保已开启"));
-        set(&S::toast, QStringLiteral("屏保已开启：电视闲置后自动出题"));
-    } else {
-        set(&S::errorText, QStringLiteral("屏保设置没生效，部分电视会把屏保换成自己的。"));
-    }
-    set(&S::screensaverBusy, false);
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverComponents, QLatin1String(Tv::Brevant::studyDream)));
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("1")));
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverActivateOnSleep, QStringLiteral("1")));
+    const State after = co_await read(tv);
+    if (!after.on || !after.components.contains(QLatin1String("StudyDream")))
+        co_return Change{Outcome::failure(QStringLiteral("屏保设置没生效，部分电视会把屏保换成自己的。")), after};
+    tv.log(LogKind::ok, QStringLiteral("做题屏保已开启"));
+    co_return Change{Outcome::success(QStringLiteral("屏保已开启：电视闲置后自动出题")), after};
 }
 
-QCoro::Task<> HelperModel::disableScreensaver()
+QCoro::Task<Change> disable(TvSession tv)
 {
-    if (!requireDevice())
-        co_return;
-    set(&S::screensaverBusy, true);
-    co_await shell(QStringLiteral("settings put secure screensaver_enabled 0"));
-    co_await refreshScreensaverState();
-    log(LogKind::info, QStringLiteral("屏保已关闭"));
-    set(&S::toast, QStringLiteral("屏保已关闭"));
-    set(&S::screensaverBusy, false);
+    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("0")));
+    const State after = co_await read(tv);
+    tv.log(LogKind::info, QStringLiteral("屏保已关闭"));
+    co_return Change{Outcome::success(QStringLiteral("屏保已关闭")), after};
+}
+
 }

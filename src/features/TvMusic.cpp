@@ -1,95 +1,62 @@
-// Music on the TV: copy files into Brevant's music folder, list, play, stop, clear.
-#include "app/HelperModel.h"
+#include "TvMusic.h"
 
 #include <QFileInfo>
 
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
-using S = ModelState;
+namespace TvMusic {
 
-namespace {
-const QString kStartPlayer = QStringLiteral("am start -n com.tv.brevant/.MusicActivity");
+QString folder() { return QString::fromLatin1(Tv::Brevant::musicDir); }
+
+QCoro::Task<QStringList> list(TvSession tv)
+{
+    const CmdResult listing = co_await tv.shell(QStringLiteral("ls -1 ") + folder() + QStringLiteral(" 2>/dev/null"));
+    co_return TvReadings::trackNames(listing.text());
 }
 
-QString HelperModel::musicDir() { return QString::fromLatin1(Tv::Brevant::musicDir); }
-
-QCoro::Task<> HelperModel::chooseAndPushMusic()
+QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls)
 {
-    if (!requireDevice())
-        co_return;
-    if (!musicChooser_)
-        co_return;
-    const std::optional<QList<QUrl>> chosen = co_await musicChooser_();
-    if (chosen)
-        co_await pushMusic(*chosen);
-}
-
-QCoro::Task<> HelperModel::pushMusic(QList<QUrl> urls)
-{
-    if (!requireDevice())
-        co_return;
-    set(&S::musicBusy, true);
-    co_await shell(QStringLiteral("mkdir -p ") + musicDir());
-
-    int pushed = 0;
+    co_await tv.shell(QStringLiteral("mkdir -p ") + folder());
+    Pushed pushed;
     for (const QUrl &url : urls) {
         const QString localPath = url.isLocalFile() ? url.toLocalFile() : url.toString();
         const QString name = QFileInfo(localPath).fileName();
-        set(&S::busyMessage, QStringLiteral("正在推送 ") + name + QStringLiteral("…"));
+        tv.busy(QStringLiteral("正在推送 ") + name + QStringLiteral("…"));
         // The name travels as its own argument: no shell on either side sees it.
-        const QStringList args = target({QStringLiteral("push"), localPath, musicDir() + QLatin1Char('/') + name});
-        const CmdResult result = co_await adb(args, 180, false);
+        const QStringList args{QStringLiteral("push"), localPath, folder() + QLatin1Char('/') + name};
+        const CmdResult result =
+            co_await tv.adb(tv.target(args), 180, false);
         if (result.code != 0) {
-            log(LogKind::error, QStringLiteral("推送失败：") + name + QStringLiteral(" — ") + result.text());
+            tv.log(LogKind::error, QStringLiteral("推送失败：") + name + QStringLiteral(" — ") + result.text());
         } else {
-            ++pushed;
-            log(LogKind::ok, QStringLiteral("已推送：") + name);
+            ++pushed.count;
+            tv.log(LogKind::ok, QStringLiteral("已推送：") + name);
         }
     }
-    set(&S::busyMessage, QString());
-    co_await refreshMusicList();
-    if (pushed == 0) {
-        set(&S::musicBusy, false);
-        co_return;
-    }
-    set(&S::toast, QStringLiteral("已推送 ") + QString::number(pushed) + QStringLiteral(" 首，正在电视上播放"));
-    co_await playMusic();
-    set(&S::musicBusy, false);
+    tv.busy(QString());
+    pushed.tracks = co_await list(tv);
+    co_return pushed;
 }
 
-QCoro::Task<> HelperModel::playMusic()
+QCoro::Task<Outcome> play(TvSession tv)
 {
-    if (!requireDevice())
-        co_return;
-    const QString t = (co_await shell(kStartPlayer)).text();
+    const QString t = (co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::musicActivity))).text();
     if (t.contains(QLatin1String("Error")))
-        set(&S::errorText, QStringLiteral("启动播放器失败：") + t);
-    else
-        set(&S::toast, QStringLiteral("电视开始播放音乐"));
+        co_return Outcome::failure(QStringLiteral("启动播放器失败：") + t);
+    co_return Outcome::success(QStringLiteral("电视开始播放音乐"));
 }
 
-QCoro::Task<> HelperModel::stopMusic()
+QCoro::Task<Outcome> stop(TvSession tv)
 {
-    if (!state_.deviceSerial)
-        co_return;
-    co_await shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::mainActivity));
-    set(&S::toast, QStringLiteral("已停止，回到做题界面"));
+    co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::mainActivity));
+    co_return Outcome::success(QStringLiteral("已停止，回到做题界面"));
 }
 
-QCoro::Task<> HelperModel::clearMusic()
+QCoro::Task<QStringList> clear(TvSession tv)
 {
-    if (!requireDevice())
-        co_return;
-    co_await shell(QStringLiteral("rm -f ") + musicDir() + QStringLiteral("/*"));
-    co_await refreshMusicList();
-    set(&S::toast, QStringLiteral("已清空电视上的音乐"));
+    co_await tv.shell(QStringLiteral("rm -f ") + folder() + QStringLiteral("/*"));
+    co_return co_await list(tv);
 }
 
-QCoro::Task<> HelperModel::refreshMusicList()
-{
-    if (!state_.deviceSerial)
-        co_return;
-    const CmdResult listing = co_await shell(QStringLiteral("ls -1 ") + musicDir() + QStringLiteral(" 2>/dev/null"));
-    set(&S::musicTracks, TvReadings::trackNames(listing.text()));
 }

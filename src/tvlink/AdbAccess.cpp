@@ -1,32 +1,12 @@
-// How the model finds and calls adb: the resources folder, the adb candidates,
-// and the three ways every feature runs a command against the TV.
-#include "app/HelperModel.h"
+#include "AdbAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include "CommandRunner.h"
+namespace AdbAccess {
 
-namespace {
-
-const QString kMissingAdb = QStringLiteral("找不到 adb（App 内的 adb 丢失了）");
-
-std::optional<QString> existingFile(const QString &path)
-{
-    if (QFileInfo(path).isFile())
-        return path;
-    return std::nullopt;
-}
-
-}
-
-QCoro::Task<CmdResult> HelperModel::exec(QString path, QStringList args, double timeout)
-{
-    return CommandRunner::exec(std::move(path), std::move(args), timeout);
-}
-
-QString HelperModel::resources()
+QString resources()
 {
     const QString overridden = qEnvironmentVariable("BR_RESOURCES");
     if (!overridden.isEmpty())
@@ -42,7 +22,7 @@ QString HelperModel::resources()
     return QDir::tempPath();
 }
 
-std::optional<QString> HelperModel::adbPath()
+std::optional<QString> adbPath()
 {
     // Automation can name the adb to use; nothing else is searched then.
     if (qEnvironmentVariableIsSet("BR_ADB")) {
@@ -68,44 +48,12 @@ std::optional<QString> HelperModel::adbPath()
     return std::nullopt;
 }
 
-std::optional<QString> HelperModel::apkPath()
+std::optional<QString> resourceFile(const QString &name)
 {
-    return existingFile(QDir(resources()).filePath(QStringLiteral("Brevant.apk")));
+    const QString path = QDir(resources()).filePath(name);
+    if (QFileInfo(path).isFile())
+        return path;
+    return std::nullopt;
 }
 
-std::optional<QString> HelperModel::ticaraAPKPath()
-{
-    return existingFile(QDir(resources()).filePath(QStringLiteral("TicaraClock.apk")));
-}
-
-QStringList HelperModel::target(const QStringList &args) const
-{
-    if (!state_.deviceSerial)
-        return args;
-    return QStringList{QStringLiteral("-s"), *state_.deviceSerial} + args;
-}
-
-QCoro::Task<CmdResult> HelperModel::adb(QStringList args, double timeout, bool show)
-{
-    const auto path = adbPath();
-    if (!path) {
-        log(LogKind::error, kMissingAdb);
-        co_return CmdResult{QString(), kMissingAdb, -1};
-    }
-    if (show)
-        log(LogKind::cmd, QStringLiteral("adb ") + args.join(QLatin1Char(' ')));
-
-    CmdResult result = co_await exec(*path, args, timeout);
-
-    if (show) {
-        const QString t = result.text();
-        if (!t.isEmpty())
-            log(result.code != 0 ? LogKind::warn : LogKind::info, t);
-    }
-    co_return result;
-}
-
-QCoro::Task<CmdResult> HelperModel::shell(QString cmd, double timeout)
-{
-    return adb(target({QStringLiteral("shell"), cmd}), timeout, false);
 }

@@ -26,23 +26,33 @@ std::optional<Device> parseLine(const QString &line)
 
 }
 
-std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &preferredSerial)
+std::optional<Device> choose(const QString &devicesOutput, const QStringList &preferredSerials)
 {
     QStringList lines = devicesOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty())
         lines.removeFirst(); // "List of devices attached"
 
-    std::optional<Device> firstUsable;
-    for (const QString &line : lines) {
-        const auto device = parseLine(line);
-        if (!device)
-            continue;
-        if (preferredSerial && *preferredSerial == device->serial)
-            return device;
-        if (!firstUsable)
-            firstUsable = device;
-    }
-    return firstUsable;
+    QList<Device> usable;
+    for (const QString &line : lines)
+        if (const auto device = parseLine(line))
+            usable.append(*device);
+    for (const QString &preferred : preferredSerials)
+        for (const Device &device : usable)
+            if (device.serial == preferred)
+                return device;
+    if (usable.isEmpty())
+        return std::nullopt;
+    return usable.first();
+}
+
+std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &preferredSerial)
+{
+    return choose(devicesOutput, preferredSerial ? QStringList{*preferredSerial} : QStringList());
+}
+
+QString connectAddress(const QString &address)
+{
+    return address.contains(QLatin1Char(':')) ? address : address + QStringLiteral(":5555");
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Reads the output of `adb devices -l`.
@@ -14,5 +15,13 @@ struct Device {
 // The device to work on: the one whose serial equals `preferredSerial`, else
 // the first one in the "device" state; none when no device is usable.
 std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &preferredSerial);
+
+// The same with several wishes in order: the first serial that is listed in
+// the "device" state wins, else the first usable line.
+std::optional<Device> choose(const QString &devicesOutput, const QStringList &preferredSerials);
+
+// The adb serial of a network TV typed as an address: the port 5555 is added
+// when none is given.
+QString connectAddress(const QString &address);
 
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 // Names on the TV side: the two TV apps, their components, the configuration
 // broadcast, the music folder and the settings the app reads and writes.
 namespace Tv {
@@ -20,20 +22,38 @@ namespace Ticara {
 inline constexpr const char *package = "com.ticara.screensaver";
 inline constexpr const char *apkFile = "TicaraClock.apk";
 inline constexpr const char *dream = "com.ticara.screensaver/.FlipClockDream";
-inline constexpr const char *mainActivity = "com.ticara.screensaver/.FlipClockDream$MainActivity";
-inline constexpr const char *overlayService = "com.ticara.screensaver/.OverlayClockService";
+// Started by their fully qualified names, as the clock's own launcher does.
+inline constexpr const char *mainActivity = "com.ticara.screensaver/com.ticara.screensaver.FlipClockDream$MainActivity";
+inline constexpr const char *overlayService = "com.ticara.screensaver/com.ticara.screensaver.OverlayClockService";
 inline constexpr const char *overlayServiceName = "OverlayClockService";
 }
 
+// A setting of Android's settings provider: its table and its key.
+struct SettingName {
+    const char *table; // "global", "secure" or "system"
+    const char *key;
+};
+
 namespace Setting {
-inline constexpr const char *privateDnsMode = "private_dns_mode";             // global
-inline constexpr const char *privateDnsSpecifier = "private_dns_specifier";   // global
-inline constexpr const char *stayOnWhilePluggedIn = "stay_on_while_plugged_in"; // global
-inline constexpr const char *screensaverEnabled = "screensaver_enabled";       // secure
-inline constexpr const char *screensaverComponents = "screensaver_components"; // secure
-inline constexpr const char *screensaverActivateOnSleep = "screensaver_activate_on_sleep"; // secure
-inline constexpr const char *screenOffTimeout = "screen_off_timeout";          // system
+inline constexpr SettingName privateDnsMode{"global", "private_dns_mode"};
+inline constexpr SettingName privateDnsSpecifier{"global", "private_dns_specifier"};
+inline constexpr SettingName stayOnWhilePluggedIn{"global", "stay_on_while_plugged_in"};
+inline constexpr SettingName screensaverEnabled{"secure", "screensaver_enabled"};
+inline constexpr SettingName screensaverComponents{"secure", "screensaver_components"};
+inline constexpr SettingName screensaverActivateOnSleep{"secure", "screensaver_activate_on_sleep"};
+inline constexpr SettingName screenOffTimeout{"system", "screen_off_timeout"};
+}
+
 inline constexpr const char *sdkProperty = "ro.build.version.sdk";
+
+// Shell command lines that read and write one setting.
+inline QString settingsGet(SettingName s)
+{
+    return QStringLiteral("settings get %1 %2").arg(QLatin1String(s.table), QLatin1String(s.key));
+}
+inline QString settingsPut(SettingName s, const QString &value)
+{
+    return QStringLiteral("settings put %1 %2 ").arg(QLatin1String(s.table), QLatin1String(s.key)) + value;
 }
 
 }

@@ -3,7 +3,8 @@
 #include <QStringList>
 #include <optional>
 
-// Pure readers of what the TV prints back to shell commands.
+// Pure readers of what the TV prints back to adb and shell commands. Every
+// decision the app takes on the TV's words is made here.
 namespace TvReadings {
 
 // The word after "versionName=" in `dumpsys package … | grep versionName`;
@@ -13,5 +14,34 @@ std::optional<QString> versionName(const QString &dumpsysOutput);
 // One name per line of `ls -1`; error lines that reach the output are dropped,
 // and a TV that ends its lines with CR LF is read the same.
 QStringList trackNames(const QString &listing);
+
+// What `adb install` answered (its trimmed output and error text).
+enum class InstallAnswer { success, signatureConflict, failed };
+InstallAnswer installAnswer(const QString &text);
+
+// A `settings get` value: Android prints "null" for a setting never written.
+QString settingValue(const QString &text);
+
+// `private_dns_mode` as the window shows it: "未知" when the TV said nothing.
+QString dnsMode(const QString &text);
+
+// Private DNS set to a hostname of the ad-blocking resolver.
+bool adBlockActive(const QString &mode, const QString &host);
+
+// `screensaver_enabled` counts as on when its value has a 1 in it.
+bool screensaverEnabled(const QString &text);
+
+// The API level from `getprop ro.build.version.sdk`; 0 when unreadable.
+qint64 sdkLevel(const QString &text);
+
+// `am broadcast` delivered the intent.
+bool broadcastCompleted(const QString &text);
+
+// `dumpsys activity services … | grep OverlayClockService` found the service.
+bool overlayServiceListed(const QString &grepOutput);
+
+// The adb services in `adb mdns services`: lines naming "_adb", with each tab
+// shown as two spaces, in output order.
+QStringList mdnsServices(const QString &output);
 
 }

@@ -103,7 +103,8 @@ private:
 
 namespace TestSupport {
 
-using Operation = QCoro::Task<> (HelperModel::*)();
+using Operation = QCoro::Task<Outcome> (HelperModel::*)();
+using Reading = QCoro::Task<> (HelperModel::*)();
 
 // The model connected to the TV, then told it has none: adb still reaches the
 // TV as its only device, so an operation that skipped its TV check would show

@@ -1,0 +1,33 @@
+#pragma once
+#include <QCoroTask>
+
+#include "QuizScreensaver.h"
+#include "app/Outcome.h"
+#include "tvlink/TvSession.h"
+
+// The Ticara flip clock: install it, float it over the picture, or make it the
+// screensaver.
+namespace FlipClock {
+
+struct State {
+    QString version;         // "未安装" when the TV has no copy
+    bool overlayRunning = false;
+    bool operator==(const State &) const = default;
+};
+
+QCoro::Task<State> read(TvSession tv);
+
+struct Change {
+    Outcome outcome;
+    std::optional<State> readBack;
+};
+QCoro::Task<Change> install(TvSession tv, std::optional<QString> apk);
+QCoro::Task<Change> uninstall(TvSession tv);
+
+// Success means the overlay now runs (start) or was told to stop (stop).
+QCoro::Task<Outcome> startOverlay(TvSession tv);
+QCoro::Task<Outcome> stopOverlay(TvSession tv);
+
+QCoro::Task<QuizScreensaver::Change> setAsScreensaver(TvSession tv);
+
+}

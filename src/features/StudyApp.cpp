@@ -1,0 +1,103 @@
+#include "StudyApp.h"
+
+#include "app/TextUtil.h"
+#include "tvlink/TvContract.h"
+#include "tvlink/TvReadings.h"
+
+namespace StudyApp {
+
+namespace {
+
+const QString kStartQuizScreen = QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::mainActivity);
+
+QStringList putSetting(Tv::SettingName s, const char *value)
+{
+    return {"shell", "settings", "put", s.table, s.key, value};
+}
+
+// One adb call each, in this order; every word is its own argument.
+QList<QStringList> setupCommands()
+{
+    const QString home = QLatin1String(Tv::Brevant::mainActivity);
+    return {
+        {"shell", "cmd", "package", "set-home-activity", home},
+        putSetting(Tv::Setting::screenOffTimeout, "2147483647"),
+        putSetting(Tv::Setting::screensaverEnabled, "0"),
+        putSetting(Tv::Setting::stayOnWhilePluggedIn, "7"),
+        {"shell", "svc", "power", "stayon", "true"},
+        {"shell", "am", "start", "-n", home},
+    };
+}
+
+}
+
+QCoro::Task<QString> readVersion(TvSession tv)
+{
+    const PackageVersionRead read = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
+    co_return read.version.value_or(QStringLiteral("未安装"));
+}
+
+QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
+{
+    if (!apk)
+        co_return Installed{Outcome::failure(QStringLiteral("安装包丢失（App 内 Brevant.apk 不存在）")), std::nullopt};
+    tv.busy(QStringLiteral("正在安装到电视…"));
+    const QStringList args{QStringLiteral("install"), QStringLiteral("-r"), QStringLiteral("-d"), *apk};
+    const CmdResult result =
+        co_await tv.adb(tv.target(args), 240, true);
+    tv.busy(QString());
+
+    const QString t = result.text();
+    switch (TvReadings::installAnswer(t)) {
+    case TvReadings::InstallAnswer::success:
+        break;
+    case TvReadings::InstallAnswer::signatureConflict:
+        co_return Installed{Outcome::failure(QStringLiteral("电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。")),
+                            std::nullopt};
+    case TvReadings::InstallAnswer::failed:
+        co_return Installed{Outcome::failure(QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(t, 600)), std::nullopt};
+    }
+    tv.log(LogKind::ok, QStringLiteral("安装成功"));
+    const QString version = co_await readVersion(tv);
+    co_await tv.shell(kStartQuizScreen);
+    co_return Installed{Outcome::success(QStringLiteral("安装成功")), version};
+}
+
+QCoro::Task<Outcome> applySetup(TvSession tv)
+{
+    tv.busy(QStringLiteral("正在设置电视…"));
+    int failures = 0;
+    for (const QStringList &command : setupCommands()) {
+        const CmdResult result = co_await tv.adb(tv.target(command), 30, false);
+        const QString t = result.text();
+        if (!t.isEmpty())
+            tv.log(result.code == 0 ? LogKind::info : LogKind::warn, t);
+        if (result.code != 0)
+            ++failures;
+    }
+    tv.busy(QString());
+    if (failures > 0) {
+        tv.log(LogKind::warn, QString::number(failures) + QStringLiteral(" 条设置命令失败（老电视可能不支持「设为桌面」）"));
+        co_return Outcome::failure();
+    }
+    tv.log(LogKind::ok, QStringLiteral("已设为电视桌面 + 关闭屏保 + 保持常亮"));
+    co_return Outcome::success(QStringLiteral("设置完成"));
+}
+
+QCoro::Task<QString> uninstall(TvSession tv)
+{
+    tv.busy(QStringLiteral("正在卸载…"));
+    const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Brevant::package)};
+    const CmdResult result = co_await tv.adb(tv.target(args), 60, true);
+    tv.busy(QString());
+    tv.log(result.code == 0 ? LogKind::ok : LogKind::warn, result.text());
+    co_return co_await readVersion(tv);
+}
+
+QCoro::Task<Outcome> launch(TvSession tv)
+{
+    co_await tv.shell(kStartQuizScreen);
+    co_return Outcome::success();
+}
+
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <QCoroTask>
+#include <QList>
+#include <QUrl>
+
+#include "app/Outcome.h"
+#include "tvlink/TvSession.h"
+
+// Music on the TV: files copied into Brevant's music folder, played by its player.
+namespace TvMusic {
+
+QString folder();
+
+QCoro::Task<QStringList> list(TvSession tv);
+
+struct Pushed {
+    int count = 0;        // files that reached the TV
+    QStringList tracks;   // the folder read back afterwards
+};
+// Copies the files one by one; a file that fails is logged and skipped.
+QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls);
+
+QCoro::Task<Outcome> play(TvSession tv);
+QCoro::Task<Outcome> stop(TvSession tv);
+// The folder read back after emptying it.
+QCoro::Task<QStringList> clear(TvSession tv);
+
+}

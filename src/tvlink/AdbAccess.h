@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+// Where the app finds adb and the TV apps' packages.
+namespace AdbAccess {
+
+// The resources folder: BR_RESOURCES, else the bundle's or install's own.
+QString resources();
+// BR_ADB when set (and nothing else then), else the first executable
+// candidate: the resources' copy, then the usual install locations.
+std::optional<QString> adbPath();
+// A file of that name among the resources, when it exists.
+std::optional<QString> resourceFile(const QString &name);
+
+inline const QString missingAdbMessage = QStringLiteral("找不到 adb（App 内的 adb 丢失了）");
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <QCoroTask>
+#include <QStringList>
+
+#include "CmdResult.h"
+#include "TvSession.h"
+
+// The adb calls that are about the connection rather than one TV: connect,
+// disconnect, the device list and the network scan.
+namespace DeviceConnection {
+
+struct Connected {
+    bool ok = false;
+    QString text; // adb's trimmed reply
+};
+// `adb connect address`, logged.
+QCoro::Task<Connected> connect(TvPort &port, QString address);
+// `adb disconnect serial`, logged; its answer does not matter.
+QCoro::Task<> disconnect(TvPort &port, QString serial);
+// `adb devices -l` run directly, unlogged; empty output when adb failed.
+QCoro::Task<QString> listDevices(QString adbPath);
+// The adb services announced on the network (`adb mdns services`).
+QCoro::Task<QStringList> scan(TvPort &port);
+
+}

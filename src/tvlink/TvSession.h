@@ -1,0 +1,63 @@
+#pragma once
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "CmdResult.h"
+#include "app/LogLine.h"
+
+// What a TV session needs from the outside world: a way to run adb, a run log
+// and a busy line. The app's port runs the real adb; tests put a recording
+// stand-in here.
+class TvPort {
+public:
+    virtual ~TvPort() = default;
+    // Runs adb with exactly `args`. With `show`, the command line becomes a
+    // `cmd` log line and its output an `info` (exit 0) or `warn` line.
+    virtual QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show) = 0;
+    virtual void log(LogKind kind, const QString &text) = 0;
+    virtual void busy(const QString &message) = 0;
+};
+
+// One operation's TV: the device chosen when the operation started, and the
+// port that reaches it. Every command of the operation goes to this serial,
+// even if the window's choice changes while the operation runs.
+class TvSession {
+public:
+    TvSession(QString serial, std::shared_ptr<TvPort> port)
+        : serial_(std::move(serial)), port_(std::move(port))
+    {
+    }
+
+    const QString &serial() const { return serial_; }
+
+    // `args` aimed at this session's device.
+    QStringList target(const QStringList &args) const
+    {
+        return QStringList{QStringLiteral("-s"), serial_} + args;
+    }
+    QCoro::Task<CmdResult> adb(QStringList args, double timeout = 60, bool show = true) const
+    {
+        return port_->adb(std::move(args), timeout, show);
+    }
+    // One shell command line on the TV, quiet.
+    QCoro::Task<CmdResult> shell(QString cmd, double timeout = 25) const
+    {
+        return port_->adb(target({QStringLiteral("shell"), std::move(cmd)}), timeout, false);
+    }
+    void log(LogKind kind, const QString &text) const { port_->log(kind, text); }
+    void busy(const QString &message) const { port_->busy(message); }
+
+private:
+    QString serial_;
+    std::shared_ptr<TvPort> port_;
+};
+
+// The version name that `dumpsys package` reports for an app on the TV.
+struct PackageVersionRead {
+    std::optional<QString> version; // none: the TV reports no copy
+    bool answered = false;          // the TV was reached and the lookup ran
+};
+QCoro::Task<PackageVersionRead> readPackageVersion(TvSession session, QString package);
