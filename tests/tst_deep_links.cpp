@@ -22,7 +22,7 @@ private slots:
     void linksActOnTheTv();
     void withoutATvTheTabStays();
     void clockLinkInstallsAndStartsTheOverlay();
-    void clockLinkStartsNothingUnderAnOldError();
+    void clockLinkIgnoresAnOldAlert();
     void secondLaunchHandsItsLinkOver();
 };
 
@@ -103,8 +103,9 @@ void DeepLinksTest::clockLinkInstallsAndStartsTheOverlay()
     QVERIFY(model.state().clockOverlayRunning);
 }
 
-void DeepLinksTest::clockLinkStartsNothingUnderAnOldError()
+void DeepLinksTest::clockLinkIgnoresAnOldAlert()
 {
+    // An alert the parent has not dismissed yet says nothing about this link.
     TvWorld w;
     w.tv.install(SimulatedTv::ticaraClock());
     HelperModel model;
@@ -112,8 +113,8 @@ void DeepLinksTest::clockLinkStartsNothingUnderAnOldError()
     model.set(&ModelState::errorText, QString("先生成配置"));
     await(model.handleDeepLink(QUrl("quorrel://clock")));
     QCOMPARE(model.state().tab, Tab::screensaver);
-    QVERIFY(w.tv.state().commandLog.filter("am startservice").isEmpty());
-    QVERIFY(w.tv.state().commandLog.filter("install").isEmpty());
+    QCOMPARE(w.tv.state().commandLog.filter("am startservice").size(), 1);
+    QVERIFY(model.state().clockOverlayRunning);
 }
 
 void DeepLinksTest::secondLaunchHandsItsLinkOver()

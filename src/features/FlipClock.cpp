@@ -40,14 +40,16 @@ QCoro::Task<Change> install(TvSession tv, std::optional<QString> apk)
     if (TvReadings::installAnswer(t) != TvReadings::InstallAnswer::success)
         co_return Change{Outcome::failure(QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(t, 500)), std::nullopt};
     tv.log(LogKind::ok, QStringLiteral("翻页时钟已安装"));
-    co_return Change{Outcome::success(QStringLiteral("翻页时钟已安装")), co_await read(tv)};
+    const State after = co_await read(tv);
+    co_return Change{Outcome::success(QStringLiteral("翻页时钟已安装")), after};
 }
 
 QCoro::Task<Change> uninstall(TvSession tv)
 {
     const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Ticara::package)};
     co_await tv.adb(tv.target(args), 60, true);
-    co_return Change{Outcome::success(), co_await read(tv)};
+    const State after = co_await read(tv);
+    co_return Change{Outcome::success(), after};
 }
 
 QCoro::Task<Outcome> startOverlay(TvSession tv)
