@@ -21,7 +21,26 @@ private slots:
     void droppedTvIsForgottenAtTheNextCheck();
     void disconnectResetsTheConnectionFieldsOnly();
     void scanWithoutMdns();
+    void connectChoosesTheTvJustConnected();
+    void storedAddressChosenAtStart();
+    void lateCheckDoesNotUndoADisconnect();
+    void operationKeepsTheTvItStartedWith();
 };
+
+namespace {
+
+// A second simulated TV for the world's adb server, on a loopback address of its own.
+std::unique_ptr<SimulatedTv> secondTv(quint16 port = 0)
+{
+    SimulatedTv::Options options;
+    options.address = freshLoopbackAddress();
+    options.port = port;
+    options.model = "Bedroom_TV";
+    auto tv = std::make_unique<SimulatedTv>(options);
+    return tv->start() ? std::move(tv) : nullptr;
+}
+
+}
 
 void DeviceConnectionTest::connectAddsTheDefaultPort()
 {
@@ -176,6 +195,98 @@ void DeviceConnectionTest::scanWithoutMdns()
     QVERIFY(!model.state().scanning);
     QVERIFY(model.state().foundServices.isEmpty());
     QCOMPARE(logLines(model), QStringList({"cmd:adb mdns services", "warn:没扫描到电视。多数电视需要手动填 IP。"}));
+}
+
+void DeviceConnectionTest::connectChoosesTheTvJustConnected()
+{
+    TvWorld w;
+    const auto second = secondTv();
+    QVERIFY(second && w.adb.connect(w.tv) && w.adb.connect(*second));
+    HelperModel model;
+    settle(model);
+    // Whichever TV adb lists first is chosen at start; connect to the other.
+    QVERIFY(model.state().deviceSerial);
+    SimulatedTv &first = *model.state().deviceSerial == w.tv.serial() ? w.tv : *second;
+    SimulatedTv &other = &first == &w.tv ? *second : w.tv;
+    first.state().commandLog.clear();
+
+    model.set(&ModelState::ip, other.serial());
+    QVERIFY(await(model.connect()).ok);
+    QCOMPARE(model.state().deviceSerial, std::optional(other.serial()));
+    QVERIFY(logLines(model).contains("ok:电视已连接：" + model.state().deviceName + "（" + other.serial() + "）"));
+    await(model.refreshDevice(true)); // the periodic check keeps it
+    QVERIFY(await(model.enableAdBlock()).ok);
+
+    QCOMPARE(other.state().global.value("private_dns_mode"), QString("hostname"));
+    QVERIFY(first.state().global.value("private_dns_mode") != QString("hostname"));
+    QVERIFY(first.state().commandLog.isEmpty());
+}
+
+void DeviceConnectionTest::storedAddressChosenAtStart()
+{
+    TvWorld w;
+    const auto second = secondTv(5555);
+    QVERIFY(second && w.adb.connect(w.tv) && w.adb.connect(*second));
+    // Stored as typed: without the port, which means 5555.
+    AppPreferences::setValue(AppPreferences::ipKey, second->address());
+    AppPreferences::flush();
+    for (int run = 0; run < 2; ++run) { // whatever the order adb lists them in
+        HelperModel model;
+        settle(model);
+        QCOMPARE(model.state().deviceSerial, std::optional(second->serial()));
+        QCOMPARE(model.state().deviceName, QString("Bedroom TV"));
+    }
+}
+
+void DeviceConnectionTest::lateCheckDoesNotUndoADisconnect()
+{
+    IsolatedApp app;
+    // adb lists the TV, slowly once the marker exists, and disconnects at once.
+    app.adb.respond("here=$(dirname \"$0\")\n"
+                    "case \"$1\" in\n"
+                    "devices) [ -f \"$here/slow\" ] && sleep 1\n"
+                    "  echo 'List of devices attached'; echo '10.0.0.7:5555 device model:Living_Room' ;;\n"
+                    "disconnect) echo \"disconnected $2\" ;;\n"
+                    "esac");
+    HelperModel model;
+    settle(model);
+    QCOMPARE(model.state().deviceSerial, std::optional<QString>("10.0.0.7:5555"));
+
+    writeFile(app.resource("slow"), "");
+    auto check = model.refreshDevice(true); // its answer arrives after the disconnect
+    await(model.disconnect());
+    QVERIFY(!model.state().deviceSerial);
+    await(std::move(check));
+    QVERIFY(!model.state().deviceSerial);
+    QCOMPARE(model.state().deviceName, QString());
+}
+
+void DeviceConnectionTest::operationKeepsTheTvItStartedWith()
+{
+    TvWorld w;
+    const auto second = secondTv();
+    QVERIFY(second);
+    second->state().secure.insert("screensaver_enabled", "0");
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+
+    // The screensaver switch waits on its second command while the parent
+    // connects to another TV.
+    w.tv.state().faults.stallPattern = "screensaver_enabled 1";
+    w.tv.state().faults.stallSeconds = 1.5;
+    auto enabling = model.enableScreensaver();
+    model.set(&ModelState::ip, second->serial());
+    QVERIFY(await(model.connect()).ok);
+    QCOMPARE(model.state().deviceSerial, std::optional(second->serial()));
+    second->state().commandLog.clear();
+    await(std::move(enabling));
+
+    QCOMPARE(w.tv.state().commandLog.filter("screensaver").size(), 5); // three writes, two reads
+    QVERIFY(second->state().commandLog.filter("screensaver").isEmpty());
+    QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.tv.brevant/.StudyDream"));
+    // What the first TV read back is not shown as the second TV's state.
+    QVERIFY(!model.state().screensaverOn);
 }
 
 QTEST_GUILESS_MAIN(DeviceConnectionTest)

@@ -1,0 +1,62 @@
+#pragma once
+#include <QStringList>
+#include <memory>
+
+#include "tvlink/TvSession.h"
+
+namespace TestSupport {
+
+// A stand-in for the TV behind a session: every adb call is recorded (its
+// arguments joined by spaces) and answered from a script of rules, the first
+// rule whose text occurs in the call winning; unmatched calls succeed silently.
+class ScriptedTv : public TvPort {
+public:
+    struct Rule {
+        QString match;
+        CmdResult answer;
+    };
+    explicit ScriptedTv(QList<Rule> rules = {}) : rules_(std::move(rules)) {}
+
+    QCoro::Task<CmdResult> adb(QStringList args, double, bool) override
+    {
+        const QString call = args.join(QLatin1Char(' '));
+        calls.append(call);
+        for (const Rule &rule : rules_)
+            if (call.contains(rule.match))
+                co_return rule.answer;
+        co_return CmdResult{QString(), QString(), 0};
+    }
+    void log(LogKind kind, const QString &text) override
+    {
+        static const char *kinds[] = {"info", "ok", "warn", "error", "cmd"};
+        logs.append(QString::fromLatin1(kinds[int(kind)]) + QLatin1Char(':') + text);
+    }
+    void busy(const QString &message) override { busyLines.append(message); }
+
+    // The calls that contain `text`.
+    QStringList sent(const QString &text) const { return calls.filter(text); }
+
+    QStringList calls;
+    QStringList logs;
+    QStringList busyLines;
+
+private:
+    QList<Rule> rules_;
+};
+
+// Output on standard output with exit status 0.
+inline CmdResult printed(const QString &out) { return CmdResult{out, QString(), 0}; }
+// adb's own failure: its words on standard error and exit status 1.
+inline CmdResult adbError(const QString &err) { return CmdResult{QString(), err, 1}; }
+
+// A session on the scripted TV, with the scripted TV kept for inspection.
+struct ScriptedSession {
+    std::shared_ptr<ScriptedTv> tv;
+    TvSession session;
+    explicit ScriptedSession(QList<ScriptedTv::Rule> rules = {})
+        : tv(std::make_shared<ScriptedTv>(std::move(rules))), session(QStringLiteral("tv:5555"), tv)
+    {
+    }
+};
+
+}

@@ -1,0 +1,256 @@
+// What each feature decides from what the TV answers, on a scripted TV: the
+// commands it sends, the outcome and the message. The end-to-end runs on the
+// simulated TV cover the happy paths; these tables cover the answers a real
+// TV gives that the simulator rarely does.
+#include <QTest>
+#include <functional>
+
+#include "features/AdBlock.h"
+#include "features/FlipClock.h"
+#include "features/QuizScreensaver.h"
+#include "features/StudyApp.h"
+#include "features/TvMusic.h"
+#include "quiz/ConfigPush.h"
+#include "support/ScriptedTv.h"
+#include "support/TestSupport.h"
+
+using namespace TestSupport;
+using Rules = QList<ScriptedTv::Rule>;
+
+namespace {
+
+struct Case {
+    const char *name;
+    Rules script;
+    bool ok;
+    QString message;      // the whole message, or its start when it ends in "…"
+    QStringList sent;     // each must be in some call
+    QStringList notSent;  // none may be in any call
+};
+
+using Run = std::function<QCoro::Task<Outcome>(TvSession)>;
+
+void check(const Case &c, const Run &run)
+{
+    ScriptedSession s(c.script);
+    const Outcome outcome = await(run(s.session));
+    const QByteArray context = QByteArray(c.name) + "\ncalls:\n" + s.tv->calls.join('\n').toUtf8();
+    QVERIFY2(outcome.ok == c.ok, context.constData());
+    if (c.message.endsWith(QStringLiteral("…")))
+        QVERIFY2(outcome.message.startsWith(c.message.chopped(1)), qPrintable(outcome.message + "\n" + context));
+    else
+        QVERIFY2(outcome.message == c.message, qPrintable(outcome.message + "\n" + context));
+    for (const QString &text : c.sent)
+        QVERIFY2(!s.tv->sent(text).isEmpty(), qPrintable("missing " + text + "\n" + context));
+    for (const QString &text : c.notSent)
+        QVERIFY2(s.tv->sent(text).isEmpty(), qPrintable("unexpected " + text + "\n" + context));
+    // Every command goes to the session's TV.
+    for (const QString &call : s.tv->calls)
+        QVERIFY2(call.startsWith(QStringLiteral("-s tv:5555 ")), qPrintable(call));
+}
+
+template <typename Change>
+QCoro::Task<Outcome> outcomeTask(std::function<QCoro::Task<Change>(TvSession)> run, TvSession tv)
+{
+    const Change change = co_await run(tv);
+    co_return change.outcome;
+}
+
+template <typename Change>
+Run outcomeOf(std::function<QCoro::Task<Change>(TvSession)> run)
+{
+    return [run](TvSession tv) { return outcomeTask(run, tv); };
+}
+
+const CmdResult kAdGuardHost = printed("dns.adguard-dns.com");
+
+}
+
+class FeatureDecisionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void adBlock();
+    void adBlockReadings();
+    void quizScreensaver();
+    void studyAppInstall();
+    void studyAppSetup();
+    void flipClock();
+    void music();
+    void configPush();
+};
+
+void FeatureDecisionsTest::adBlock()
+{
+    const QList<Case> enableCases{
+        {"Android 8 cannot", {{"getprop", printed("27")}}, false,
+         "这台电视是 Android 27，不支持「私人 DNS」（要 Android 9 以上）。", {}, {"settings put"}},
+        {"read back on", {{"private_dns_mode", printed("hostname")}, {"private_dns_specifier", kAdGuardHost}}, true,
+         "广告拦截已开启", {"settings put global private_dns_mode hostname",
+                             "settings put global private_dns_specifier dns.adguard-dns.com"}, {}},
+        {"the TV kept its old mode", {{"get global private_dns_mode", printed("off")}, {"private_dns_specifier", kAdGuardHost}},
+         false, "设置没生效，电视可能不支持私人 DNS。", {}, {}},
+        {"the host never written", {{"get global private_dns_mode", printed("hostname")}, {"get global private_dns_specifier", printed("null")}},
+         false, "设置没生效，电视可能不支持私人 DNS。", {}, {}},
+    };
+    for (const Case &c : enableCases) {
+        const qint64 sdk = c.script.size() == 1 ? 27 : 0;
+        check(c, [sdk](TvSession tv) -> QCoro::Task<Outcome> {
+            const AdBlock::Change change = co_await AdBlock::enable(tv, sdk, QStringLiteral("dns.adguard-dns.com"));
+            co_return change.outcome;
+        });
+    }
+    check({"disable", {}, true, "已关闭广告拦截", {"private_dns_mode off", "private_dns_specifier ''"}, {}},
+          outcomeOf<AdBlock::Change>(AdBlock::disable));
+}
+
+void FeatureDecisionsTest::adBlockReadings()
+{
+    struct Reading {
+        const char *name;
+        Rules script;
+        AdBlock::State expected;
+    };
+    const QList<Reading> readings{
+        {"nothing printed", {}, {"未知", "", 0}},
+        {"never set", {{"private_dns_mode", printed("null")}, {"private_dns_specifier", printed("null")}, {"getprop", printed("30")}},
+         {"null", "", 30}},
+        {"CR LF and a word for the level", {{"private_dns_mode", printed("hostname\r\n")}, {"private_dns_specifier", kAdGuardHost},
+                                            {"getprop", printed("thirty")}},
+         {"hostname", "dns.adguard-dns.com", 0}},
+    };
+    for (const Reading &r : readings) {
+        ScriptedSession s(r.script);
+        QCOMPARE(await(AdBlock::read(s.session)), r.expected);
+    }
+    QVERIFY(AdBlock::isOn({"hostname", "dns.adguard-dns.com", 30}));
+    QVERIFY(!AdBlock::isOn({"opportunistic", "dns.adguard-dns.com", 30}));
+}
+
+void FeatureDecisionsTest::quizScreensaver()
+{
+    const Run enable = outcomeOf<QuizScreensaver::Change>(QuizScreensaver::enable);
+    const QList<Case> cases{
+        {"taken", {{"get secure screensaver_enabled", printed("1")}, {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
+         true, "屏保已开启：电视闲置后自动出题",
+         {"screensaver_components com.tv.brevant/.StudyDream", "screensaver_enabled 1", "screensaver_activate_on_sleep 1"}, {}},
+        {"the vendor put its own back", {{"get secure screensaver_enabled", printed("1")},
+                                         {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
+         false, "屏保设置没生效，部分电视会把屏保换成自己的。", {}, {}},
+        {"left off", {{"get secure screensaver_enabled", printed("0")}, {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
+         false, "屏保设置没生效，部分电视会把屏保换成自己的。", {}, {}},
+    };
+    for (const Case &c : cases)
+        check(c, enable);
+    check({"disable", {}, true, "屏保已关闭", {"screensaver_enabled 0"}, {"put secure screensaver_components"}},
+          outcomeOf<QuizScreensaver::Change>(QuizScreensaver::disable));
+}
+
+void FeatureDecisionsTest::studyAppInstall()
+{
+    const QString longTail = QString(700, QLatin1Char('x'));
+    const QList<Case> cases{
+        {"installed", {{"install -r -d", printed("Performing Streamed Install\nSuccess")}, {"dumpsys package", printed("    versionName=6.2")}},
+         true, "安装成功", {"install -r -d /res/Brevant.apk", "shell am start -n com.tv.brevant/.MainActivity"}, {}},
+        {"another signer's copy", {{"install -r -d", adbError("adb: failed to install: Failure [INSTALL_FAILED_UPDATE_INCOMPATIBLE: ...]")}},
+         false, "电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。", {}, {"am start"}},
+        {"signatures in words", {{"install -r -d", adbError("Failure: signatures do not match")}},
+         false, "电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。", {}, {"am start"}},
+        {"other refusal keeps the last 600 characters", {{"install -r -d", adbError("Failure " + longTail)}},
+         false, "安装失败：\n" + longTail.right(600), {}, {"am start"}},
+    };
+    for (const Case &c : cases)
+        check(c, [](TvSession tv) -> QCoro::Task<Outcome> {
+            const StudyApp::Installed installed = co_await StudyApp::install(tv, QStringLiteral("/res/Brevant.apk"));
+            co_return installed.outcome;
+        });
+    check({"package missing", {}, false, "安装包丢失（App 内 Brevant.apk 不存在）", {}, {"install"}},
+          [](TvSession tv) -> QCoro::Task<Outcome> {
+              const StudyApp::Installed installed = co_await StudyApp::install(tv, std::nullopt);
+              co_return installed.outcome;
+          });
+
+    ScriptedSession s({{"install -r -d", printed("Success")}, {"dumpsys package", printed("versionName=6.2\nversionName=6.0")}});
+    QCOMPARE(await(StudyApp::install(s.session, QStringLiteral("/res/Brevant.apk"))).version, std::optional<QString>("6.2"));
+}
+
+void FeatureDecisionsTest::studyAppSetup()
+{
+    check({"every step took", {}, true, "设置完成",
+           {"shell cmd package set-home-activity com.tv.brevant/.MainActivity", "shell settings put system screen_off_timeout 2147483647",
+            "shell settings put secure screensaver_enabled 0", "shell settings put global stay_on_while_plugged_in 7",
+            "shell svc power stayon true", "shell am start -n com.tv.brevant/.MainActivity"},
+           {}},
+          StudyApp::applySetup);
+
+    ScriptedSession old({{"set-home-activity", CmdResult{QString(), "Unknown command: set-home-activity", 255}}});
+    const Outcome outcome = await(StudyApp::applySetup(old.session));
+    QCOMPARE(outcome, Outcome::failure());
+    QCOMPARE(old.tv->calls.size(), 6); // the other steps still run
+    QVERIFY(old.tv->logs.contains("warn:1 条设置命令失败（老电视可能不支持「设为桌面」）"));
+}
+
+void FeatureDecisionsTest::flipClock()
+{
+    const QList<Case> installCases{
+        {"installed", {{"install -r -d", printed("Success")}}, true, "翻页时钟已安装", {"install -r -d /res/TicaraClock.apk"}, {}},
+        {"refused", {{"install -r -d", adbError("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]")}}, false,
+         "安装失败：\nFailure [INSTALL_FAILED_INSUFFICIENT_STORAGE]", {}, {"dumpsys"}},
+    };
+    for (const Case &c : installCases)
+        check(c, [](TvSession tv) -> QCoro::Task<Outcome> {
+            const FlipClock::Change change = co_await FlipClock::install(tv, QStringLiteral("/res/TicaraClock.apk"));
+            co_return change.outcome;
+        });
+    check({"package missing", {}, false, "翻页时钟安装包丢失", {}, {"install"}}, [](TvSession tv) -> QCoro::Task<Outcome> {
+        const FlipClock::Change change = co_await FlipClock::install(tv, std::nullopt);
+        co_return change.outcome;
+    });
+
+    check({"overlay refused", {{"am startservice", printed("Error: Not found; no service started.")}}, false,
+           "启动时钟失败：Error: Not found; no service started.",
+           {"appops set com.ticara.screensaver SYSTEM_ALERT_WINDOW allow",
+            "am start -n com.ticara.screensaver/com.ticara.screensaver.FlipClockDream\\$MainActivity"},
+           {}},
+          FlipClock::startOverlay);
+
+    ScriptedSession s({{"dumpsys package", printed("versionName=1.4")}, {"grep OverlayClockService", printed("  * ServiceRecord{…}")}});
+    QCOMPARE(await(FlipClock::read(s.session)), (FlipClock::State{"1.4", true}));
+    ScriptedSession none;
+    QCOMPARE(await(FlipClock::read(none.session)), (FlipClock::State{"未安装", false}));
+}
+
+void FeatureDecisionsTest::music()
+{
+    ScriptedSession s({{"push /songs/b.mp3", adbError("adb: error: failed to copy")},
+                       {"ls -1", printed("a.mp3\r\nc.mp3\r\n")}});
+    const QList<QUrl> songs{QUrl::fromLocalFile("/songs/a.mp3"), QUrl::fromLocalFile("/songs/b.mp3")};
+    const TvMusic::Pushed pushed = await(TvMusic::push(s.session, songs));
+    QCOMPARE(pushed.count, 1);
+    QCOMPARE(pushed.tracks, QStringList({"a.mp3", "c.mp3"}));
+    QCOMPARE(s.tv->logs, QStringList({"ok:已推送：a.mp3", "error:推送失败：b.mp3 — adb: error: failed to copy"}));
+    QCOMPARE(s.tv->busyLines, QStringList({"正在推送 a.mp3…", "正在推送 b.mp3…", ""}));
+
+    check({"player refused", {{"MusicActivity", printed("Error: Activity class {com.tv.brevant/.MusicActivity} does not exist.")}},
+           false, "启动播放器失败：…", {}, {}},
+          TvMusic::play);
+    check({"player started", {}, true, "电视开始播放音乐", {"am start -n com.tv.brevant/.MusicActivity"}, {}}, TvMusic::play);
+}
+
+void FeatureDecisionsTest::configPush()
+{
+    StudyConfig config;
+    const QList<Case> cases{
+        {"delivered", {{"dumpsys package", printed("versionName=6.2")}, {"am broadcast", printed("Broadcasting: Intent\nBroadcast completed: result=0")}},
+         true, "已推送到电视，回电视就能看到新题目", {"-f 32 --es config_b64 ", "shell am start -n com.tv.brevant/.MainActivity"}, {}},
+        {"Brevant missing", {{"dumpsys package", CmdResult{QString(), QString(), 1}}}, false,
+         "推送失败：\n电视上没有装 Brevant，先点「一键安装」装好再推送。", {}, {"am broadcast"}},
+        // A TV that could not be asked is not taken as having no Brevant: the broadcast decides.
+        {"lookup unanswered", {{"dumpsys package", adbError("error: closed")}, {"am broadcast", adbError("error: closed")}}, false,
+         "推送失败：\nerror: closed", {"am broadcast"}, {"am start"}},
+    };
+    for (const Case &c : cases)
+        check(c, [config](TvSession tv) { return ConfigPush::push(tv, config); });
+}
+
+QTEST_GUILESS_MAIN(FeatureDecisionsTest)
+#include "tst_feature_decisions.moc"
