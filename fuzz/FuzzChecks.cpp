@@ -74,6 +74,22 @@ QString tvReadings(const QByteArray &input)
         if (name.contains(QLatin1String("No such")) || !output.contains(name))
             return QStringLiteral("a track name that is an error line or not in the listing");
     }
+    const TvReadings::InstallAnswer answer = TvReadings::installAnswer(output);
+    if ((answer == TvReadings::InstallAnswer::success) != output.contains(QLatin1String("Success")))
+        return QStringLiteral("an install counted as done without Success, or refused with it");
+    if (answer == TvReadings::InstallAnswer::signatureConflict && !output.contains(QLatin1String("INSTALL_FAILED_UPDATE_INCOMPATIBLE"))
+        && !output.contains(QLatin1String("signatures do not match")))
+        return QStringLiteral("a signature conflict that the TV never named");
+    if (TvReadings::settingValue(output) == QLatin1String("null"))
+        return QStringLiteral("an unset setting read as the word null");
+    if (TvReadings::screensaverEnabled(output) && !output.contains(QLatin1Char('1')))
+        return QStringLiteral("a screensaver on without a 1 in the value");
+    if (TvReadings::broadcastCompleted(output) && !output.contains(QLatin1String("Broadcast completed")))
+        return QStringLiteral("a broadcast confirmed that the TV never confirmed");
+    const QStringList lines = QString(output).replace(QLatin1Char('\t'), QLatin1String("  ")).split(QLatin1Char('\n'));
+    for (const QString &service : TvReadings::mdnsServices(output))
+        if (!service.contains(QLatin1String("_adb")) || service.contains(QLatin1Char('\t')) || !lines.contains(service))
+            return QStringLiteral("an mdns entry that is not an _adb line of the output");
     if (const auto number = TextUtil::decimalInt64(output)) {
         const QString digits = output.startsWith(QLatin1Char('+')) ? output.mid(1) : output;
         if (digits.toLongLong() != *number)
