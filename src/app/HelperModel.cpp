@@ -330,6 +330,24 @@ void HelperModel::applyTracks(const TvSession &tv, const QStringList &tracks)
         set(&S::musicTracks, tracks);
 }
 
+template <typename Change, typename State>
+QCoro::Task<Outcome> HelperModel::change(bool S::*busy, QCoro::Task<Change> (*start)(TvSession),
+                                         void (HelperModel::*apply)(const TvSession &, const State &))
+{
+    const auto tv = requireSession();
+    if (!tv)
+        co_return Outcome::failure(kConnectFirst);
+    if (busy)
+        set(busy, true);
+    const Change changed = co_await start(*tv);
+    if (changed.readBack)
+        (this->*apply)(*tv, *changed.readBack);
+    const Outcome shown = present(changed.outcome);
+    if (busy)
+        set(busy, false);
+    co_return shown;
+}
+
 // ---- Brevant -----------------------------------------------------------
 
 QCoro::Task<Outcome> HelperModel::install()
@@ -411,16 +429,7 @@ QCoro::Task<Outcome> HelperModel::enableAdBlock()
 
 QCoro::Task<Outcome> HelperModel::disableAdBlock()
 {
-    const auto tv = requireSession();
-    if (!tv)
-        co_return Outcome::failure(kConnectFirst);
-    set(&S::adBusy, true);
-    const AdBlock::Change change = co_await AdBlock::disable(*tv);
-    if (change.readBack)
-        applyAdState(*tv, *change.readBack);
-    const Outcome shown = present(change.outcome);
-    set(&S::adBusy, false);
-    co_return shown;
+    return change(&S::adBusy, AdBlock::disable, &HelperModel::applyAdState);
 }
 
 // ---- Quiz screensaver --------------------------------------------------
@@ -435,30 +444,12 @@ QCoro::Task<> HelperModel::refreshScreensaverState()
 
 QCoro::Task<Outcome> HelperModel::enableScreensaver()
 {
-    const auto tv = requireSession();
-    if (!tv)
-        co_return Outcome::failure(kConnectFirst);
-    set(&S::screensaverBusy, true);
-    const QuizScreensaver::Change change = co_await QuizScreensaver::enable(*tv);
-    if (change.readBack)
-        applyScreensaverState(*tv, *change.readBack);
-    const Outcome shown = present(change.outcome);
-    set(&S::screensaverBusy, false);
-    co_return shown;
+    return change(&S::screensaverBusy, QuizScreensaver::enable, &HelperModel::applyScreensaverState);
 }
 
 QCoro::Task<Outcome> HelperModel::disableScreensaver()
 {
-    const auto tv = requireSession();
-    if (!tv)
-        co_return Outcome::failure(kConnectFirst);
-    set(&S::screensaverBusy, true);
-    const QuizScreensaver::Change change = co_await QuizScreensaver::disable(*tv);
-    if (change.readBack)
-        applyScreensaverState(*tv, *change.readBack);
-    const Outcome shown = present(change.outcome);
-    set(&S::screensaverBusy, false);
-    co_return shown;
+    return change(&S::screensaverBusy, QuizScreensaver::disable, &HelperModel::applyScreensaverState);
 }
 
 // ---- Flip clock --------------------------------------------------------
@@ -515,27 +506,12 @@ QCoro::Task<Outcome> HelperModel::stopClockOverlay()
 
 QCoro::Task<Outcome> HelperModel::setTicaraDream()
 {
-    const auto tv = requireSession();
-    if (!tv)
-        co_return Outcome::failure(kConnectFirst);
-    set(&S::screensaverBusy, true);
-    const QuizScreensaver::Change change = co_await FlipClock::setAsScreensaver(*tv);
-    if (change.readBack)
-        applyScreensaverState(*tv, *change.readBack);
-    const Outcome shown = present(change.outcome);
-    set(&S::screensaverBusy, false);
-    co_return shown;
+    return change(&S::screensaverBusy, FlipClock::setAsScreensaver, &HelperModel::applyScreensaverState);
 }
 
 QCoro::Task<Outcome> HelperModel::uninstallTicara()
 {
-    const auto tv = requireSession();
-    if (!tv)
-        co_return Outcome::failure(kConnectFirst);
-    const FlipClock::Change change = co_await FlipClock::uninstall(*tv);
-    if (change.readBack)
-        applyClockState(*tv, *change.readBack);
-    co_return present(change.outcome);
+    return change(nullptr, FlipClock::uninstall, &HelperModel::applyClockState);
 }
 
 // ---- Music -------------------------------------------------------------

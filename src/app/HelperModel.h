@@ -164,6 +164,11 @@ private:
     void applyClockState(const TvSession &tv, const FlipClock::State &read);
     void applyTracks(const TvSession &tv, const QStringList &tracks);
     void applyInstalledVersion(const TvSession &tv, const QString &version);
+    // One change on the chosen TV: its busy flag (if any) up while it runs,
+    // what the TV read back applied, the outcome shown.
+    template <typename Change, typename State>
+    QCoro::Task<Outcome> change(bool ModelState::*busy, QCoro::Task<Change> (*start)(TvSession),
+                                void (HelperModel::*apply)(const TvSession &, const State &));
 
     ModelState state_;
     QNetworkAccessManager network_;
