@@ -24,6 +24,7 @@ private slots:
     void setupOnATvThatRejectsTheHomeActivity();
     void uninstallThenVersionIsNotInstalled();
     void launchBringsTheQuizScreenForward();
+    void updatedSystemAppShowsItsUpdate();
     void everyOperationNeedsATv();
 };
 
@@ -154,6 +155,18 @@ void StudyAppInstallTest::launchBringsTheQuizScreenForward()
     await(model.launchApp());
     QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
     QVERIFY(model.state().logs.isEmpty());
+}
+
+void StudyAppInstallTest::updatedSystemAppShowsItsUpdate()
+{
+    // dumpsys lists the update first, then the copy the TV shipped with.
+    TvWorld w;
+    Package brevant = SimulatedTv::brevant("6.2", 62);
+    brevant.factoryVersionName = "5.0";
+    w.tv.install(brevant);
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
 }
 
 void StudyAppInstallTest::everyOperationNeedsATv()

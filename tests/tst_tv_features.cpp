@@ -231,7 +231,7 @@ void TvFeaturesTest::flipClockFailures()
     await(model.startClockOverlay());
     QCOMPARE(model.state().errorText,
              std::optional<QString>("启动时钟失败：Starting service: Intent { "
-                                    "cmp=com.ticara.screensaver/com.ticara.screensaver.OverlayClockService }\n"
+                                    "cmp=com.ticara.screensaver/.OverlayClockService }\n"
                                     "Error: Not found; no service started."));
     QVERIFY(!model.state().clockOverlayRunning && !model.state().ticaraBusy);
 

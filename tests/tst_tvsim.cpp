@@ -50,6 +50,10 @@ void TvSimTest::shellKeepsExitCodeAndStderr()
     QCOMPARE(r.err, QString("/system/bin/sh: nosuch-tool: not found\n"));
     QCOMPARE(r.code, 3);
     QVERIFY(tv.state().commandLog.contains("getprop ro.build.version.sdk; nosuch-tool; exit 3"));
+
+    // exec-out has no shell protocol: the errors come in the one stream.
+    const CmdResult raw = adb.run({"-s", tv.serial(), "exec-out", "nosuch-tool"});
+    QCOMPARE(raw.out, QString("/system/bin/sh: nosuch-tool: not found\n"));
 }
 
 // The shell on its own (no adb): every form of command line the app sends.
@@ -63,7 +67,15 @@ void TvSimTest::shellLanguage_data()
                                            "private_dns_specifier"
                                         << "\n" << 0;
     QTest::newRow("missing property") << "getprop ro.nothing" << "\n" << 0;
-    QTest::newRow("escaped dollar") << "echo a\\$b \"c\\$d\" 'e$f' g$HOME" << "a$b c$d e$f g\n" << 0;
+    QTest::newRow("escaped dollar") << "echo a\\$b \"c\\$d\" 'e$f' g$HOME \"$EXTERNAL_STORAGE\" $NOPE." << "a$b c$d e$f g/ /sdcard .\n" << 0;
+    QTest::newRow("missing package") << "dumpsys package com.none"
+                                     << "Dexopt state:\n  Unable to find package: com.none\n\nCompiler stats:\n"
+                                        "  Unable to find package: com.none\n" << 0;
+    QTest::newRow("intents name the short component")
+        << "am start -n com.tv.brevant/com.tv.brevant.MainActivity"
+        << "Starting: Intent { cmp=com.tv.brevant/.MainActivity }\n" << 0;
+    QTest::newRow("updated system app lists both versions")
+        << "dumpsys package com.tv.brevant | grep versionName" << "    versionName=6.2\n    versionName=5.0\n" << 0;
     QTest::newRow("grep filters, exit 1 when nothing") << "dumpsys package com.none | grep versionName" << "" << 1;
     QTest::newRow("ls of a missing folder to /dev/null") << "ls -1 /sdcard/none 2>/dev/null" << "" << 1;
     QTest::newRow("unknown command") << "frobnicate" << "" << 127;
@@ -81,7 +93,9 @@ void TvSimTest::shellLanguage()
 {
     QFETCH(QString, line);
     TvState tv;
-    tv.packages.insert("com.tv.brevant", SimulatedTv::brevant());
+    Package brevant = SimulatedTv::brevant();
+    brevant.factoryVersionName = "5.0";
+    tv.packages.insert("com.tv.brevant", brevant);
     tv.files.insert("/sdcard/m/x.mp3", "x");
     const ShellOutput r = runShell(tv, line);
     QTEST(QString::fromUtf8(r.out), "out");

@@ -104,7 +104,10 @@ public:
     {
         tv_.commandLog.append(line_);
         runMaybeStalled(this, tv_, line_, [this] {
-            write(runShell(tv_, line_).out);
+            // Without the shell protocol adbd gives the child one socket for
+            // both streams: its errors arrive in the output.
+            const ShellOutput result = runShell(tv_, line_);
+            write(result.out + result.err);
             finish();
         });
     }

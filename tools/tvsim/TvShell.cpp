@@ -8,6 +8,28 @@ namespace TvSim {
 
 namespace {
 
+// The variables adb's shell user has on Android TV.
+QString shellVariable(const QString &name)
+{
+    if (name == QLatin1String("HOME"))
+        return QStringLiteral("/");
+    if (name == QLatin1String("EXTERNAL_STORAGE"))
+        return QStringLiteral("/sdcard");
+    return QString();
+}
+
+// A component as Android prints it in an intent: "pkg/.Cls" when the class
+// lies in the package, else "pkg/full.Cls".
+QString shortComponent(const QString &qualified)
+{
+    const QString package = qualified.section(QLatin1Char('/'), 0, 0);
+    const QString cls = qualified.section(QLatin1Char('/'), 1);
+    if (cls.startsWith(package + QLatin1Char('.')))
+        return package + QLatin1Char('/') + cls.mid(package.size());
+    return qualified;
+}
+
+
 struct Word {
     QString text;
     bool glob = false; // holds an unquoted '*'
@@ -55,11 +77,13 @@ QList<Pipeline> parse(const QString &line)
         inWord = false;
     };
     auto skipVariable = [&](qsizetype &i) {
-        // At '$': skip a following name; a lone '$' stays literal.
+        // At '$': a following name expands to its value in the TV's shell
+        // (unset names to nothing); a lone '$' stays literal.
         if (i + 1 < line.size() && isNameChar(line.at(i + 1))) {
-            ++i;
+            const qsizetype begin = ++i;
             while (i + 1 < line.size() && isNameChar(line.at(i + 1)))
                 ++i;
+            word.text += shellVariable(line.mid(begin, i - begin + 1));
             return true;
         }
         return false;
@@ -243,13 +267,20 @@ void dumpsysCommand(Run &r)
 {
     if (r.arg(1) == QLatin1String("package")) {
         const auto it = r.tv.packages.constFind(r.arg(2));
-        if (it == r.tv.packages.cend())
+        if (it == r.tv.packages.cend()) {
+            r.out(QStringLiteral("Dexopt state:\n  Unable to find package: %1\n\nCompiler stats:\n"
+                                 "  Unable to find package: %1\n").arg(r.arg(2)));
             return;
+        }
         r.out(QStringLiteral("Packages:\n  Package [%1] (5e1f0a7):\n    userId=10085\n    versionCode=%2 minSdk=21 "
                              "targetSdk=29\n    versionName=%3\n    signatures=[%4]\n")
                   .arg(it->name)
                   .arg(it->versionCode)
                   .arg(it->versionName, it->signer));
+        // An updated system app: the factory copy is listed after the update.
+        if (!it->factoryVersionName.isEmpty())
+            r.out(QStringLiteral("\nHidden system packages:\n  Package [%1] (2b7c9e0):\n    userId=10085\n"
+                                 "    versionName=%2\n").arg(it->name, it->factoryVersionName));
     } else if (r.arg(1) == QLatin1String("activity") && r.arg(2) == QLatin1String("services")) {
         r.out(QStringLiteral("ACTIVITY MANAGER SERVICES (dumpsys activity services)\n"));
         QStringList running;
@@ -287,7 +318,7 @@ void amCommand(Run &r)
 {
     const QString verb = r.arg(1);
     const QString component = qualifiedComponent(r.option(QStringLiteral("-n")));
-    const QString shortIntent = QStringLiteral("Intent { cmp=%1 }").arg(r.option(QStringLiteral("-n")));
+    const QString shortIntent = QStringLiteral("Intent { cmp=%1 }").arg(shortComponent(component));
     if (verb == QLatin1String("start")) {
         r.out(QStringLiteral("Starting: ") + shortIntent + QLatin1Char('\n'));
         if (!r.tv.hasComponent(component)) {
@@ -320,7 +351,7 @@ void amCommand(Run &r)
         if (ok)
             intent += QStringLiteral("flg=0x") + QString::number(flags, 16) + QLatin1Char(' ');
         if (!component.isEmpty())
-            intent += QStringLiteral("cmp=") + r.option(QStringLiteral("-n")) + QLatin1Char(' ');
+            intent += QStringLiteral("cmp=") + shortComponent(component) + QLatin1Char(' ');
         if (r.args.contains(QStringLiteral("--es")))
             intent += QStringLiteral("(has extras) ");
         r.out(QStringLiteral("Broadcasting: ") + intent + QStringLiteral("}\n"));

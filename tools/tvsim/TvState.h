@@ -16,6 +16,7 @@ struct Package {
     qint64 versionCode = 1;
     QString signer;
     QStringList components; // fully qualified, e.g. "com.tv.brevant/com.tv.brevant.MainActivity"
+    QString factoryVersionName; // an updated system app: the version it shipped with
 };
 
 // Ways a real TV lets the app down; tests switch them on.
