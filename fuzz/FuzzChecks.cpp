@@ -1,6 +1,7 @@
 #include "FuzzChecks.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <array>
 
 #include "agent/AgentReply.h"
@@ -53,27 +54,44 @@ QString deviceList(const QByteArray &input)
 QString deepLink(const QByteArray &input)
 {
     const QString module = DeepLink::moduleOf(QUrl(QString::fromUtf8(input)));
-    if (module != module.toLower())
-        return QStringLiteral("a module that is not lower case");
+    static const QStringList known{"study", "unlock", "clock", "screensaver", "music", "ads", "adblock"};
+    if (!known.contains(module) && DeepLink::requestOf(module) != DeepLink::Request::openStore)
+        return QStringLiteral("a module outside the known set acted on");
+    // What the store would send for this module reads back as the same module.
+    if (!module.isEmpty() && DeepLink::moduleOf(DeepLink::installLink(module)) != module.toLower())
+        return QStringLiteral("a module that does not survive its own link");
     return {};
 }
 
 QString tvReadings(const QByteArray &input)
 {
     const QString output = QString::fromUtf8(input);
-    if (const auto version = TvReadings::versionName(output)) {
-        if (!output.contains(QStringLiteral("versionName=") + *version))
-            return QStringLiteral("a version that is not the word after versionName=");
-        for (const QChar c : *version)
-            if (c.isSpace())
-                return QStringLiteral("a version with a blank in it");
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    const auto version = TvReadings::versionName(output);
+    if (version.has_value() != output.contains(QLatin1String("versionName=")))
+        return QStringLiteral("a version found where none is written, or missed");
+    if (version) {
+        // The first line naming a version holds it, right after the marker and up to a blank.
+        const QString first = *std::find_if(lines.cbegin(), lines.cend(),
+                                             [](const QString &l) { return l.contains(QLatin1String("versionName=")); });
+        const QString after = first.mid(first.indexOf(QLatin1String("versionName=")) + 12);
+        if (!after.startsWith(*version))
+            return QStringLiteral("a version that is not the word after the first versionName=");
+        if (std::any_of(version->cbegin(), version->cend(), [](QChar c) { return c.isSpace(); })
+            || (after.size() > version->size() && !after.at(version->size()).isSpace()))
+            return QStringLiteral("a version that does not stop at the first blank");
     }
-    for (const QString &name : TvReadings::trackNames(output)) {
-        if (name.isEmpty() || name.contains(QLatin1Char('\n')))
-            return QStringLiteral("a track name that is empty or runs over a line end");
-        if (name.contains(QLatin1String("No such")) || !output.contains(name))
-            return QStringLiteral("a track name that is an error line or not in the listing");
+    // Every track is a line of the listing less one trailing CR, and no such
+    // line is left out unless it is empty or an error line.
+    QStringList expectedTracks;
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty() && !line.contains(QLatin1String("No such")))
+            expectedTracks.append(line);
     }
+    if (TvReadings::trackNames(output) != expectedTracks)
+        return QStringLiteral("track names that are not the listing's lines less one trailing CR");
     const TvReadings::InstallAnswer answer = TvReadings::installAnswer(output);
     if ((answer == TvReadings::InstallAnswer::success) != output.contains(QLatin1String("Success")))
         return QStringLiteral("an install counted as done without Success, or refused with it");
@@ -86,9 +104,9 @@ QString tvReadings(const QByteArray &input)
         return QStringLiteral("a screensaver on without a 1 in the value");
     if (TvReadings::broadcastCompleted(output) && !output.contains(QLatin1String("Broadcast completed")))
         return QStringLiteral("a broadcast confirmed that the TV never confirmed");
-    const QStringList lines = QString(output).replace(QLatin1Char('\t'), QLatin1String("  ")).split(QLatin1Char('\n'));
+    const QStringList shownLines = QString(output).replace(QLatin1Char('\t'), QLatin1String("  ")).split(QLatin1Char('\n'));
     for (const QString &service : TvReadings::mdnsServices(output))
-        if (!service.contains(QLatin1String("_adb")) || service.contains(QLatin1Char('\t')) || !lines.contains(service))
+        if (!service.contains(QLatin1String("_adb")) || service.contains(QLatin1Char('\t')) || !shownLines.contains(service))
             return QStringLiteral("an mdns entry that is not an _adb line of the output");
     if (const auto number = TextUtil::decimalInt64(output)) {
         const QString digits = output.startsWith(QLatin1Char('+')) ? output.mid(1) : output;

@@ -17,25 +17,32 @@ QCoro::Task<> handle(HelperModel &model, QUrl url)
     }
     co_await model.refreshAllStates();
 
-    if (module == QLatin1String("study") || module == QLatin1String("unlock")) {
+    switch (DeepLink::requestOf(module)) {
+    case DeepLink::Request::installStudy:
         model.set(&ModelState::tab, Tab::study);
         co_await model.installAll();
-    } else if (module == QLatin1String("clock") || module == QLatin1String("screensaver")) {
+        break;
+    case DeepLink::Request::showClock: {
         model.set(&ModelState::tab, Tab::screensaver);
         bool installed = true;
         if (model.state().ticaraVersion == QStringLiteral("未安装"))
             installed = (co_await model.installTicara()).ok;
         if (installed)
             co_await model.startClockOverlay();
-    } else if (module == QLatin1String("music")) {
+        break;
+    }
+    case DeepLink::Request::playMusic:
         model.set(&ModelState::tab, Tab::music);
         co_await model.playMusic();
-    } else if (module == QLatin1String("ads") || module == QLatin1String("adblock")) {
+        break;
+    case DeepLink::Request::blockAds:
         model.set(&ModelState::tab, Tab::ads);
         co_await model.enableAdBlock();
-    } else {
+        break;
+    case DeepLink::Request::openStore:
         model.set(&ModelState::tab, Tab::store);
         model.set(&ModelState::toast, QStringLiteral("请在应用市场里选择要安装的应用"));
+        break;
     }
 }
 
