@@ -8,6 +8,10 @@ bash scripts/deps.sh --tests
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 
+# Every fuzz target must still build and survive a short run on its seeds and
+# kept inputs (the long runs are `bash scripts/fuzz.sh`).
+bash scripts/fuzz.sh "${QRL_FUZZ_SMOKE_RUNS:-20000}"
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/home"

@@ -25,6 +25,7 @@ private slots:
     void storedAddressChosenAtStart();
     void lateCheckDoesNotUndoADisconnect();
     void operationKeepsTheTvItStartedWith();
+    void periodicCheckFindsATvThatCameUp();
 };
 
 namespace {
@@ -287,6 +288,28 @@ void DeviceConnectionTest::operationKeepsTheTvItStartedWith()
     QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.tv.brevant/.StudyDream"));
     // What the first TV read back is not shown as the second TV's state.
     QVERIFY(!model.state().screensaverOn);
+}
+
+void DeviceConnectionTest::periodicCheckFindsATvThatCameUp()
+{
+    IsolatedApp app;
+    // adb lists the TV once the marker exists.
+    app.adb.respond("here=$(dirname \"$0\")\n"
+                    "echo 'List of devices attached'\n"
+                    "[ -f \"$here/up\" ] && echo '10.0.0.7:5555 device model:Living_Room'\n"
+                    "true");
+    const int standard = HelperModel::deviceCheckIntervalMs();
+    QCOMPARE(standard, 8000);
+    HelperModel::deviceCheckIntervalMs() = 150;
+    HelperModel model;
+    HelperModel::deviceCheckIntervalMs() = standard;
+    settle(model);
+    QVERIFY(!model.state().deviceSerial);
+
+    writeFile(app.resource("up"), "");
+    // Nothing but the model's own timer runs the check.
+    QTRY_COMPARE_WITH_TIMEOUT(model.state().deviceSerial, std::optional<QString>("10.0.0.7:5555"), 3000);
+    QVERIFY(logLines(model).contains("ok:电视已连接：Living Room（10.0.0.7:5555）"));
 }
 
 QTEST_GUILESS_MAIN(DeviceConnectionTest)

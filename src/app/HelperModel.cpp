@@ -23,7 +23,6 @@ using S = ModelState;
 namespace {
 
 constexpr qsizetype kMaxLogLines = 500;
-constexpr int kDeviceCheckIntervalMs = 8000;
 const QString kConnectFirst = QStringLiteral("先连接电视");
 
 // The app's way to the TV: the real adb, the model's run log and busy line.
@@ -84,7 +83,7 @@ HelperModel::HelperModel(QObject *parent)
     QMetaObject::invokeMethod(this, [this] { runStartup(); }, Qt::QueuedConnection);
 
     ticker_ = new QTimer(this);
-    ticker_->setInterval(kDeviceCheckIntervalMs);
+    ticker_->setInterval(deviceCheckIntervalMs());
     QObject::connect(ticker_, &QTimer::timeout, this, [self = QPointer<HelperModel>(this)] {
         if (self)
             self->refreshDevice(true);
@@ -93,6 +92,12 @@ HelperModel::HelperModel(QObject *parent)
 }
 
 HelperModel::~HelperModel() = default;
+
+int &HelperModel::deviceCheckIntervalMs()
+{
+    static int interval = 8000;
+    return interval;
+}
 
 // ---- Run log and how outcomes are shown --------------------------------
 

@@ -31,6 +31,9 @@ public:
     ~HelperModel() override;
 
     const ModelState &state() const { return state_; }
+    // How often the model looks for the TV (8 s unless changed before the
+    // model is made; tests shorten it).
+    static int &deviceCheckIntervalMs();
     bool startupFinished() const { return startupFinished_; }
 
     // Assigns a published field and tells the observers when the value changed.
