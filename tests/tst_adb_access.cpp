@@ -1,4 +1,7 @@
 #include <QTest>
+#include <QTemporaryDir>
+
+#include "tvlink/AdbAccess.h"
 
 #include "app/HelperModel.h"
 #include "support/TestSupport.h"
@@ -44,8 +47,20 @@ void AdbAccessTest::nonExecutableShippedAdbIsSkipped()
     IsolatedApp app;
     QCOMPARE(HelperModel::adbPath(), std::optional(app.adb.path()));
     QFile::setPermissions(app.adb.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const auto path = HelperModel::adbPath();
-    QVERIFY(path != std::optional(app.adb.path()));
+    // The search goes on to the installed adb (the test machine has Debian's).
+    QCOMPARE(HelperModel::adbPath(), AdbAccess::firstExecutable(AdbAccess::adbCandidates()));
+    QVERIFY(HelperModel::adbPath().has_value());
+
+    // Missing, not executable, a folder: each is passed over; none usable: no adb at all.
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing"), plain = dir.filePath("plain"), folder = dir.filePath("folder"),
+                  tool = dir.filePath("tool");
+    writeFile(plain, "#!/bin/sh\n");
+    QDir(dir.path()).mkdir("folder");
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFile(tool, "#!/bin/sh\n", true);
+    QCOMPARE(AdbAccess::firstExecutable({missing, plain, folder, tool}), std::optional(tool));
+    QCOMPARE(AdbAccess::firstExecutable({missing, plain, folder}), std::nullopt);
 }
 
 void AdbAccessTest::packagesAreFoundInResources()

@@ -326,6 +326,15 @@ void AgentTest::startupMessageEndToEnd()
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
     QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString("dns.adguard-dns.com"));
     QCOMPARE(w.chat(model).last(), QString("result:✅ 广告拦截已开启"));
+
+    // Set but empty: nothing is said at start.
+    w.service.requests.clear();
+    w.app.env.set("BR_AGENT_MSG", "");
+    HelperModel quiet;
+    settle(quiet);
+    QVERIFY(quiet.state().agentMessages.isEmpty());
+    for (const auto &request : w.service.requests)
+        QVERIFY(request.path != kAgentPath);
 }
 
 QTEST_GUILESS_MAIN(AgentTest)

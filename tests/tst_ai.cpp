@@ -56,6 +56,7 @@ private slots:
     void chatRequestAsTheServiceSeesIt();
     void generationOutcomes_data();
     void generationOutcomes();
+    void settingsWithoutQuestions();
     void noKeyOpensTheSheetOnly();
     void blankRequestSendsNothing();
     void balance_data();
@@ -176,6 +177,21 @@ void AiTest::generationOutcomes()
     QCOMPARE(s.showRecharge, sheet);
     QCOMPARE(s.errorText, sheet ? std::nullopt : std::optional(logged));
     QCOMPARE(s.keyInvalid, status == 401);
+}
+
+void AiTest::settingsWithoutQuestions()
+{
+    // Only the settings changed: Brevant keeps asking its own questions.
+    AiWorld w;
+    w.service.on(kChat, Reply{200, chatReply(R"({"target":10,"minutes":30})")});
+    w.m().set(&ModelState::apiKey, QString("sk-test"));
+    QVERIFY(await(w.m().generate()).ok);
+    const ModelState &s = w.m().state();
+    QVERIFY(s.generated && s.generated->questions.isEmpty());
+    QCOMPARE(s.generated->target, 10);
+    QCOMPARE(s.generated->minutes, 30);
+    QVERIFY(logLines(w.m()).at(1).startsWith("ok:AI 生成了 0 道题（"));
+    QVERIFY(!s.errorText);
 }
 
 void AiTest::noKeyOpensTheSheetOnly()

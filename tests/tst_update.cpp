@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "update/RunningBundle.h"
 #include <sodium.h>
 
 #include "BuildSettings.h"
@@ -121,6 +123,7 @@ private slots:
     void buildWithoutPublisherKeyRefuses();
     void notRunningFromABundle();
     void nothingToInstall();
+    void runningBundleFromItsLayout();
 };
 
 void UpdateTest::versions_data()
@@ -332,6 +335,25 @@ void UpdateTest::nothingToInstall()
     await(w.model->performUpdate());
     QVERIFY(!w.model->state().updating && !w.model->state().errorText);
     QCOMPARE(w.model->state().logs.size(), logs);
+}
+
+void UpdateTest::runningBundleFromItsLayout()
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("Quorrel.app/bin");
+    QDir(root.path()).mkpath("Quorrel.app/resources");
+    QDir(root.path()).mkpath("build/bin");
+    QDir(root.path()).mkpath("build/share/quorrel");
+    QDir(root.path()).mkpath("Bare.app/bin");
+    const QString bundle = QFileInfo(root.filePath("Quorrel.app")).absoluteFilePath();
+    QCOMPARE(runningBundleOf(root.filePath("Quorrel.app/bin")), bundle);
+    QCOMPARE(runningBundleOf(root.filePath("build/bin")), QString());  // a build tree is no bundle
+    QCOMPARE(runningBundleOf(root.filePath("Bare.app/bin")), QString()); // no resources
+    // A bundle the user cannot replace is not offered for the swap.
+    QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(root.path()).isWritable()) // root may write anyway
+        QCOMPARE(runningBundleOf(root.filePath("Quorrel.app/bin")), QString());
+    QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QTEST_GUILESS_MAIN(UpdateTest)

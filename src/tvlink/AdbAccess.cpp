@@ -31,15 +31,23 @@ std::optional<QString> adbPath()
             return pinned.filePath();
         return std::nullopt;
     }
+    return firstExecutable(QStringList{QDir(resources()).filePath(QStringLiteral("adb"))} + adbCandidates());
+}
+
+QStringList adbCandidates()
+{
     const QString home = QDir::homePath();
-    const QStringList candidates{
-        QDir(resources()).filePath(QStringLiteral("adb")),
+    return {
         QStringLiteral("/opt/homebrew/bin/adb"),
         QStringLiteral("/usr/local/bin/adb"),
         home + QStringLiteral("/Library/Android/sdk/platform-tools/adb"),
         QStringLiteral("/usr/bin/adb"),
         home + QStringLiteral("/Android/Sdk/platform-tools/adb"),
     };
+}
+
+std::optional<QString> firstExecutable(const QStringList &candidates)
+{
     for (const QString &candidate : candidates) {
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Where the app finds adb and the TV apps' packages.
@@ -10,6 +11,10 @@ QString resources();
 // BR_ADB when set (and nothing else then), else the first executable
 // candidate: the resources' copy, then the usual install locations.
 std::optional<QString> adbPath();
+// The places adb is looked for, in order, after the resources' own copy.
+QStringList adbCandidates();
+// The first of `candidates` that is an executable file.
+std::optional<QString> firstExecutable(const QStringList &candidates);
 // A file of that name among the resources, when it exists.
 std::optional<QString> resourceFile(const QString &name);
 

@@ -15,6 +15,7 @@
 #include <chrono>
 
 #include "BundleSignature.h"
+#include "RunningBundle.h"
 #include "SwapScript.h"
 #include "app/HttpUtil.h"
 #include "app/RuntimeConfig.h"
@@ -30,21 +31,9 @@ struct UpdateFailure {
     QString description;
 };
 
-// The bundle the app runs from: <bundle>/bin/quorrel with <bundle>/resources,
-// in a folder named *.app that the user may replace.
-QString runningBundle()
-{
-    const QFileInfo bundle(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
-    if (bundle.suffix() != QLatin1String("app") || !QFileInfo(bundle.filePath() + QStringLiteral("/resources")).isDir())
-        return {};
-    if (!bundle.isWritable() || !QFileInfo(bundle.absolutePath()).isWritable())
-        return {};
-    return bundle.absoluteFilePath();
-}
-
 HelperModel::UpdateHost defaultHost()
 {
-    return {runningBundle, [] { return QCoreApplication::applicationPid(); }, [] { QCoreApplication::quit(); }};
+    return {[] { return runningBundleOf(QCoreApplication::applicationDirPath()); }, [] { return QCoreApplication::applicationPid(); }, [] { QCoreApplication::quit(); }};
 }
 
 // The first entry directly inside `folder` whose extension is exactly "app".
