@@ -99,8 +99,8 @@ int main(int argc, char *argv[])
                 shellMs, appMs / shellMs);
     std::printf("pushMusic 10 x 5 MB: %.1f MB/s; adb push: %.1f MB/s; ratio %.3f (target >= 0.95)\n",
                 megabytes / appSeconds, megabytes / directSeconds, directSeconds / appSeconds);
-    std::printf("longest UI-thread block: %.1f ms during refresh, %.1f ms during push (target <= 16)\n", refreshBlocked,
-                pushBlocked);
+    std::printf("longest UI-thread block during refresh: %.1f ms (target <= 16)\n", refreshBlocked);
+    std::printf("longest UI-thread block during push: %.1f ms (target <= 16)\n", pushBlocked);
     std::printf("latest 5 ms timer, waits for a CPU included: %.1f ms during refresh, %.1f ms during push\n", refreshLate,
                 pushLate);
     return 0;

@@ -15,7 +15,25 @@ for bench in bench_tvsim bench_features bench_window; do
 done
 echo
 echo "== All figures"
-printf '%-60s | %s\n' "measure" "figure (target)"
-sed -E 's/^([^:]*): (.*)$/\1|\2/' "$results" | while IFS='|' read -r what figure; do
-  printf '%-60s | %s\n' "$what" "$figure"
-done
+# A line that names a target "(target OP LIMIT)" is judged on the last number
+# before it; the run fails when any target is missed.
+awk -F': ' '
+  {
+    what = $1; figure = substr($0, length($1) + 3)
+    verdict = ""
+    if (match(figure, /\(target (<=|>=|<|>) [0-9.]+\)/)) {
+      split(substr(figure, RSTART + 8, RLENGTH - 9), t, " ")
+      before = substr(figure, 1, RSTART - 1)
+      n = split(before, words, /[^0-9.]+/)
+      value = ""
+      for (i = n; i >= 1; i--) if (words[i] ~ /^[0-9]+(\.[0-9]+)?$/) { value = words[i] + 0; break }
+      limit = t[2] + 0
+      ok = (t[1] == "<=" && value <= limit) || (t[1] == ">=" && value >= limit) ||
+           (t[1] == "<" && value < limit) || (t[1] == ">" && value > limit)
+      verdict = (value == "" ? "missed (no figure)" : (ok ? "met" : "missed"))
+      if (verdict != "met") missed++
+    }
+    printf "%-55s | %-75s | %s\n", what, figure, verdict
+  }
+  END { if (missed) { printf "\n%d target(s) missed\n", missed; exit 1 } }
+' "$results"
