@@ -26,7 +26,7 @@ private slots:
     void pushDeliversWhatWasGeneratedWhenItStarted();
     void pushWithoutBrevantFails();
     void pushToAnUnreachableTvFails();
-    void clearSendsTheResetDocumentAndAlwaysConfirms();
+    void clearSendsTheResetDocumentAndSaysWhenItCannot();
 };
 
 void ConfigPushTest::pushDeliversTheExactDocument()
@@ -119,7 +119,7 @@ void ConfigPushTest::pushToAnUnreachableTvFails()
     QVERIFY(!model.state().toast && !model.state().pushing);
 }
 
-void ConfigPushTest::clearSendsTheResetDocumentAndAlwaysConfirms()
+void ConfigPushTest::clearSendsTheResetDocumentAndSaysWhenItCannot()
 {
     TvWorld w;
     w.tv.install(SimulatedTv::brevant());
@@ -132,8 +132,10 @@ void ConfigPushTest::clearSendsTheResetDocumentAndAlwaysConfirms()
 
     model.set(&ModelState::toast, std::nullopt);
     w.tv.setOnline(false);
-    await(model.clearRemoteConfig());
-    QCOMPARE(model.state().toast, std::optional<QString>("已恢复默认出题"));
+    QVERIFY(!await(model.clearRemoteConfig()).ok);
+    QVERIFY(!model.state().toast);
+    QVERIFY2(model.state().errorText && model.state().errorText->startsWith("恢复默认出题失败：error:"),
+             qPrintable(model.state().errorText.value_or("")));
 }
 
 QTEST_GUILESS_MAIN(ConfigPushTest)

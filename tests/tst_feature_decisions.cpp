@@ -77,6 +77,8 @@ private slots:
     void flipClock();
     void music();
     void configPush();
+    void failuresAreNotSuccesses();
+    void failedReadsChangeNothing();
 };
 
 void FeatureDecisionsTest::adBlock()
@@ -99,8 +101,13 @@ void FeatureDecisionsTest::adBlock()
             co_return change.outcome;
         });
     }
-    check({"disable", {}, true, "已关闭广告拦截", {"private_dns_mode off", "private_dns_specifier ''"}, {}},
-          outcomeOf<AdBlock::Change>(AdBlock::disable));
+    const Run disable = outcomeOf<AdBlock::Change>(AdBlock::disable);
+    check({"disable", {{"get global private_dns_mode", printed("off")}}, true, "已关闭广告拦截",
+           {"private_dns_mode off", "private_dns_specifier ''"}, {}},
+          disable);
+    check({"disable that did not take", {{"get global private_dns_mode", printed("hostname")}}, false,
+           "关闭广告拦截没生效：电视的私人 DNS 还是 hostname", {}, {}},
+          disable);
 }
 
 void FeatureDecisionsTest::adBlockReadings()
@@ -120,7 +127,7 @@ void FeatureDecisionsTest::adBlockReadings()
     };
     for (const Reading &r : readings) {
         ScriptedSession s(r.script);
-        QCOMPARE(await(AdBlock::read(s.session)), r.expected);
+        QCOMPARE(await(AdBlock::read(s.session)).value, std::optional(r.expected));
     }
     QVERIFY(AdBlock::isOn({"hostname", "dns.adguard-dns.com", 30}));
     QVERIFY(!AdBlock::isOn({"opportunistic", "dns.adguard-dns.com", 30}));
@@ -184,7 +191,7 @@ void FeatureDecisionsTest::studyAppSetup()
 
     ScriptedSession old({{"set-home-activity", CmdResult{QString(), "Unknown command: set-home-activity", 255}}});
     const Outcome outcome = await(StudyApp::applySetup(old.session));
-    QCOMPARE(outcome, Outcome::failure());
+    QCOMPARE(outcome, Outcome::failure("1 条设置命令失败（老电视可能不支持「设为桌面」）\nUnknown command: set-home-activity"));
     QCOMPARE(old.tv->calls.size(), 6); // the other steps still run
     QVERIFY(old.tv->logs.contains("warn:1 条设置命令失败（老电视可能不支持「设为桌面」）"));
 }
@@ -214,9 +221,9 @@ void FeatureDecisionsTest::flipClock()
           FlipClock::startOverlay);
 
     ScriptedSession s({{"dumpsys package", printed("versionName=1.4")}, {"grep OverlayClockService", printed("  * ServiceRecord{…}")}});
-    QCOMPARE(await(FlipClock::read(s.session)), (FlipClock::State{"1.4", true}));
+    QCOMPARE(await(FlipClock::read(s.session)).value, std::optional(FlipClock::State{"1.4", true}));
     ScriptedSession none;
-    QCOMPARE(await(FlipClock::read(none.session)), (FlipClock::State{"未安装", false}));
+    QCOMPARE(await(FlipClock::read(none.session)).value, std::optional(FlipClock::State{"未安装", false}));
 }
 
 void FeatureDecisionsTest::music()
@@ -250,6 +257,74 @@ void FeatureDecisionsTest::configPush()
     };
     for (const Case &c : cases)
         check(c, [config](TvSession tv) { return ConfigPush::push(tv, config); });
+}
+
+// Every change fails the same way on a TV that adb cannot reach, that does not
+// answer in time, or whose tool says "Error" while exiting 0.
+void FeatureDecisionsTest::failuresAreNotSuccesses()
+{
+    const CmdResult offline = adbError("error: device offline");
+    const CmdResult late{QString(), QString(), 15, true};
+    const CmdResult amError = printed("Starting: Intent { cmp=com.tv.brevant/.MusicActivity }\n"
+                                      "Error type 3\nError: Activity class {com.tv.brevant/.MusicActivity} does not exist.");
+    struct Op {
+        const char *name;
+        Run run;
+        QString failurePrefix;
+    };
+    const QList<Op> ops{
+        {"enable ad block", [](TvSession tv) -> QCoro::Task<Outcome> {
+             const AdBlock::Change c = co_await AdBlock::enable(tv, 30, QStringLiteral("dns.adguard-dns.com"));
+             co_return c.outcome;
+         }, "开启广告拦截失败："},
+        {"disable ad block", outcomeOf<AdBlock::Change>(AdBlock::disable), "关闭广告拦截失败："},
+        {"enable screensaver", outcomeOf<QuizScreensaver::Change>(QuizScreensaver::enable), "开启屏保失败："},
+        {"disable screensaver", outcomeOf<QuizScreensaver::Change>(QuizScreensaver::disable), "关闭屏保失败："},
+        {"clock as screensaver", outcomeOf<QuizScreensaver::Change>(FlipClock::setAsScreensaver), "设置翻页时钟屏保失败："},
+        {"stop overlay", FlipClock::stopOverlay, "关闭时钟失败："},
+        {"uninstall clock", outcomeOf<FlipClock::Change>(FlipClock::uninstall), "卸载翻页时钟失败："},
+        {"uninstall Brevant", [](TvSession tv) -> QCoro::Task<Outcome> {
+             const StudyApp::Installed r = co_await StudyApp::uninstall(tv);
+             co_return r.outcome;
+         }, "卸载失败："},
+        {"launch", StudyApp::launch, "打开 Brevant 失败："},
+        {"play", TvMusic::play, "启动播放器失败："},
+        {"stop music", TvMusic::stop, "停止音乐失败："},
+        {"clear music", [](TvSession tv) -> QCoro::Task<Outcome> {
+             const TvMusic::Cleared c = co_await TvMusic::clear(tv);
+             co_return c.outcome;
+         }, "清空音乐失败："},
+        {"reset questions", ConfigPush::clear, "恢复默认出题失败："},
+    };
+    for (const Op &op : ops) {
+        check({op.name, {{"", offline}}, false, op.failurePrefix + "error: device offline", {}, {}}, op.run);
+        check({op.name, {{"", late}}, false, op.failurePrefix + "电视没有及时回应（超时）", {}, {}}, op.run);
+    }
+    check({"am says Error and exits 0", {{"MusicActivity", amError}}, false, "启动播放器失败：…", {}, {}}, TvMusic::play);
+    check({"overlay start offline", {{"", offline}}, false, "启动时钟失败：error: device offline", {}, {"startservice"}},
+          FlipClock::startOverlay);
+    // A service that was not running counts as stopped.
+    check({"overlay already gone", {{"stopservice", CmdResult{"Stopping service: Intent { cmp=com.ticara.screensaver/.OverlayClockService }\n"
+                                                               "Service not stopped: was not running.", QString(), 255}}},
+           true, "翻页时钟已关闭", {}, {}},
+          FlipClock::stopOverlay);
+}
+
+void FeatureDecisionsTest::failedReadsChangeNothing()
+{
+    const CmdResult offline = adbError("error: device offline");
+    ScriptedSession s({{"", offline}});
+    QVERIFY(!await(AdBlock::read(s.session)).value);
+    QVERIFY(!await(QuizScreensaver::read(s.session)).value);
+    QVERIFY(!await(FlipClock::read(s.session)).value);
+    QVERIFY(!await(StudyApp::readVersion(s.session)).value);
+    QVERIFY(!await(TvMusic::list(s.session)).value);
+    // "1" in an error is no screensaver that is on.
+    ScriptedSession odd({{"screensaver_enabled", adbError("error: device 'tv:5551' not found")}});
+    QVERIFY(!await(QuizScreensaver::read(odd.session)).value);
+    // A folder not made yet is an empty list, not a failure.
+    ScriptedSession fresh({{"ls -1", CmdResult{QString(), QString(), 1}}});
+    QCOMPARE(await(TvMusic::list(fresh.session)).value, std::optional(QStringList()));
 }
 
 QTEST_GUILESS_MAIN(FeatureDecisionsTest)

@@ -128,7 +128,7 @@ void StudyAppInstallTest::setupOnATvThatRejectsTheHomeActivity()
     QCOMPARE(logLines(model).last(), "warn:1" + kSetupFailed);
     QVERIFY(logLines(model).contains("warn:Unknown command: set-home-activity"));
     QVERIFY(!model.state().toast);
-    QVERIFY(!model.state().errorText);
+    QCOMPARE(model.state().errorText, std::optional("1" + kSetupFailed + "\nUnknown command: set-home-activity"));
 }
 
 void StudyAppInstallTest::uninstallThenVersionIsNotInstalled()

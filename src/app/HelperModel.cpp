@@ -282,7 +282,9 @@ QCoro::Task<> HelperModel::detectVersion()
     const auto tv = session();
     if (!tv)
         co_return;
-    applyInstalledVersion(*tv, co_await StudyApp::readVersion(*tv));
+    const TvRead<QString> version = co_await StudyApp::readVersion(*tv);
+    if (version.value)
+        applyInstalledVersion(*tv, *version.value);
 }
 
 QCoro::Task<> HelperModel::refreshAllStates()
@@ -392,8 +394,10 @@ QCoro::Task<Outcome> HelperModel::uninstall()
     const auto tv = requireSession();
     if (!tv)
         co_return Outcome::failure(kConnectFirst);
-    applyInstalledVersion(*tv, co_await StudyApp::uninstall(*tv));
-    co_return Outcome::success();
+    const StudyApp::Installed removed = co_await StudyApp::uninstall(*tv);
+    if (removed.version)
+        applyInstalledVersion(*tv, *removed.version);
+    co_return present(removed.outcome);
 }
 
 QCoro::Task<Outcome> HelperModel::launchApp()
@@ -411,7 +415,9 @@ QCoro::Task<> HelperModel::refreshAdState()
     const auto tv = session();
     if (!tv)
         co_return;
-    applyAdState(*tv, co_await AdBlock::read(*tv));
+    const TvRead<AdBlock::State> read = co_await AdBlock::read(*tv);
+    if (read.value)
+        applyAdState(*tv, *read.value);
 }
 
 QCoro::Task<Outcome> HelperModel::enableAdBlock()
@@ -444,7 +450,9 @@ QCoro::Task<> HelperModel::refreshScreensaverState()
     const auto tv = session();
     if (!tv)
         co_return;
-    applyScreensaverState(*tv, co_await QuizScreensaver::read(*tv));
+    const TvRead<QuizScreensaver::State> read = co_await QuizScreensaver::read(*tv);
+    if (read.value)
+        applyScreensaverState(*tv, *read.value);
 }
 
 QCoro::Task<Outcome> HelperModel::enableScreensaver()
@@ -464,7 +472,9 @@ QCoro::Task<> HelperModel::refreshTicaraState()
     const auto tv = session();
     if (!tv)
         co_return;
-    applyClockState(*tv, co_await FlipClock::read(*tv));
+    const TvRead<FlipClock::State> read = co_await FlipClock::read(*tv);
+    if (read.value)
+        applyClockState(*tv, *read.value);
 }
 
 QCoro::Task<Outcome> HelperModel::installTicara()
@@ -542,15 +552,18 @@ QCoro::Task<Outcome> HelperModel::pushMusic(QList<QUrl> urls)
         co_return Outcome::failure(kConnectFirst);
     set(&S::musicBusy, true);
     const TvMusic::Pushed pushed = co_await TvMusic::push(*tv, urls);
-    applyTracks(*tv, pushed.tracks);
+    if (pushed.tracks)
+        applyTracks(*tv, *pushed.tracks);
     if (pushed.count == 0) {
         set(&S::musicBusy, false);
         co_return Outcome::failure();
     }
-    present(Outcome::success(QStringLiteral("已推送 ") + QString::number(pushed.count) + QStringLiteral(" 首，正在电视上播放")));
-    const Outcome playing = present(co_await TvMusic::play(*tv));
+    // The songs are said to play only once the player has started.
+    const Outcome playing = co_await TvMusic::play(*tv);
+    if (playing.ok)
+        present(Outcome::success(QStringLiteral("已推送 ") + QString::number(pushed.count) + QStringLiteral(" 首，正在电视上播放")));
     set(&S::musicBusy, false);
-    co_return playing;
+    co_return present(playing);
 }
 
 QCoro::Task<Outcome> HelperModel::playMusic()
@@ -574,8 +587,10 @@ QCoro::Task<Outcome> HelperModel::clearMusic()
     const auto tv = requireSession();
     if (!tv)
         co_return Outcome::failure(kConnectFirst);
-    applyTracks(*tv, co_await TvMusic::clear(*tv));
-    co_return present(Outcome::success(QStringLiteral("已清空电视上的音乐")));
+    const TvMusic::Cleared cleared = co_await TvMusic::clear(*tv);
+    if (cleared.tracks)
+        applyTracks(*tv, *cleared.tracks);
+    co_return present(cleared.outcome);
 }
 
 QCoro::Task<> HelperModel::refreshMusicList()
@@ -583,7 +598,9 @@ QCoro::Task<> HelperModel::refreshMusicList()
     const auto tv = session();
     if (!tv)
         co_return;
-    applyTracks(*tv, co_await TvMusic::list(*tv));
+    const TvRead<QStringList> tracks = co_await TvMusic::list(*tv);
+    if (tracks.value)
+        applyTracks(*tv, *tracks.value);
 }
 
 // ---- Quiz configuration ------------------------------------------------

@@ -22,7 +22,7 @@ struct Change {
     std::optional<State> readBack; // the TV's state after the change, when it was read
 };
 
-QCoro::Task<State> read(TvSession tv);
+QCoro::Task<TvRead<State>> read(TvSession tv);
 // `sdk` is what the window last read; 1–27 cannot do private DNS.
 QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost);
 QCoro::Task<Change> disable(TvSession tv);

@@ -19,13 +19,19 @@ QString shellQuotedMainActivity()
 }
 }
 
-QCoro::Task<State> read(TvSession tv)
+QCoro::Task<TvRead<State>> read(TvSession tv)
 {
-    const PackageVersionRead read = co_await readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
+    const PackageVersionRead version = co_await readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
     const CmdResult services = co_await tv.shell(QStringLiteral("dumpsys activity services ")
                                                  + QLatin1String(Tv::Ticara::package) + QStringLiteral(" | grep ")
                                                  + QLatin1String(Tv::Ticara::overlayServiceName));
-    co_return State{read.version.value_or(QStringLiteral("未安装")), TvReadings::overlayServiceListed(services.out)};
+    if (!version.answered)
+        co_return TvRead<State>::failed(version.failure);
+    if (const auto failure = TvReadings::readFailure(services))
+        co_return TvRead<State>::failed(*failure);
+    co_return TvRead<State>{State{version.version.value_or(QStringLiteral("未安装")),
+                                  TvReadings::overlayServiceListed(services.out)},
+                            QString()};
 }
 
 QCoro::Task<Change> install(TvSession tv, std::optional<QString> apk)
@@ -40,43 +46,62 @@ QCoro::Task<Change> install(TvSession tv, std::optional<QString> apk)
     if (TvReadings::installAnswer(t) != TvReadings::InstallAnswer::success)
         co_return Change{Outcome::failure(QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(t, 500)), std::nullopt};
     tv.log(LogKind::ok, QStringLiteral("翻页时钟已安装"));
-    const State after = co_await read(tv);
-    co_return Change{Outcome::success(QStringLiteral("翻页时钟已安装")), after};
+    const TvRead<State> after = co_await read(tv);
+    co_return Change{Outcome::success(QStringLiteral("翻页时钟已安装")), after.value};
 }
 
 QCoro::Task<Change> uninstall(TvSession tv)
 {
     const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Ticara::package)};
-    co_await tv.adb(tv.target(args), 60, true);
-    const State after = co_await read(tv);
-    co_return Change{Outcome::success(), after};
+    const CmdResult result = co_await tv.adb(tv.target(args), 60, true);
+    const TvRead<State> after = co_await read(tv);
+    auto failure = TvReadings::commandFailure(result);
+    if (!failure && !result.text().contains(QLatin1String("Success")))
+        failure = TextUtil::lastGraphemes(result.text(), 300);
+    if (failure)
+        co_return Change{Outcome::failure(QStringLiteral("卸载翻页时钟失败：") + *failure), after.value};
+    co_return Change{Outcome::success(), after.value};
 }
 
 QCoro::Task<Outcome> startOverlay(TvSession tv)
 {
-    co_await tv.shell(QStringLiteral("appops set ") + QLatin1String(Tv::Ticara::package)
-                      + QStringLiteral(" SYSTEM_ALERT_WINDOW allow"));
-    co_await tv.shell(QStringLiteral("am start -n ") + shellQuotedMainActivity());
+    const QStringList prepare{QStringLiteral("appops set ") + QLatin1String(Tv::Ticara::package)
+                                  + QStringLiteral(" SYSTEM_ALERT_WINDOW allow"),
+                              QStringLiteral("am start -n ") + shellQuotedMainActivity()};
+    for (const QString &command : prepare) {
+        // What these answer is not the point, but a TV that cannot be reached ends it here.
+        const CmdResult result = co_await tv.shell(command);
+        if (const auto failure = TvReadings::readFailure(result))
+            co_return Outcome::failure(QStringLiteral("启动时钟失败：") + *failure);
+    }
     co_await QCoro::sleepFor(1500ms); // let the clock's activity come up before its service
-    const QString t =
-        (co_await tv.shell(QStringLiteral("am startservice -n ") + QLatin1String(Tv::Ticara::overlayService))).text();
-    if (t.contains(QLatin1String("Error")))
-        co_return Outcome::failure(QStringLiteral("启动时钟失败：") + t);
+    const CmdResult started = co_await tv.shell(QStringLiteral("am startservice -n ") + QLatin1String(Tv::Ticara::overlayService));
+    if (const auto failure = TvReadings::commandFailure(started))
+        co_return Outcome::failure(QStringLiteral("启动时钟失败：") + *failure);
     co_return Outcome::success(QStringLiteral("翻页时钟已显示在电视上"));
 }
 
 QCoro::Task<Outcome> stopOverlay(TvSession tv)
 {
-    co_await tv.shell(QStringLiteral("am stopservice -n ") + QLatin1String(Tv::Ticara::overlayService));
+    const CmdResult stopped = co_await tv.shell(QStringLiteral("am stopservice -n ") + QLatin1String(Tv::Ticara::overlayService));
+    // A service that was not running is as stopped as the parent wants it.
+    const bool wasNotRunning = stopped.text().contains(QLatin1String("was not running")) && !TvReadings::readFailure(stopped);
+    if (const auto failure = TvReadings::commandFailure(stopped); failure && !wasNotRunning)
+        co_return Outcome::failure(QStringLiteral("关闭时钟失败：") + *failure);
     co_return Outcome::success(QStringLiteral("翻页时钟已关闭"));
 }
 
 QCoro::Task<QuizScreensaver::Change> setAsScreensaver(TvSession tv)
 {
-    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverComponents, QLatin1String(Tv::Ticara::dream)));
-    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("1")));
-    const QuizScreensaver::State after = co_await QuizScreensaver::read(tv);
-    co_return QuizScreensaver::Change{Outcome::success(QStringLiteral("已把翻页时钟设为系统屏保")), after};
+    const QStringList writes{Tv::settingsPut(Tv::Setting::screensaverComponents, QLatin1String(Tv::Ticara::dream)),
+                             Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("1"))};
+    QuizScreensaver::Change change = co_await QuizScreensaver::apply(
+        tv, writes,
+        [](const QuizScreensaver::State &s) { return s.on && s.components.contains(QLatin1String("FlipClockDream")); },
+        QStringLiteral("设置翻页时钟屏保失败："), QStringLiteral("翻页时钟屏保没生效，部分电视会把屏保换成自己的。"));
+    if (change.outcome.ok)
+        change.outcome = Outcome::success(QStringLiteral("已把翻页时钟设为系统屏保"));
+    co_return change;
 }
 
 }

@@ -15,7 +15,7 @@ struct State {
     bool operator==(const State &) const = default;
 };
 
-QCoro::Task<State> read(TvSession tv);
+QCoro::Task<TvRead<State>> read(TvSession tv);
 
 struct Change {
     Outcome outcome;

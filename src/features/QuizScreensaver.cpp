@@ -5,31 +5,55 @@
 
 namespace QuizScreensaver {
 
-QCoro::Task<State> read(TvSession tv)
+QCoro::Task<TvRead<State>> read(TvSession tv)
 {
-    const QString enabled = (co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverEnabled))).text();
-    const QString components = (co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverComponents))).text();
-    co_return State{TvReadings::screensaverEnabled(enabled), TvReadings::settingValue(components)};
+    const CmdResult enabled = co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverEnabled));
+    const CmdResult components = co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverComponents));
+    for (const CmdResult *r : {&enabled, &components})
+        if (const auto failure = TvReadings::commandFailure(*r))
+            co_return TvRead<State>::failed(*failure);
+    co_return TvRead<State>{State{TvReadings::screensaverEnabled(enabled.text()), TvReadings::settingValue(components.text())},
+                            QString()};
+}
+
+QCoro::Task<Change> apply(TvSession tv, QStringList writes, bool (*took)(const State &), QString failurePrefix,
+                          QString notTaken)
+{
+    if (const auto failure = co_await runInOrder(tv, writes))
+        co_return Change{Outcome::failure(failurePrefix + *failure), std::nullopt};
+    const TvRead<State> after = co_await read(tv);
+    if (!after.value)
+        co_return Change{Outcome::failure(failurePrefix + after.failure), std::nullopt};
+    if (!took(*after.value))
+        co_return Change{Outcome::failure(notTaken), after.value};
+    co_return Change{Outcome::success(), after.value};
 }
 
 QCoro::Task<Change> enable(TvSession tv)
 {
-    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverComponents, QLatin1String(Tv::Brevant::studyDream)));
-    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("1")));
-    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverActivateOnSleep, QStringLiteral("1")));
-    const State after = co_await read(tv);
-    if (!after.on || !after.components.contains(QLatin1String("StudyDream")))
-        co_return Change{Outcome::failure(QStringLiteral("屏保设置没生效，部分电视会把屏保换成自己的。")), after};
-    tv.log(LogKind::ok, QStringLiteral("做题屏保已开启"));
-    co_return Change{Outcome::success(QStringLiteral("屏保已开启：电视闲置后自动出题")), after};
+    const QStringList writes{Tv::settingsPut(Tv::Setting::screensaverComponents, QLatin1String(Tv::Brevant::studyDream)),
+                             Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("1")),
+                             Tv::settingsPut(Tv::Setting::screensaverActivateOnSleep, QStringLiteral("1"))};
+    Change change = co_await apply(
+        tv, writes, [](const State &s) { return s.on && s.components.contains(QLatin1String("StudyDream")); },
+        QStringLiteral("开启屏保失败："), QStringLiteral("屏保设置没生效，部分电视会把屏保换成自己的。"));
+    if (change.outcome.ok) {
+        tv.log(LogKind::ok, QStringLiteral("做题屏保已开启"));
+        change.outcome = Outcome::success(QStringLiteral("屏保已开启：电视闲置后自动出题"));
+    }
+    co_return change;
 }
 
 QCoro::Task<Change> disable(TvSession tv)
 {
-    co_await tv.shell(Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("0")));
-    const State after = co_await read(tv);
-    tv.log(LogKind::info, QStringLiteral("屏保已关闭"));
-    co_return Change{Outcome::success(QStringLiteral("屏保已关闭")), after};
+    const QStringList writes{Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("0"))};
+    Change change = co_await apply(tv, writes, [](const State &s) { return !s.on; }, QStringLiteral("关闭屏保失败："),
+                                   QStringLiteral("关闭屏保没生效：电视上的屏保还开着"));
+    if (change.outcome.ok) {
+        tv.log(LogKind::info, QStringLiteral("屏保已关闭"));
+        change.outcome = Outcome::success(QStringLiteral("屏保已关闭"));
+    }
+    co_return change;
 }
 
 }

@@ -18,8 +18,13 @@ struct Change {
     std::optional<State> readBack;
 };
 
-QCoro::Task<State> read(TvSession tv);
+QCoro::Task<TvRead<State>> read(TvSession tv);
 QCoro::Task<Change> enable(TvSession tv);
 QCoro::Task<Change> disable(TvSession tv);
+
+// Writes the screensaver settings, reads them back and judges them by
+// `took`. Shared by the quiz and the flip clock as screensavers.
+QCoro::Task<Change> apply(TvSession tv, QStringList writes, bool (*took)(const State &), QString failurePrefix,
+                          QString notTaken);
 
 }

@@ -31,10 +31,12 @@ QList<QStringList> setupCommands()
 
 }
 
-QCoro::Task<QString> readVersion(TvSession tv)
+QCoro::Task<TvRead<QString>> readVersion(TvSession tv)
 {
     const PackageVersionRead read = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
-    co_return read.version.value_or(QStringLiteral("未安装"));
+    if (!read.answered)
+        co_return TvRead<QString>::failed(read.failure);
+    co_return TvRead<QString>{read.version.value_or(QStringLiteral("未安装")), QString()};
 }
 
 QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
@@ -58,45 +60,58 @@ QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
         co_return Installed{Outcome::failure(QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(t, 600)), std::nullopt};
     }
     tv.log(LogKind::ok, QStringLiteral("安装成功"));
-    const QString version = co_await readVersion(tv);
+    const TvRead<QString> version = co_await readVersion(tv);
     co_await tv.shell(kStartQuizScreen);
-    co_return Installed{Outcome::success(QStringLiteral("安装成功")), version};
+    co_return Installed{Outcome::success(QStringLiteral("安装成功")), version.value};
 }
 
 QCoro::Task<Outcome> applySetup(TvSession tv)
 {
     tv.busy(QStringLiteral("正在设置电视…"));
     int failures = 0;
+    QString lastReason;
     for (const QStringList &command : setupCommands()) {
         const CmdResult result = co_await tv.adb(tv.target(command), 30, false);
         const QString t = result.text();
+        const auto failure = TvReadings::commandFailure(result);
         if (!t.isEmpty())
-            tv.log(result.code == 0 ? LogKind::info : LogKind::warn, t);
-        if (result.code != 0)
+            tv.log(failure ? LogKind::warn : LogKind::info, t);
+        if (failure) {
             ++failures;
+            lastReason = *failure;
+        }
     }
     tv.busy(QString());
     if (failures > 0) {
-        tv.log(LogKind::warn, QString::number(failures) + QStringLiteral(" 条设置命令失败（老电视可能不支持「设为桌面」）"));
-        co_return Outcome::failure();
+        const QString summary = QString::number(failures) + QStringLiteral(" 条设置命令失败（老电视可能不支持「设为桌面」）");
+        tv.log(LogKind::warn, summary);
+        co_return Outcome::failure(summary + QStringLiteral("\n") + lastReason);
     }
     tv.log(LogKind::ok, QStringLiteral("已设为电视桌面 + 关闭屏保 + 保持常亮"));
     co_return Outcome::success(QStringLiteral("设置完成"));
 }
 
-QCoro::Task<QString> uninstall(TvSession tv)
+QCoro::Task<Installed> uninstall(TvSession tv)
 {
     tv.busy(QStringLiteral("正在卸载…"));
     const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Brevant::package)};
     const CmdResult result = co_await tv.adb(tv.target(args), 60, true);
     tv.busy(QString());
     tv.log(result.code == 0 ? LogKind::ok : LogKind::warn, result.text());
-    co_return co_await readVersion(tv);
+    const TvRead<QString> version = co_await readVersion(tv);
+    auto failure = TvReadings::commandFailure(result);
+    if (!failure && !result.text().contains(QLatin1String("Success")))
+        failure = TextUtil::lastGraphemes(result.text(), 300);
+    if (failure)
+        co_return Installed{Outcome::failure(QStringLiteral("卸载失败：") + *failure), version.value};
+    co_return Installed{Outcome::success(), version.value};
 }
 
 QCoro::Task<Outcome> launch(TvSession tv)
 {
-    co_await tv.shell(kStartQuizScreen);
+    const CmdResult result = co_await tv.shell(kStartQuizScreen);
+    if (const auto failure = TvReadings::commandFailure(result))
+        co_return Outcome::failure(QStringLiteral("打开 Brevant 失败：") + *failure);
     co_return Outcome::success();
 }
 

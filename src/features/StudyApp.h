@@ -9,18 +9,17 @@ namespace StudyApp {
 
 struct Installed {
     Outcome outcome;
-    std::optional<QString> version; // read back after a successful install
+    std::optional<QString> version; // read back afterwards, when the TV answered
 };
 
 // `apk` is the package among the app's resources, none when it is missing.
 QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk);
 // Home screen, no screensaver, never asleep; success only when every step did.
 QCoro::Task<Outcome> applySetup(TvSession tv);
-// The version read back after the removal.
-QCoro::Task<QString> uninstall(TvSession tv);
+QCoro::Task<Installed> uninstall(TvSession tv);
 QCoro::Task<Outcome> launch(TvSession tv);
 
 // Brevant's version on the TV: its version name, "未安装" when the TV has none.
-QCoro::Task<QString> readVersion(TvSession tv);
+QCoro::Task<TvRead<QString>> readVersion(TvSession tv);
 
 }

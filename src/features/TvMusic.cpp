@@ -9,10 +9,13 @@ namespace TvMusic {
 
 QString folder() { return QString::fromLatin1(Tv::Brevant::musicDir); }
 
-QCoro::Task<QStringList> list(TvSession tv)
+QCoro::Task<TvRead<QStringList>> list(TvSession tv)
 {
     const CmdResult listing = co_await tv.shell(QStringLiteral("ls -1 ") + folder() + QStringLiteral(" 2>/dev/null"));
-    co_return TvReadings::trackNames(listing.text());
+    // ls exits 1 for a folder not made yet: that is an empty folder, not a failure.
+    if (const auto failure = TvReadings::readFailure(listing))
+        co_return TvRead<QStringList>::failed(*failure);
+    co_return TvRead<QStringList>{TvReadings::trackNames(listing.out), QString()};
 }
 
 QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls)
@@ -35,28 +38,40 @@ QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls)
         }
     }
     tv.busy(QString());
-    pushed.tracks = co_await list(tv);
+    const TvRead<QStringList> after = co_await list(tv);
+    pushed.tracks = after.value;
     co_return pushed;
 }
 
 QCoro::Task<Outcome> play(TvSession tv)
 {
-    const QString t = (co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::musicActivity))).text();
-    if (t.contains(QLatin1String("Error")))
-        co_return Outcome::failure(QStringLiteral("启动播放器失败：") + t);
+    const CmdResult started = co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::musicActivity));
+    if (const auto failure = TvReadings::commandFailure(started))
+        co_return Outcome::failure(QStringLiteral("启动播放器失败：") + *failure);
     co_return Outcome::success(QStringLiteral("电视开始播放音乐"));
 }
 
 QCoro::Task<Outcome> stop(TvSession tv)
 {
-    co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::mainActivity));
+    const CmdResult back = co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::mainActivity));
+    if (const auto failure = TvReadings::commandFailure(back))
+        co_return Outcome::failure(QStringLiteral("停止音乐失败：") + *failure);
     co_return Outcome::success(QStringLiteral("已停止，回到做题界面"));
 }
 
-QCoro::Task<QStringList> clear(TvSession tv)
+QCoro::Task<Cleared> clear(TvSession tv)
 {
-    co_await tv.shell(QStringLiteral("rm -f ") + folder() + QStringLiteral("/*"));
-    co_return co_await list(tv);
+    const CmdResult removed = co_await tv.shell(QStringLiteral("rm -f ") + folder() + QStringLiteral("/*"));
+    const TvRead<QStringList> after = co_await list(tv);
+    if (const auto failure = TvReadings::commandFailure(removed))
+        co_return Cleared{Outcome::failure(QStringLiteral("清空音乐失败：") + *failure), after.value};
+    if (!after.value)
+        co_return Cleared{Outcome::failure(QStringLiteral("清空音乐失败：") + after.failure), std::nullopt};
+    if (!after.value->isEmpty())
+        co_return Cleared{Outcome::failure(QStringLiteral("清空音乐没生效：电视上还有 ") + QString::number(after.value->size())
+                                           + QStringLiteral(" 首")),
+                          after.value};
+    co_return Cleared{Outcome::success(QStringLiteral("已清空电视上的音乐")), after.value};
 }
 
 }

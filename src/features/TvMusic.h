@@ -11,18 +11,21 @@ namespace TvMusic {
 
 QString folder();
 
-QCoro::Task<QStringList> list(TvSession tv);
+QCoro::Task<TvRead<QStringList>> list(TvSession tv);
 
 struct Pushed {
-    int count = 0;        // files that reached the TV
-    QStringList tracks;   // the folder read back afterwards
+    int count = 0;                       // files that reached the TV
+    std::optional<QStringList> tracks;   // the folder read back afterwards, when it could be
 };
 // Copies the files one by one; a file that fails is logged and skipped.
 QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls);
 
 QCoro::Task<Outcome> play(TvSession tv);
 QCoro::Task<Outcome> stop(TvSession tv);
-// The folder read back after emptying it.
-QCoro::Task<QStringList> clear(TvSession tv);
+struct Cleared {
+    Outcome outcome;
+    std::optional<QStringList> tracks; // the folder read back afterwards, when it could be
+};
+QCoro::Task<Cleared> clear(TvSession tv);
 
 }

@@ -36,7 +36,10 @@ QCoro::Task<Outcome> push(TvSession tv, StudyConfig config)
 QCoro::Task<Outcome> clear(TvSession tv)
 {
     const QStringList args{QStringLiteral("shell"), broadcastCommand(QString::fromUtf8(kResetConfigDocument))};
-    co_await tv.adb(tv.target(args), 40, false);
+    const CmdResult result = co_await tv.adb(tv.target(args), 40, false);
+    if (!TvReadings::broadcastCompleted(result.text()) || TvReadings::readFailure(result))
+        co_return Outcome::failure(QStringLiteral("恢复默认出题失败：")
+                                   + TvReadings::commandFailure(result).value_or(QStringLiteral("电视没有确认收到")));
     tv.log(LogKind::info, QStringLiteral("已恢复本机出题（100 以内加减法）"));
     co_return Outcome::success(QStringLiteral("已恢复默认出题"));
 }

@@ -78,7 +78,8 @@ QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::mil
 
     co_await finishedOrDeadline(process.get(), QDeadlineTimer(limit));
 
-    if (process->state() != QProcess::NotRunning) {
+    const bool timedOut = process->state() != QProcess::NotRunning;
+    if (timedOut) {
         signalGroup(*process, SIGTERM);
         co_await finishedOrDeadline(process.get(), QDeadlineTimer(400ms));
         if (process->state() != QProcess::NotRunning) {
@@ -93,6 +94,7 @@ QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::mil
     result.err = decodeUtf8OrEmpty(process->readAllStandardError());
     // For a child ended by a signal Qt reports the signal number as the exit code.
     result.code = process->exitCode();
+    result.timedOut = timedOut;
     co_return result;
 }
 

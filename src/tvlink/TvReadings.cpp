@@ -4,6 +4,50 @@
 
 namespace TvReadings {
 
+namespace {
+
+constexpr qsizetype kReasonLength = 300;
+
+// adb's own failures start a line of standard error with "error:" or "adb: ".
+bool hasAdbErrorWords(const QString &err)
+{
+    for (const QString &line : err.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("error:")) || t.startsWith(QLatin1String("adb: ")))
+            return true;
+    }
+    return false;
+}
+
+QString reason(const CmdResult &result)
+{
+    if (result.timedOut)
+        return QStringLiteral("电视没有及时回应（超时）");
+    const QString t = result.text();
+    if (t.isEmpty())
+        return result.code == -1 ? QStringLiteral("adb 没有运行") : QStringLiteral("adb 返回 ") + QString::number(result.code);
+    return TextUtil::lastGraphemes(t, kReasonLength);
+}
+
+}
+
+std::optional<QString> commandFailure(const CmdResult &result)
+{
+    if (result.timedOut || result.code != 0 || hasAdbErrorWords(result.err))
+        return reason(result);
+    for (const QString &line : result.text().split(QLatin1Char('\n')))
+        if (line.trimmed().startsWith(QLatin1String("Error")) || line.contains(QLatin1String("Exception")))
+            return reason(result);
+    return std::nullopt;
+}
+
+std::optional<QString> readFailure(const CmdResult &result)
+{
+    if (result.timedOut || result.code == -1 || hasAdbErrorWords(result.err))
+        return reason(result);
+    return std::nullopt;
+}
+
 std::optional<QString> versionName(const QString &dumpsysOutput)
 {
     const QLatin1String marker("versionName=");

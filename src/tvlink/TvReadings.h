@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "CmdResult.h"
+
 // Pure readers of what the TV prints back to adb and shell commands. Every
 // decision the app takes on the TV's words is made here.
 namespace TvReadings {
@@ -14,6 +16,17 @@ std::optional<QString> versionName(const QString &dumpsysOutput);
 // One name per line of `ls -1`; error lines that reach the output are dropped,
 // and a TV that ends its lines with CR LF is read the same.
 QStringList trackNames(const QString &listing);
+
+// Why an adb command aimed at the TV did not do its work, from its exit
+// status, a time-out, adb's own error words on standard error and the
+// "Error" lines Android's tools print (some exit 0 anyway); none when it did.
+// The reason is the last part of what adb said, or a word for its silence.
+std::optional<QString> commandFailure(const CmdResult &result);
+
+// A read whose adb call failed: the TV was not reached or did not answer in
+// time. A command that ran on the TV and exited non-zero (grep, ls) is an
+// answer, not a failed read.
+std::optional<QString> readFailure(const CmdResult &result);
 
 // What `adb install` answered (its trimmed output and error text).
 enum class InstallAnswer { success, signatureConflict, failed };

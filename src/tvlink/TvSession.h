@@ -55,9 +55,23 @@ private:
     std::shared_ptr<TvPort> port_;
 };
 
+// A reading of the TV's state: the value, or why it could not be read (then
+// the window keeps what it showed).
+template <typename T>
+struct TvRead {
+    std::optional<T> value;
+    QString failure;
+    static TvRead failed(QString why) { return TvRead{std::nullopt, std::move(why)}; }
+};
+
 // The version name that `dumpsys package` reports for an app on the TV.
 struct PackageVersionRead {
     std::optional<QString> version; // none: the TV reports no copy
     bool answered = false;          // the TV was reached and the lookup ran
+    QString failure;                // why not, when it was not
 };
 QCoro::Task<PackageVersionRead> readPackageVersion(TvSession session, QString package);
+
+// Runs shell command lines one after another, stopping at the first that did
+// not do its work; why it did not, or none when all did.
+QCoro::Task<std::optional<QString>> runInOrder(TvSession session, QStringList commands);
