@@ -24,6 +24,7 @@ private slots:
     void clockLinkInstallsAndStartsTheOverlay();
     void clockLinkIgnoresAnOldAlert();
     void secondLaunchHandsItsLinkOver();
+    void nothingRunsFromTheTemporaryFolder();
 };
 
 void DeepLinksTest::module_data()
@@ -135,6 +136,37 @@ void DeepLinksTest::secondLaunchHandsItsLinkOver()
     QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE(received.size(), 1);
     QCOMPARE(received.first().first().toString(), QString("quorrel://install?app=music"));
+}
+
+void DeepLinksTest::nothingRunsFromTheTemporaryFolder()
+{
+    // The app copied to a folder with no resources beside it, and someone's
+    // adb and package waiting in the temporary folder.
+    QTemporaryDir place, temp, home, marker;
+    QDir(place.path()).mkpath("bin");
+    const QString binary = place.filePath("bin/quorrel");
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/quorrel", binary));
+    writeFile(temp.filePath("adb"), "#!/bin/sh\ntouch '" + marker.filePath("ran").toUtf8() + "'\n", true);
+    writeFile(temp.filePath("Brevant.apk"), "not for the TV");
+
+    AdbHarness adb; // should the app fall back to the system adb, its server stays private
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temp.path());
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const char *name : {"BR_RESOURCES", "BR_ADB", "BR_AGENT_MSG"})
+        environment.remove(name);
+    environment.insert("BR_WEB_BASE", "http://127.0.0.1:9");
+    environment.insert("BR_AI_BASE", "http://127.0.0.1:9/v1");
+    app.setProcessEnvironment(environment);
+    app.start(binary, {"quorrel://install?app=study"});
+    QVERIFY(app.waitForStarted(5000));
+    QTest::qWait(3000); // start-up: the device check, the link
+    app.terminate();
+    QVERIFY(app.waitForFinished(5000));
+    QVERIFY(!QFile::exists(marker.filePath("ran")));
 }
 
 QTEST_GUILESS_MAIN(DeepLinksTest)

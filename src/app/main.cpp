@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFont>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -47,8 +48,9 @@ int main(int argc, char *argv[])
 
     // Demo: a simulated TV on loopback, with its packages as the app's resources.
     QProcess demoTv;
+    QTemporaryDir demoDir; // private to this user and run: nothing of anyone else's is run or installed
     if (demo) {
-        const QString dir = QDir::temp().filePath(QStringLiteral("quorrel-demo"));
+        const QString dir = demoDir.path();
         qputenv("BR_RESOURCES", dir.toUtf8());
         demoTv.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvsim"));
         demoTv.setArguments({QStringLiteral("demo"), QStringLiteral("--dir"), dir, QStringLiteral("--port"),

@@ -29,6 +29,8 @@ bool isAboutKeyOrCredit(const QString &message)
 
 QString trialKey(const QString &resourcesDir)
 {
+    if (resourcesDir.isEmpty())
+        return {};
     QFile info(QDir(resourcesDir).filePath(QStringLiteral("info.json")));
     if (!info.open(QIODevice::ReadOnly))
         return {};

@@ -19,7 +19,9 @@ QString resources()
         if (QFileInfo(candidate).isDir())
             return candidate;
     }
-    return QDir::tempPath();
+    // Never a shared folder such as the temporary one: whatever lies there
+    // could be run as adb or installed on the TV.
+    return QString();
 }
 
 std::optional<QString> adbPath()
@@ -31,7 +33,10 @@ std::optional<QString> adbPath()
             return pinned.filePath();
         return std::nullopt;
     }
-    return firstExecutable(QStringList{QDir(resources()).filePath(QStringLiteral("adb"))} + adbCandidates());
+    const QString shipped = resources();
+    if (shipped.isEmpty())
+        return firstExecutable(adbCandidates());
+    return firstExecutable(QStringList{QDir(shipped).filePath(QStringLiteral("adb"))} + adbCandidates());
 }
 
 QStringList adbCandidates()
@@ -58,7 +63,10 @@ std::optional<QString> firstExecutable(const QStringList &candidates)
 
 std::optional<QString> resourceFile(const QString &name)
 {
-    const QString path = QDir(resources()).filePath(name);
+    const QString folder = resources();
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString path = QDir(folder).filePath(name);
     if (QFileInfo(path).isFile())
         return path;
     return std::nullopt;

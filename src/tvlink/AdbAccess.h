@@ -6,7 +6,8 @@
 // Where the app finds adb and the TV apps' packages.
 namespace AdbAccess {
 
-// The resources folder: BR_RESOURCES, else the bundle's or install's own.
+// The resources folder: BR_RESOURCES, else the bundle's or install's own;
+// empty when the app runs from neither.
 QString resources();
 // BR_ADB when set (and nothing else then), else the first executable
 // candidate: the resources' copy, then the usual install locations.
