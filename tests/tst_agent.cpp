@@ -178,6 +178,16 @@ void AgentTest::setQuestionsWithoutAKeyPushesNothing()
     QVERIFY(model.state().showRecharge);
     QVERIFY(w.tv.state().commandLog.filter("am broadcast").isEmpty());
     QVERIFY(w.service.requests.isEmpty());
+
+    // A service that does not answer in time is not a spent credit.
+    w.service.on("/v1/chat/completions", Reply{200, chatReply("{}"), 2000});
+    model.set(&ModelState::apiKey, QString("sk-test"));
+    model.set(&ModelState::showRecharge, false);
+    AI::limits().chatMs = 300;
+    QCOMPARE(await(model.performAgentAction("set_questions", {})), QString("❌ 题目没生成出来：请求超时"));
+    AI::limits().chatMs = 120000;
+    QVERIFY(!model.state().showRecharge);
+    QVERIFY(w.tv.state().commandLog.filter("am broadcast").isEmpty());
 }
 
 void AgentTest::status()

@@ -57,6 +57,7 @@ private slots:
     void generationOutcomes_data();
     void generationOutcomes();
     void settingsWithoutQuestions();
+    void questionsThatSayQuotaAreQuestions();
     void noKeyOpensTheSheetOnly();
     void blankRequestSendsNothing();
     void balance_data();
@@ -135,9 +136,8 @@ void AiTest::generationOutcomes_data()
     const QByteArray long500(1000, 'e');
     QTest::newRow("401") << 401 << QByteArray("{}") << 0 << "API Key 无效或没充值（401）。" << true;
     QTest::newRow("402") << 402 << QByteArray("{}") << 0 << "AI 额度用完了，需要充值。" << true;
-    QTest::newRow("quota inside a 200 reply")
-        << 200 << chatReply(R"({"questions":[{"q":"quota?","options":["a","b","c","d"],"answer":0}]})") << 0
-        << "AI 额度用完了，需要充值。" << true;
+    QTest::newRow("quota in a 429 body") << 429 << QByteArray(R"({"error":{"message":"You exceeded your current quota"}})")
+                                         << 0 << "AI 额度用完了，需要充值。" << true;
     QTest::newRow("500 with a long body") << 500 << long500 << 0 << "接口返回 500：" + QString(300, 'e') << false;
     QTest::newRow("error.message in a 200 reply")
         << 200 << QByteArray(R"({"error":{"message":"model not found"}})") << 0 << "接口报错：model not found" << false;
@@ -177,6 +177,17 @@ void AiTest::generationOutcomes()
     QCOMPARE(s.showRecharge, sheet);
     QCOMPARE(s.errorText, sheet ? std::nullopt : std::optional(logged));
     QCOMPARE(s.keyInvalid, status == 401);
+}
+
+void AiTest::questionsThatSayQuotaAreQuestions()
+{
+    // An English vocabulary bank: the words are questions, not the service's complaint.
+    AiWorld w;
+    w.service.on(kChat, Reply{200, chatReply(R"({"questions":[{"q":"quota 的意思是","options":["配额","苹果","桌子","insufficient"],"answer":0}]})")});
+    w.m().set(&ModelState::apiKey, QString("sk-test"));
+    QVERIFY(await(w.m().generate()).ok);
+    QCOMPARE(w.m().state().generated->questions.size(), 1);
+    QVERIFY(!w.m().state().showRecharge && !w.m().state().errorText);
 }
 
 void AiTest::settingsWithoutQuestions()

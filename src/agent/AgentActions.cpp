@@ -2,6 +2,7 @@
 
 #include "AgentReply.h"
 #include "app/HelperModel.h"
+#include "quiz/AiOperations.h"
 
 #include <functional>
 
@@ -74,8 +75,13 @@ QCoro::Task<QString> setQuestions(HelperModel &model, QJsonObject args)
     const qint64 minutes = integerArg(args, "minutes").value_or(20);
     model.set(&ModelState::requestText, request + QStringLiteral("，每次 ") + QString::number(target)
                                             + QStringLiteral(" 题，看 ") + QString::number(minutes) + QStringLiteral(" 分钟"));
-    if (!(co_await model.generate()).ok || !model.state().generated)
-        co_return QStringLiteral("题目没生成出来，可能 AI 额度用完了");
+    const Outcome written = co_await model.generate();
+    if (!written.ok || !model.state().generated) {
+        // Only a missing key or credit is blamed on the credit; a time-out says so.
+        if (written.message.isEmpty() || AiOperations::isAboutKeyOrCredit(written.message))
+            co_return QStringLiteral("题目没生成出来，可能 AI 额度用完了");
+        co_return QStringLiteral("❌ 题目没生成出来：") + written.message;
+    }
     const Outcome pushed = co_await model.pushConfig();
     co_return pushed.ok ? QStringLiteral("✅ 新题目已经推到电视") : QStringLiteral("题目生成好了，但推送失败");
 }

@@ -102,18 +102,23 @@ QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString a
 
     if (status == 401)
         fail(QStringLiteral("API Key 无效或没充值（401）。"), status);
-    if (status == 402 || text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota")))
+    if (status == 402)
+        fail(QStringLiteral("AI 额度用完了，需要充值。"), status);
+
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonObject root = document.object();
+    const QJsonValue error = root.value(QLatin1String("error"));
+    // Only an answer that is not a reply can be about the credit: questions
+    // may well say "quota" (an English vocabulary bank does).
+    const bool isReply = status == 200 && document.isObject() && error.isUndefined();
+    if (!isReply && (text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota"))))
         fail(QStringLiteral("AI 额度用完了，需要充值。"), status);
     if (status != 200)
         fail(QStringLiteral("接口返回 ") + QString::number(status) + QStringLiteral("：")
                  + TextUtil::firstGraphemes(text, 300),
              status);
-
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     if (!document.isObject())
         fail(QStringLiteral("接口返回的不是 JSON"), status);
-    const QJsonObject root = document.object();
-    const QJsonValue error = root.value(QLatin1String("error"));
     if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
         fail(QStringLiteral("接口报错：") + error.toObject().value(QLatin1String("message")).toString(), status);
 

@@ -16,15 +16,14 @@ namespace {
 const QString kSubscriptionPath = QStringLiteral("dashboard/billing/subscription");
 const QString kUsagePath = QStringLiteral("dashboard/billing/usage?start_date=2024-01-01&end_date=2099-12-31");
 
-// A failure that names one of these is about the key or its credit.
+}
+
 bool isAboutKeyOrCredit(const QString &message)
 {
     for (const char *word : {"401", "402", "额度", "充值", "配额", "quota"})
         if (message.contains(QString::fromUtf8(word)))
             return true;
     return false;
-}
-
 }
 
 QString trialKey(const QString &resourcesDir)

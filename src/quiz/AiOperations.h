@@ -14,6 +14,9 @@ namespace AiOperations {
 // The trial key shipped in the resources' info.json; empty when there is none.
 QString trialKey(const QString &resourcesDir);
 
+// A failure that is about the key or its credit: the parent is offered a top-up.
+bool isAboutKeyOrCredit(const QString &message);
+
 struct Balance {
     std::optional<bool> keyInvalid;     // what the service said of the key, when it said anything
     std::optional<double> balanceUSD;
