@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QUuid>
 #include <QTextBlock>
 
 #include "support/TestSupport.h"
@@ -28,6 +29,7 @@ private slots:
     void tabRowsSwitchThePage();
     void toastTimerAndReplacement();
     void closingTheAlertClearsTheError();
+    void outsideTextIsShownAsPlainText();
     void logPanelKeepsTheNewest500();
 };
 
@@ -160,6 +162,38 @@ void ContentViewTest::closingTheAlertClearsTheError()
     model.set(&ModelState::errorText, QString("再来一次"));
     window.findChild<QMessageBox *>("errorAlert")->reject(); // Escape, or the window's close button
     QVERIFY(!model.state().errorText);
+}
+
+void ContentViewTest::outsideTextIsShownAsPlainText()
+{
+    // An AI service answering 500 with a link, a chat line, a toast: all shown as the characters they are.
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    AppWindow window(&model);
+    window.show();
+    const QString markup = R"(<b>x</b><a href="http://127.0.0.1:9/">y</a>)";
+    model.set(&ModelState::errorText, "接口返回 500：" + markup);
+    auto *alert = window.findChild<QMessageBox *>("errorAlert");
+    QVERIFY(alert);
+    auto *alertLabel = alert->findChild<QLabel *>("qt_msgbox_label");
+    QVERIFY(alertLabel);
+    QCOMPARE(alertLabel->textFormat(), Qt::PlainText);
+    QCOMPARE(alertLabel->text(), "接口返回 500：" + markup);
+    alert->reject();
+
+    model.set(&ModelState::toast, markup);
+    model.set(&ModelState::agentMessages, QList<AgentMsg>{AgentMsg{QUuid::createUuid(), "assistant", markup}});
+    model.set(&ModelState::tab, Tab::agent);
+    QApplication::processEvents();
+    int checked = 0;
+    for (QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->text() != markup)
+            continue;
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        ++checked;
+    }
+    QVERIFY2(checked >= 2, qPrintable(QString::number(checked))); // the toast and the bubble
 }
 
 void ContentViewTest::logPanelKeepsTheNewest500()

@@ -31,7 +31,9 @@ constexpr int kToastFadeMs = 200;
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(font);
     l->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
     return l;
@@ -86,6 +88,7 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     row->addWidget(buildMainColumn(), 1);
 
     toast_ = new QLabel(this);
+    toast_->setTextFormat(Qt::PlainText);
     toast_->setObjectName(QStringLiteral("toast"));
     toast_->setAttribute(Qt::WA_TransparentForMouseEvents);
     toast_->setFont(Kit::font(13, QFont::Medium));
@@ -170,6 +173,7 @@ QWidget *ContentView::buildTopBar()
     statusDot_->setObjectName(QStringLiteral("statusDot"));
     statusDot_->setFixedSize(7, 7);
     statusText_ = new QLabel(bar);
+    statusText_->setTextFormat(Qt::PlainText);
     statusText_->setObjectName(QStringLiteral("statusText"));
     statusText_->setFont(Kit::font(12, QFont::Medium));
     ipField_ = new QLineEdit(bar);
@@ -381,8 +385,10 @@ void ContentView::showError()
         return;
     }
     if (!alert_) {
-        alert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("提示"), *error, QMessageBox::NoButton, this);
+        alert_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("提示"), QString(), QMessageBox::NoButton, this);
         alert_->setObjectName(QStringLiteral("errorAlert"));
+        // A service's error page or a TV's answer is shown as the characters it is.
+        alert_->setTextFormat(Qt::PlainText);
         alert_->addButton(QStringLiteral("知道了"), QMessageBox::AcceptRole);
         alert_->setAttribute(Qt::WA_DeleteOnClose);
         // Closing in any way dismisses the error.

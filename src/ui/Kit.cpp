@@ -244,7 +244,10 @@ void BusyLine::showText(const QString &text)
 
 QLabel *label(const QString &text, double size, QFont::Weight weight, const QColor &color, QWidget *parent, Design design)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new QLabel(parent);
+    // Texts come from the TV and from services too: never read as markup.
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(font(size, weight, design));
     setLabelColor(l, color);
     return l;

@@ -288,7 +288,7 @@ void MusicPage::refresh(Field field)
             text->setObjectName(QStringLiteral("track"));
             text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long names are cut, not the page
             text->setText(QFontMetrics(text->font()).elidedText(name, Qt::ElideRight, 560));
-            text->setToolTip(name);
+            text->setToolTip(QStringLiteral("<p style=\"white-space:pre\">") + name.toHtmlEscaped() + QStringLiteral("</p>"));
             r->addWidget(note);
             r->addWidget(text, 1);
             tracks_->addWidget(line);
