@@ -297,6 +297,7 @@ void AiTest::balanceWithoutAnyKey()
 
 void AiTest::saveStoresTheModelAndRefreshes()
 {
+    FakeSecretStore store;
     AiWorld w;
     w.m().set(&ModelState::apiKey, QString("sk-saved"));
     w.m().set(&ModelState::aiModel, QString("deepseek-reasoner"));

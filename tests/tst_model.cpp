@@ -3,6 +3,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/HelperModel.h"
+#include "support/LogText.h"
 #include "support/TestSupport.h"
 
 using namespace TestSupport;
@@ -20,6 +21,7 @@ private slots:
     void stampIsLocal24HourTime();
     void changesAreAnnouncedOnlyWhenValuesChange();
     void startupFindsNoTvQuietly();
+    void storedKey();
 };
 
 void ModelTest::initialValuesWithoutPreferences()
@@ -158,6 +160,53 @@ void ModelTest::startupFindsNoTvQuietly()
     QCOMPARE(calls.first(), QStringList({"devices", "-l"}));
     for (const LogLine &line : model.state().logs)
         QVERIFY2(line.kind != LogKind::warn || line.text.contains("密钥库"), qPrintable(line.text));
+}
+
+void ModelTest::storedKey()
+{
+    IsolatedApp app;
+    app.env.set("BR_AI_BASE", "http://127.0.0.1:1/v1");
+    FakeSecretStore store;
+    store.entries.insert("qrl.apiKey", "sk-stored");
+    store.readDelayMs = 1200;
+    const int standardWait = HelperModel::storedKeyWaitMs();
+    HelperModel::storedKeyWaitMs() = 100;
+    {
+        // A late answer still counts when nothing was typed meanwhile ...
+        HelperModel model;
+        settle(model);
+        QVERIFY(model.state().apiKey.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(model.state().apiKey, QString("sk-stored"), 3000);
+    }
+    {
+        // ... but a key typed meanwhile wins over it.
+        HelperModel model;
+        settle(model);
+        model.set(&ModelState::apiKey, QString("sk-typed"));
+        QSignalSpy answered(&model, &HelperModel::storedKeyAnswered);
+        QVERIFY(answered.wait(3000));
+        QCOMPARE(model.state().apiKey, QString("sk-typed"));
+    }
+    HelperModel::storedKeyWaitMs() = standardWait;
+
+    // A store that refuses the key: the alert says so, nothing says "saved".
+    store.readDelayMs = 0;
+    store.refuseWrites = true;
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::apiKey, QString("sk-new"));
+    model.saveCredentials();
+    QTRY_VERIFY(model.state().errorText.has_value());
+    QVERIFY(model.state().errorText->startsWith("AI Key 没能存进系统密钥库：这次运行里照常能用，关掉 App 后就没了。"));
+    QVERIFY(!logLines(model).contains("info:已保存 API Key（只存在这台电脑上）"));
+    QCOMPARE(store.entries.value("qrl.apiKey"), QString("sk-stored"));
+
+    store.refuseWrites = false;
+    model.set(&ModelState::errorText, std::nullopt);
+    model.saveCredentials();
+    QTRY_VERIFY(logLines(model).contains("info:已保存 API Key（只存在这台电脑上）"));
+    QCOMPARE(store.entries.value("qrl.apiKey"), QString("sk-new"));
+    QVERIFY(!model.state().errorText);
 }
 
 QTEST_GUILESS_MAIN(ModelTest)

@@ -28,6 +28,9 @@ void NoSecretServiceTest::keyLivesForThisRunOnly()
 
     const QString warning = "warn:系统密钥库不可用，AI Key 只在本次运行中有效";
     QCOMPARE(logLines(model).count(warning), 1);
+    // Not said to be saved: the parent is told what to do instead.
+    QVERIFY(!logLines(model).contains("info:已保存 API Key（只存在这台电脑上）"));
+    QVERIFY(model.state().errorText && model.state().errorText->startsWith("AI Key 没能存进系统密钥库"));
     QCOMPARE(model.effectiveKey(), QString("sk-secret-in-memory"));
     QVERIFY(AppPreferences::value(AppPreferences::modelKey)); // the preferences were written ...
     AppPreferences::flush();

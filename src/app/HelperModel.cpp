@@ -1,5 +1,6 @@
 #include "HelperModel.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QUuid>
 
@@ -93,6 +94,12 @@ HelperModel::HelperModel(QObject *parent)
 
 HelperModel::~HelperModel() = default;
 
+int &HelperModel::storedKeyWaitMs()
+{
+    static int wait = 3000;
+    return wait;
+}
+
 int &HelperModel::deviceCheckIntervalMs()
 {
     static int interval = 8000;
@@ -129,9 +136,11 @@ Outcome HelperModel::present(const Outcome &outcome)
 
 QCoro::Task<> HelperModel::runStartup()
 {
-    co_await loadStoredKey();
+    // The stored key is read beside the first look for the TV; the balance needs it.
+    QCoro::Task<> key = loadStoredKey();
     co_await refreshDevice(true);
     co_await refreshAllStates();
+    co_await std::move(key);
     co_await refreshBalance();
     const QString agentMessage = qEnvironmentVariable("BR_AGENT_MSG");
     if (!agentMessage.isEmpty())
@@ -646,11 +655,30 @@ bool HelperModel::usingTrialKey() const
 
 QCoro::Task<> HelperModel::loadStoredKey()
 {
+    // A locked store may ask the desktop for its password and take long:
+    // start-up goes on after a few seconds, and the answer still counts later.
+    storedKeyPending_ = true;
+    readStoredKey();
+    if (storedKeyPending_)
+        co_await qCoro(this, &HelperModel::storedKeyAnswered, std::chrono::milliseconds(storedKeyWaitMs()));
+}
+
+QCoro::Task<> HelperModel::readStoredKey()
+{
+    const QPointer<HelperModel> self(this);
+    const QString before = state_.apiKey;
+    const quint64 saves = keySaves_;
     const auto stored = co_await SecretStore::read(QString::fromLatin1(AppPreferences::legacyApiKey));
-    if (stored.value)
+    if (!self)
+        co_return;
+    storedKeyPending_ = false;
+    // A key typed or saved while the store was answering wins over its answer.
+    const bool untouched = state_.apiKey == before && keySaves_ == saves;
+    if (stored.value && untouched)
         set(&S::apiKey, *stored.value);
     else if (!stored.available)
         warnSecretStoreUnavailable();
+    emit storedKeyAnswered();
 }
 
 void HelperModel::warnSecretStoreUnavailable()
@@ -663,9 +691,9 @@ void HelperModel::warnSecretStoreUnavailable()
 
 void HelperModel::saveCredentials()
 {
-    storeKey(state_.apiKey);
+    ++keySaves_;
+    storeKey(state_.apiKey); // says it is saved once the store has confirmed
     AppPreferences::setValue(AppPreferences::modelKey, state_.aiModel);
-    log(LogKind::info, QStringLiteral("已保存 API Key（只存在这台电脑上）"));
     refreshBalance();
 }
 
@@ -679,8 +707,12 @@ QCoro::Task<> HelperModel::storeKey(QString key)
     if (!stored.ok) {
         // The key stays in memory for this run; it is never written in the clear.
         warnSecretStoreUnavailable();
+        set(&S::errorText, QStringLiteral("AI Key 没能存进系统密钥库：这次运行里照常能用，关掉 App 后就没了。\n"
+                                          "请解锁桌面的密钥环（钥匙串）；没有的话，装好并设置 GNOME 密钥环"
+                                          "（gnome-keyring）后，再点一次「保存」。"));
         co_return;
     }
+    log(LogKind::info, QStringLiteral("已保存 API Key（只存在这台电脑上）"));
     // An earlier version kept the key as a plain preference: now it is safe, drop that copy.
     if (AppPreferences::value(AppPreferences::legacyApiKey))
         AppPreferences::remove(AppPreferences::legacyApiKey);

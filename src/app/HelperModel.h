@@ -34,6 +34,9 @@ public:
     // How often the model looks for the TV (8 s unless changed before the
     // model is made; tests shorten it).
     static int &deviceCheckIntervalMs();
+    // How long start-up waits for the secure store before going on without
+    // the stored key (3 s unless changed; its answer still counts later).
+    static int &storedKeyWaitMs();
     bool startupFinished() const { return startupFinished_; }
 
     // Assigns a published field and tells the observers when the value changed.
@@ -150,10 +153,12 @@ public:
 signals:
     void changed(Field field);
     void startupDone();
+    void storedKeyAnswered();
 
 private:
     QCoro::Task<> runStartup();
     QCoro::Task<> loadStoredKey();
+    QCoro::Task<> readStoredKey();
     QCoro::Task<> storeKey(QString key);
     void warnSecretStoreUnavailable();
     // The session for an operation that needs a TV; without one the alert
@@ -177,6 +182,8 @@ private:
     QNetworkAccessManager network_;
     std::shared_ptr<TvPort> port_;
     bool secretStoreWarned_ = false;
+    bool storedKeyPending_ = false;
+    quint64 keySaves_ = 0; // saveCredentials() calls so far
     MusicChooser musicChooser_;
     UpdateHost updateHost_;
     QTimer *ticker_ = nullptr;

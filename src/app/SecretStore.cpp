@@ -26,7 +26,9 @@ std::unique_ptr<Job, DeleteLater> makeJob(const QString &key)
 
 }
 
-QCoro::Task<ReadResult> read(QString key)
+namespace {
+
+QCoro::Task<ReadResult> platformRead(QString key)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(key);
     job->start();
@@ -43,7 +45,7 @@ QCoro::Task<ReadResult> read(QString key)
     co_return result;
 }
 
-QCoro::Task<WriteResult> write(QString key, QString secret)
+QCoro::Task<WriteResult> platformWrite(QString key, QString secret)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(secret);
@@ -52,13 +54,41 @@ QCoro::Task<WriteResult> write(QString key, QString secret)
     co_return WriteResult{job->error() == QKeychain::NoError, job->errorString()};
 }
 
-QCoro::Task<WriteResult> remove(QString key)
+QCoro::Task<WriteResult> platformRemove(QString key)
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>(key);
     job->start();
     co_await qCoro(job.get(), &QKeychain::Job::finished);
     const bool gone = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
     co_return WriteResult{gone, job->errorString()};
+}
+
+}
+
+Backend platformBackend()
+{
+    return Backend{platformRead, platformWrite, platformRemove};
+}
+
+Backend &backend()
+{
+    static Backend current = platformBackend();
+    return current;
+}
+
+QCoro::Task<ReadResult> read(QString key)
+{
+    return backend().read(std::move(key));
+}
+
+QCoro::Task<WriteResult> write(QString key, QString secret)
+{
+    return backend().write(std::move(key), std::move(secret));
+}
+
+QCoro::Task<WriteResult> remove(QString key)
+{
+    return backend().remove(std::move(key));
 }
 
 }

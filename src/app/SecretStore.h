@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QCoroTask>
+#include <functional>
 #include <optional>
 
 // The platform's secure credential store (Secret Service on Linux), reached
@@ -19,6 +20,16 @@ struct WriteResult {
     bool ok = false;
     QString error;
 };
+
+// The calls that reach the store. The platform's store unless replaced (tests
+// put an in-memory stand-in here).
+struct Backend {
+    std::function<QCoro::Task<ReadResult>(QString)> read;
+    std::function<QCoro::Task<WriteResult>(QString, QString)> write;
+    std::function<QCoro::Task<WriteResult>(QString)> remove;
+};
+Backend &backend();
+Backend platformBackend();
 
 QCoro::Task<ReadResult> read(QString key);
 QCoro::Task<WriteResult> write(QString key, QString secret);

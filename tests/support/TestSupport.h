@@ -155,3 +155,59 @@ inline void settle(HelperModel &model)
 }
 
 }
+
+#include <QCoroTimer>
+#include <QMap>
+#include <chrono>
+
+#include "app/SecretStore.h"
+
+namespace TestSupport {
+
+// An in-memory secure store for one test: it can answer late and refuse writes.
+class FakeSecretStore {
+public:
+    QMap<QString, QString> entries;
+    bool refuseWrites = false;
+    int readDelayMs = 0;
+
+    FakeSecretStore() : saved_(SecretStore::backend())
+    {
+        SecretStore::backend() = SecretStore::Backend{
+            [this](QString key) { return read(this, key); },
+            [this](QString key, QString secret) { return write(this, key, secret); },
+            [this](QString key) { return remove(this, key); },
+        };
+    }
+    FakeSecretStore(const FakeSecretStore &) = delete;
+    FakeSecretStore &operator=(const FakeSecretStore &) = delete;
+    ~FakeSecretStore() { SecretStore::backend() = saved_; }
+
+private:
+    static QCoro::Task<SecretStore::ReadResult> read(FakeSecretStore *store, QString key)
+    {
+        if (store->readDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(store->readDelayMs));
+        SecretStore::ReadResult result;
+        result.available = true;
+        if (store->entries.contains(key))
+            result.value = store->entries.value(key);
+        co_return result;
+    }
+    static QCoro::Task<SecretStore::WriteResult> write(FakeSecretStore *store, QString key, QString secret)
+    {
+        if (store->refuseWrites)
+            co_return SecretStore::WriteResult{false, QStringLiteral("The collection is locked")};
+        store->entries.insert(key, secret);
+        co_return SecretStore::WriteResult{true, QString()};
+    }
+    static QCoro::Task<SecretStore::WriteResult> remove(FakeSecretStore *store, QString key)
+    {
+        store->entries.remove(key);
+        co_return SecretStore::WriteResult{true, QString()};
+    }
+
+    SecretStore::Backend saved_;
+};
+
+}
