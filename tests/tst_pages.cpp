@@ -187,6 +187,7 @@ void PagesTest::tvPagesNeedATv()
 
 void PagesTest::modelPickerSaves()
 {
+    FakeSecretStore store;
     Window w;
     auto *picker = w.find<QComboBox>("modelPicker");
     picker->setCurrentIndex(2);
