@@ -14,9 +14,9 @@ bash scripts/fuzz.sh "${QRL_FUZZ_SMOKE_RUNS:-20000}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/home"
+mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/home" "$scratch/state"
 chmod 700 "$scratch/runtime"
-export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime"
+export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" XDG_STATE_HOME="$scratch/state"
 export QT_QPA_PLATFORM=offscreen QRL_REQUIRE_KEYRING=1
 
 dbus-run-session -- sh -c '

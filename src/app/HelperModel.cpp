@@ -66,8 +66,10 @@ private:
 }
 
 HelperModel::HelperModel(QObject *parent)
-    : QObject(parent), port_(std::make_shared<ModelPort>(this))
+    : QObject(parent), port_(std::make_shared<ModelPort>(this)),
+      runLog_(std::make_unique<RunLogFile>(RunLogFile::defaultFolder())), trialKey_(trialKey())
 {
+    QObject::connect(this, &HelperModel::changed, this, &HelperModel::recordShown);
     // Stored values are used as they are, untrimmed. The secure store is read
     // asynchronously by the start-up sequence; until then a plain key left by
     // an earlier version stands in.
@@ -108,8 +110,17 @@ int &HelperModel::deviceCheckIntervalMs()
 
 // ---- Run log and how outcomes are shown --------------------------------
 
+namespace {
+const char *kindName(LogKind kind)
+{
+    static const char *names[] = {"info", "ok", "warn", "error", "cmd"};
+    return names[int(kind)];
+}
+}
+
 void HelperModel::log(LogKind kind, const QString &text)
 {
+    recordToFile(QLatin1String(kindName(kind)), text);
     state_.logs.append(LogLine{QUuid::createUuid(), QDateTime::currentDateTime(), kind, text});
     if (state_.logs.size() > kMaxLogLines)
         state_.logs.remove(0, state_.logs.size() - kMaxLogLines);
@@ -119,6 +130,37 @@ void HelperModel::log(LogKind kind, const QString &text)
 void HelperModel::clearLogs()
 {
     set(&S::logs, QList<LogLine>());
+}
+
+QString HelperModel::runLogFolder() const { return runLog_->folder(); }
+
+void HelperModel::flushRunLog() { runLog_->flush(); }
+
+void HelperModel::recordToFile(const QString &kind, const QString &text)
+{
+    runLog_->record(kind, text, {TextUtil::trimBlanksAndLineBreaks(state_.apiKey), trialKey_});
+}
+
+// Toasts, alerts and chat lines reach the file as they reach the window.
+void HelperModel::recordShown(Field field)
+{
+    if (field == Field::toast && state_.toast) {
+        recordToFile(QStringLiteral("toast"), *state_.toast);
+    } else if (field == Field::errorText && state_.errorText) {
+        recordToFile(QStringLiteral("alert"), *state_.errorText);
+    } else if (field == Field::agentMessages) {
+        const QList<AgentMsg> &messages = state_.agentMessages;
+        qsizetype from = 0;
+        for (qsizetype i = messages.size() - 1; i >= 0; --i)
+            if (messages.at(i).id == lastRecordedChat_) {
+                from = i + 1;
+                break;
+            }
+        for (qsizetype i = from; i < messages.size(); ++i)
+            recordToFile(QStringLiteral("chat"), messages.at(i).role + QLatin1Char(' ') + messages.at(i).text);
+        if (!messages.isEmpty())
+            lastRecordedChat_ = messages.last().id;
+    }
 }
 
 Outcome HelperModel::present(const Outcome &outcome)

@@ -13,6 +13,7 @@
 
 #include "ModelState.h"
 #include "Outcome.h"
+#include "RunLogFile.h"
 #include "features/AdBlock.h"
 #include "features/FlipClock.h"
 #include "features/QuizScreensaver.h"
@@ -50,9 +51,11 @@ public:
         emit changed(fieldOf(member));
     }
 
-    // Run log
+    // Run log; everything the parent is told also goes to the run log file.
     void log(LogKind kind, const QString &text);
     void clearLogs();
+    QString runLogFolder() const;
+    void flushRunLog();
 
     // Command runner and adb access. `adb` runs the tool with logging as
     // asked; `shell` and `target` aim at the device chosen now.
@@ -178,8 +181,14 @@ private:
     QCoro::Task<Outcome> change(bool ModelState::*busy, QCoro::Task<Change> (*start)(TvSession),
                                 void (HelperModel::*apply)(const TvSession &, const State &));
 
+    void recordToFile(const QString &kind, const QString &text);
+    void recordShown(Field field);
+
     ModelState state_;
     QNetworkAccessManager network_;
+    std::unique_ptr<RunLogFile> runLog_;
+    QString trialKey_;      // kept out of the run log file
+    QUuid lastRecordedChat_;
     std::shared_ptr<TvPort> port_;
     bool secretStoreWarned_ = false;
     bool storedKeyPending_ = false;

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDesktopServices>
+#include <QDir>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -226,6 +228,14 @@ QWidget *ContentView::buildLogPanel()
     auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, panel);
     clear->setObjectName(QStringLiteral("clearLogButton"));
     QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->clearLogs(); });
+    auto *openFolder = new Button(ButtonStyle::chip, QStringLiteral("打开日志文件夹"), {}, panel);
+    openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
+    QObject::connect(openFolder, &QAbstractButton::clicked, this, [this] {
+        const QString folder = model_->runLogFolder();
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
+    header->addWidget(openFolder);
     header->addWidget(clear);
     column->addLayout(header);
 

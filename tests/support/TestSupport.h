@@ -114,11 +114,13 @@ namespace TestSupport {
 struct IsolatedApp {
     QTemporaryDir config;
     QTemporaryDir resources;
+    QTemporaryDir state; // the run log file
     ScopedEnv env;
     StubAdb adb{resources.path()}; // so that no test reaches the machine's adb by accident
     IsolatedApp()
     {
         env.set("XDG_CONFIG_HOME", config.path().toUtf8());
+        env.set("XDG_STATE_HOME", state.path().toUtf8());
         // Qt remembers the preferences folder after first use; point it anew.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         env.set("BR_RESOURCES", resources.path().toUtf8());
