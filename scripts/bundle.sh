@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs a relocatable Quorrel.app bundle and its zip for self-update:
-#   build/bundle/Quorrel.app/{bin/quorrel, resources/, signature.ed25519}
-#   build/bundle/Quorrel-<version>-linux.zip
+#   build-release/bundle/Quorrel.app/{bin/quorrel, resources/, signature.ed25519}
+#   build-release/bundle/Quorrel-<version>-linux.zip
 # The bundle is signed when QUORREL_SIGNING_KEY holds the publisher's secret key
 # (hex, from `quorrel-sign keygen`); build with -DQRL_UPDATE_PUBKEY=<public key>
 # so that installed copies accept it. TV packages (Brevant.apk, TicaraClock.apk)
@@ -9,23 +9,25 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+# Its own build folder: a release build does not take the publisher key from
+# the environment (pass -DQRL_DEVELOPMENT=ON in QRL_CMAKE_ARGS to allow it).
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_RELEASE_BUILD=ON ${QRL_CMAKE_ARGS:-} >/dev/null
+cmake --build build-release --target quorrel quorrel-sign
 
-version=$(sed -n 's/.*"version": "\([^"]*\)".*/\1/p' build/share/quorrel/info.json)
-out=build/bundle
+version=$(sed -n 's/.*"version": "\([^"]*\)".*/\1/p' build-release/share/quorrel/info.json)
+out=build-release/bundle
 app="$out/Quorrel.app"
 rm -rf "$out"
 mkdir -p "$app/bin" "$app/resources"
-cp build/bin/quorrel "$app/bin/quorrel"
-cp build/share/quorrel/info.json "$app/resources/"
+cp build-release/bin/quorrel "$app/bin/quorrel"
+cp build-release/share/quorrel/info.json "$app/resources/"
 if [ -n "${QRL_APK_DIR:-}" ]; then
   for apk in Brevant.apk TicaraClock.apk; do
     [ -f "$QRL_APK_DIR/$apk" ] && cp "$QRL_APK_DIR/$apk" "$app/resources/"
   done
 fi
 if [ -n "${QUORREL_SIGNING_KEY:-}" ]; then
-  build/bin/quorrel-sign sign "$app"
+  build-release/bin/quorrel-sign sign "$app"
 else
   echo "QUORREL_SIGNING_KEY is not set: the bundle is unsigned and will be refused as an update." >&2
 fi

@@ -13,6 +13,7 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/agent/LocalPlanner.cpp
   ${QRL_SRC}/update/UpdateReply.cpp
   ${QRL_SRC}/update/VersionCompare.cpp
+  ${QRL_SRC}/update/UpdatePackage.cpp
 )
 target_include_directories(quorrel_readers PUBLIC ${QRL_SRC})
 target_link_libraries(quorrel_readers PUBLIC Qt6::Core)

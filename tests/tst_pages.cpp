@@ -243,10 +243,13 @@ void PagesTest::updateSheet()
     QVERIFY(!sheet->findChild<QLabel *>("updateNotes"));
     w.m().set(&ModelState::updating, true);
     QCOMPARE(sheet->findChild<QLabel *>("updateProgress")->text(), QString("正在更新…"));
-    QVERIFY(!sheet->findChild<QAbstractButton *>("later")->isEnabled());
+    QCOMPARE(sheet->findChild<QAbstractButton *>("later")->text(), QString("取消")); // stops the download
+    QVERIFY(sheet->findChild<QAbstractButton *>("later")->isEnabled());
+    QVERIFY(!sheet->findChild<QAbstractButton *>("updateNow")->isEnabled());
     w.m().set(&ModelState::updateProgress, QString("正在解压…"));
     QCOMPARE(sheet->findChild<QLabel *>("updateProgress")->text(), QString("正在解压…"));
     w.m().set(&ModelState::updating, false);
+    QCOMPARE(sheet->findChild<QAbstractButton *>("later")->text(), QString("稍后"));
     sheet->findChild<QAbstractButton *>("later")->click();
     QVERIFY(!w.m().state().update);
 }

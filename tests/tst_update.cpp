@@ -4,15 +4,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "update/RunningBundle.h"
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include "BuildSettings.h"
 #include "support/FakeHttpService.h"
 #include "support/TestSupport.h"
+#include "support/UiThreadMeter.h"
 #include "update/BundleSignature.h"
 #include "update/SwapScript.h"
 #include "update/VersionCompare.h"
@@ -35,12 +38,16 @@ struct KeyPair {
     }
 };
 
-// A bundle folder whose bin/quorrel leaves a mark beside the bundle when started.
-void makeBundle(const QString &path, const QByteArray &version)
+// A bundle folder whose bin/quorrel leaves a mark beside the bundle when
+// started (its version and arguments), and can fail at once.
+void makeBundle(const QString &path, const QByteArray &version, bool failsAtStart = false)
 {
     QDir().mkpath(path + "/bin");
     QDir().mkpath(path + "/resources");
-    writeFile(path + "/bin/quorrel", "#!/bin/sh\necho " + version + " > \"$(dirname \"$0\")/../../started\"\n", true);
+    writeFile(path + "/bin/quorrel",
+              "#!/bin/sh\necho " + version + " \"$@\" > \"$(dirname \"$0\")/../../started\"\n"
+                  + (failsAtStart ? "exit 1\n" : ""),
+              true);
     writeFile(path + "/resources/info.json", "{\"version\":\"" + version + "\"}");
 }
 
@@ -118,6 +125,8 @@ private slots:
     void checkWithTheServiceDown();
     void installReplacesTheBundle_data();
     void installReplacesTheBundle();
+    void failedSwapKeepsTheOldBundle_data();
+    void failedSwapKeepsTheOldBundle();
     void rejectedPackages_data();
     void rejectedPackages();
     void buildWithoutPublisherKeyRefuses();
@@ -249,48 +258,184 @@ void UpdateTest::installReplacesTheBundle()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(work), 10000);
 }
 
+void UpdateTest::failedSwapKeepsTheOldBundle_data()
+{
+    QTest::addColumn<QByteArray>("cp"); // a stand-in cp first on PATH; empty: the real one
+    QTest::addColumn<bool>("newFailsAtStart");
+    QTest::newRow("copy fails") << QByteArray("#!/bin/sh\necho 'cp: No space left on device' >&2\nexit 1\n") << false;
+    // A disk that filled up without cp noticing: the copy is short by one file's content.
+    QTest::newRow("copy silently incomplete")
+        << QByteArray("#!/bin/sh\n/bin/cp \"$@\" || exit\nfor last; do :; done\n: > \"$last/bin/quorrel\"\n") << false;
+    QTest::newRow("new version fails at start") << QByteArray() << true;
+}
+
+void UpdateTest::failedSwapKeepsTheOldBundle()
+{
+    QFETCH(QByteArray, cp);
+    QFETCH(bool, newFailsAtStart);
+    UpdateWorld w;
+    QTemporaryDir stubs;
+    ScopedEnv path;
+    if (!cp.isEmpty()) {
+        writeFile(stubs.filePath("cp"), cp, true);
+        path.set("PATH", stubs.path().toUtf8() + ":" + qgetenv("PATH"));
+    }
+    QFile original(w.running + "/bin/quorrel");
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray oldBinary = original.readAll();
+    w.offer("Quorrel.app", [&](const QString &root) {
+        makeBundle(root + "/Quorrel.app", "2.0.0", newFailsAtStart);
+        QVERIFY(!BundleSignature::sign(root + "/Quorrel.app", w.key.secretHex));
+    });
+    QProcess::startDetached("/bin/sleep", {"1"}, {}, &w.standInPid);
+
+    await(w.model->performUpdate());
+    QCOMPARE(w.failure(), QString());
+    QVERIFY(w.quitRequested);
+
+    // The old version is back in its place, whole, and started, told that the update failed.
+    const QString started = QFileInfo(w.running).absolutePath() + "/started";
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started) && [&] {
+        QFile f(started);
+        return f.open(QIODevice::ReadOnly) && f.readAll().trimmed() == "1.0.0 --update-failed";
+    }(), 20000);
+    QFile info(w.running + "/resources/info.json");
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    QVERIFY(info.readAll().contains("1.0.0"));
+    QFile binary(w.running + "/bin/quorrel");
+    QVERIFY(binary.open(QIODevice::ReadOnly));
+    QCOMPARE(binary.readAll(), oldBinary);
+    QVERIFY(!QFileInfo::exists(w.running + ".incoming") && !QFileInfo::exists(w.running + ".previous"));
+    QVERIFY(QFileInfo::exists(workFolder(w.temp.path()) + "/app.zip")); // the download stays for a retry
+}
+
+// A zip archive of stored entries, with whatever names it is given.
+QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &entries)
+{
+    auto crc32 = [](const QByteArray &data) {
+        quint32 crc = 0xffffffffu;
+        for (unsigned char byte : data) {
+            crc ^= byte;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    auto u16 = [](QByteArray &out, quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](QByteArray &out, quint32 v) { u16(out, quint16(v & 0xffff)); u16(out, quint16(v >> 16)); };
+    QByteArray body, central;
+    for (const auto &[name, data] : entries) {
+        const quint32 offset = quint32(body.size()), crc = crc32(data), size = quint32(data.size());
+        u32(body, 0x04034b50); u16(body, 10); u16(body, 0); u16(body, 0); u16(body, 0); u16(body, 0);
+        u32(body, crc); u32(body, size); u32(body, size); u16(body, quint16(name.size())); u16(body, 0);
+        body += name + data;
+        u32(central, 0x02014b50); u16(central, 20); u16(central, 10); u16(central, 0); u16(central, 0);
+        u16(central, 0); u16(central, 0); u32(central, crc); u32(central, size); u32(central, size);
+        u16(central, quint16(name.size())); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
+        u32(central, 0); u32(central, offset);
+        central += name;
+    }
+    QByteArray zip = body + central;
+    u32(zip, 0x06054b50); u16(zip, 0); u16(zip, 0); u16(zip, quint16(entries.size())); u16(zip, quint16(entries.size()));
+    u32(zip, quint32(central.size())); u32(zip, quint32(body.size())); u16(zip, 0);
+    return zip;
+}
+
+enum class Hostile {
+    notAZip, appTooDeep, unsigned_, otherKey, changedAfterSigning, addedAfterSigning, linkOut, garbledSignature,
+    signatureFifo, signatureDevZero, signatureHuge, dotDotPath, absolutePath, zipBomb, olderAsNewer, versionMismatch,
+    fileUrl, plainHttpElsewhere
+};
+
 void UpdateTest::rejectedPackages_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("not a zip") << 0 << "解压失败";
-    QTest::newRow("app one folder deeper") << 1 << "更新包里没有 app";
-    QTest::newRow("unsigned") << 2 << "新版本没有签名";
-    QTest::newRow("signed by another key") << 3 << "新版本的签名校验不通过（不是发布者签的，或签名后被改过）";
-    QTest::newRow("file changed after signing") << 4 << "新版本的签名校验不通过（不是发布者签的，或签名后被改过）";
-    QTest::newRow("file added after signing") << 5 << "新版本的签名校验不通过（不是发布者签的，或签名后被改过）";
-    QTest::newRow("link out of the bundle") << 6 << "新版本里有指向包外的链接：resources/etc";
-    QTest::newRow("garbled signature") << 7 << "新版本的签名格式不对";
+    const QString badSignature = "新版本的签名校验不通过（不是发布者签的，或签名后被改过）";
+    QTest::newRow("not a zip") << int(Hostile::notAZip) << "解压失败";
+    QTest::newRow("app one folder deeper") << int(Hostile::appTooDeep) << "更新包里没有 app";
+    QTest::newRow("unsigned") << int(Hostile::unsigned_) << "新版本没有签名";
+    QTest::newRow("signed by another key") << int(Hostile::otherKey) << badSignature;
+    QTest::newRow("file changed after signing") << int(Hostile::changedAfterSigning) << badSignature;
+    QTest::newRow("file added after signing") << int(Hostile::addedAfterSigning) << badSignature;
+    QTest::newRow("link out of the bundle") << int(Hostile::linkOut) << "新版本里有指向包外的链接：resources/etc";
+    QTest::newRow("garbled signature") << int(Hostile::garbledSignature) << "新版本的签名格式不对";
+    QTest::newRow("signature links to a FIFO") << int(Hostile::signatureFifo) << "新版本的签名格式不对";
+    QTest::newRow("signature links to /dev/zero") << int(Hostile::signatureDevZero) << "新版本的签名格式不对";
+    QTest::newRow("10 MB signature") << int(Hostile::signatureHuge) << "新版本的签名格式不对";
+    QTest::newRow(".. in a path") << int(Hostile::dotDotPath) << "更新包里有指向包外的路径";
+    QTest::newRow("absolute path") << int(Hostile::absolutePath) << "更新包里有指向包外的路径";
+    QTest::newRow("zip bomb") << int(Hostile::zipBomb) << "更新包解压后太大，不像是正常的新版本";
+    QTest::newRow("older signed bundle offered as newer") << int(Hostile::olderAsNewer) << "更新包的版本不对";
+    QTest::newRow("version not the one offered") << int(Hostile::versionMismatch) << "更新包的版本不对";
+    QTest::newRow("file:// address") << int(Hostile::fileUrl) << "更新包的地址不安全（只接受 https）";
+    QTest::newRow("plain http to another host") << int(Hostile::plainHttpElsewhere) << "更新包的地址不安全（只接受 https）";
 }
 
 void UpdateTest::rejectedPackages()
 {
     QFETCH(int, kind);
     QFETCH(QString, reason);
+    const Hostile hostile = Hostile(kind);
     UpdateWorld w;
-    if (kind == 0) {
-        w.service.on("/package.zip", Reply{200, "<html>not found</html>"});
+    QTemporaryDir outside;
+    const QString fifo = outside.filePath("fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    auto offerBytes = [&](const QByteArray &bytes) {
+        w.service.on("/package.zip", Reply{200, bytes, 0, false, "application/zip"});
         w.model->set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", w.service.base() + "/package.zip", "", false});
-    } else {
-        w.offer(kind == 1 ? "top" : "Quorrel.app", [&](const QString &root) {
-            const QString app = root + (kind == 1 ? "/top/Quorrel.app" : "/Quorrel.app");
-            makeBundle(app, "2.0.0");
+    };
+    switch (hostile) {
+    case Hostile::notAZip:
+        offerBytes("<html>not found</html>");
+        break;
+    case Hostile::dotDotPath:
+        offerBytes(storedZip({{"Quorrel.app/bin/quorrel", "x"}, {"../../evil", "x"}}));
+        break;
+    case Hostile::absolutePath:
+        offerBytes(storedZip({{"Quorrel.app/bin/quorrel", "x"}, {"/tmp/evil", "x"}}));
+        break;
+    case Hostile::fileUrl:
+        w.model->set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", "file:///etc/passwd", "", false});
+        break;
+    case Hostile::plainHttpElsewhere:
+        w.model->set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", "http://example.invalid/p.zip", "", false});
+        break;
+    default:
+        w.offer(hostile == Hostile::appTooDeep ? "top" : "Quorrel.app", [&](const QString &root) {
+            const QString app = root + (hostile == Hostile::appTooDeep ? "/top/Quorrel.app" : "/Quorrel.app");
+            makeBundle(app, hostile == Hostile::olderAsNewer ? "0.9.0" : hostile == Hostile::versionMismatch ? "2.1.0" : "2.0.0");
+            if (hostile == Hostile::zipBomb)
+                writeFile(app + "/resources/padding", QByteArray(20 * 1024 * 1024, '\0'));
             const KeyPair other;
-            if (kind == 1 || kind >= 4)
+            if (hostile != Hostile::unsigned_ && hostile != Hostile::otherKey)
                 QVERIFY(!BundleSignature::sign(app, w.key.secretHex));
-            if (kind == 3)
+            if (hostile == Hostile::otherKey)
                 QVERIFY(!BundleSignature::sign(app, other.secretHex));
-            if (kind == 4)
+            if (hostile == Hostile::changedAfterSigning)
                 writeFile(app + "/bin/quorrel", "#!/bin/sh\nrm -rf ~\n", true);
-            if (kind == 5)
+            if (hostile == Hostile::addedAfterSigning)
                 writeFile(app + "/resources/extra.so", "x");
-            if (kind == 6)
+            if (hostile == Hostile::linkOut)
                 QFile::link("/etc", app + "/resources/etc");
-            if (kind == 7)
+            if (hostile == Hostile::garbledSignature)
                 writeFile(app + "/signature.ed25519", "zz");
+            if (hostile == Hostile::signatureFifo || hostile == Hostile::signatureDevZero) {
+                QFile::remove(app + "/signature.ed25519");
+                QFile::link(hostile == Hostile::signatureFifo ? fifo : "/dev/zero", app + "/signature.ed25519");
+            }
+            if (hostile == Hostile::signatureHuge) { // random, so that it does not pack small
+                QByteArray huge(10 * 1024 * 1024, '\0');
+                QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(huge.data()), huge.size() / 4);
+                writeFile(app + "/signature.ed25519", huge);
+            }
         });
     }
+
+    UiThreadMeter meter;
+    meter.start();
     await(w.model->performUpdate());
+    meter.stop();
 
     QCOMPARE(w.failure(), "更新失败：" + reason + kHint);
     QVERIFY(!w.quitRequested);
@@ -299,9 +444,9 @@ void UpdateTest::rejectedPackages()
     QFile info(w.running + "/resources/info.json");
     QVERIFY(info.open(QIODevice::ReadOnly));
     QVERIFY(info.readAll().contains("1.0.0")); // nothing replaced
-    const QString work = workFolder(w.temp.path());
-    QVERIFY(QFileInfo::exists(work + "/app.zip")); // the work folder stays
-    QVERIFY(!QFileInfo::exists(work + "/update.sh"));
+    QVERIFY(workFolder(w.temp.path()).isEmpty()); // nothing left behind
+    QVERIFY(!QFile::exists("/tmp/evil"));
+    QVERIFY2(meter.worstBlockedMs() < 100, qPrintable(QString::number(meter.worstBlockedMs())));
 }
 
 void UpdateTest::buildWithoutPublisherKeyRefuses()

@@ -18,6 +18,7 @@ using S = ModelState;
 
 namespace {
 constexpr qsizetype kMessagesSent = 8;
+constexpr qint64 kMaxReplyBytes = 1024 * 1024;
 }
 
 int &AgentService::timeoutMs()
@@ -57,8 +58,9 @@ QCoro::Task<> HelperModel::agentSend(std::optional<QString> text)
     request.setTransferTimeout(AgentService::timeoutMs());
     const QByteArray body = QJsonDocument(QJsonObject{{"messages", recent}, {"device", device}}).toJson(QJsonDocument::Compact);
 
-    HttpUtil::ReplyPtr reply(co_await network_.post(request, body));
-    if (!HttpUtil::status(*reply) && reply->error() != QNetworkReply::NoError) {
+    HttpUtil::ReplyPtr reply(network_.post(request, body));
+    co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(AgentService::timeoutMs()), kMaxReplyBytes);
+    if (HttpUtil::transportFailed(*reply) || !HttpUtil::status(*reply)) {
         append(QStringLiteral("result"), QStringLiteral("连不上 Agent：") + HttpUtil::transportDescription(*reply));
         set(&S::agentBusy, false);
         co_return;

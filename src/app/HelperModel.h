@@ -1,6 +1,7 @@
 #pragma once
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -137,6 +138,12 @@ public:
     static QString currentVersion();
     static QList<qint64> versionValue(const QString &version);
     QCoro::Task<> performUpdate();
+    // Stops a download in progress; nothing is replaced.
+    void cancelUpdate();
+    // The download's whole-time limit (10 min) and size limit (500 MB); tests shorten them.
+    static int &updateDownloadLimitMs();
+    static int &updateCheckLimitMs(); // 60 s
+    static qint64 &updateDownloadMaxBytes();
     // What the update needs from the running process; tests stand in for it.
     struct UpdateHost {
         std::function<QString()> bundlePath; // the running app's bundle folder; empty when not run from one
@@ -195,6 +202,8 @@ private:
     quint64 keySaves_ = 0; // saveCredentials() calls so far
     MusicChooser musicChooser_;
     UpdateHost updateHost_;
+    QPointer<QNetworkReply> download_;
+    bool updateCancelled_ = false;
     QTimer *ticker_ = nullptr;
     bool startupFinished_ = false;
     // Device checks, connects and disconnects each take a number when they

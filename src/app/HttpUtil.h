@@ -1,7 +1,10 @@
 #pragma once
 #include <QNetworkReply>
 #include <QString>
+#include <QCoroTask>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 // Small helpers shared by every HTTP client of the app.
 namespace HttpUtil {
@@ -13,8 +16,17 @@ struct DeleteLater {
 using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
 // The transport's own description of a failure; a time-out reads as one
-// (Qt reports it as a cancel).
+// (Qt reports it as a cancel), and so does a reply cut off at its deadline.
 QString transportDescription(const QNetworkReply &reply);
+
+// The transfer itself failed (no answer, a broken or cut-off answer, a
+// deadline, too many bytes), as opposed to an HTTP error status.
+bool transportFailed(const QNetworkReply &reply);
+
+// Waits for the reply to finish, at most `deadline` in all (Qt's own transfer
+// timeout only counts silence), and aborts it when the deadline passes or
+// more than `maxBytes` arrive. Either way the reply is finished afterwards.
+QCoro::Task<> finish(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes);
 
 // The HTTP status, or none when no HTTP response came back.
 std::optional<int> status(const QNetworkReply &reply);

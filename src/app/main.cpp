@@ -62,6 +62,9 @@ int main(int argc, char *argv[])
     auto *model = new HelperModel(&app);
     if (demo)
         model->set(&ModelState::ip, QStringLiteral("127.0.0.1:%1").arg(kDemoPort));
+    if (args.contains(QStringLiteral("--update-failed"))) // the swap script put this version back
+        model->set(&ModelState::errorText, QStringLiteral("新版本没有装上，已经换回原来的版本，一切照旧。\n"
+                                                          "可以稍后再试一次，或到官网手动下载新版覆盖。"));
     AppWindow window(model);
     window.showCentered();
 

@@ -59,6 +59,9 @@ namespace {
     throw failure;
 }
 
+// The service's answers are small; more than this is not an answer.
+constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+
 QUrl endpoint(const QString &suffix, const QString &invalidMessage)
 {
     const QUrl url(baseURL() + suffix, QUrl::StrictMode);
@@ -90,13 +93,14 @@ QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString a
                                 QJsonObject{{"role", "user"}, {"content", request}}}},
     };
 
-    HttpUtil::ReplyPtr reply(co_await network.post(http, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    HttpUtil::ReplyPtr reply(network.post(http, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(limits().chatMs), kMaxReplyBytes);
+    // A reply cut off after its status is a failed transfer, not a bad answer.
+    if (HttpUtil::transportFailed(*reply))
+        fail(HttpUtil::transportDescription(*reply));
     const std::optional<int> httpStatus = HttpUtil::status(*reply);
-    if (!httpStatus) {
-        if (reply->error() != QNetworkReply::NoError)
-            fail(HttpUtil::transportDescription(*reply));
+    if (!httpStatus)
         fail(QStringLiteral("网络错误"));
-    }
     const int status = *httpStatus;
     const QString text = utf8OrEmpty(reply->readAll());
 
@@ -141,10 +145,11 @@ QCoro::Task<QJsonObject> billing(QNetworkAccessManager &network, QString key, QS
     http.setTransferTimeout(limits().billingMs);
     http.setRawHeader("Authorization", "Bearer " + key.toUtf8());
 
-    HttpUtil::ReplyPtr reply(co_await network.get(http));
-    const std::optional<int> httpStatus = HttpUtil::status(*reply);
-    if (!httpStatus && reply->error() != QNetworkReply::NoError)
+    HttpUtil::ReplyPtr reply(network.get(http));
+    co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(limits().billingMs), kMaxReplyBytes);
+    if (HttpUtil::transportFailed(*reply))
         fail(HttpUtil::transportDescription(*reply));
+    const std::optional<int> httpStatus = HttpUtil::status(*reply);
     const int status = httpStatus.value_or(0);
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
     if (status != 200 || !document.isObject())

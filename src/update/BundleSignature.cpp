@@ -8,10 +8,14 @@
 #include <QMap>
 #include <QUrl>
 #include <sodium.h>
+#include <sys/stat.h>
 
 namespace BundleSignature {
 
 namespace {
+
+// A hex signature and a line break; anything much longer is not one.
+constexpr qint64 kMaxSignatureBytes = 512;
 
 bool sodiumReady() { return sodium_init() >= 0; }
 
@@ -39,6 +43,22 @@ std::optional<QByteArray> sha256(const QString &path)
     return hash.result().toHex();
 }
 
+enum class EntryKind { file, folder, link, other };
+
+EntryKind kindOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return EntryKind::other;
+    if (S_ISLNK(st.st_mode))
+        return EntryKind::link;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::folder;
+    if (S_ISREG(st.st_mode))
+        return EntryKind::file;
+    return EntryKind::other;
+}
+
 bool inside(const QString &root, const QString &path)
 {
     const QString cleanRoot = QDir::cleanPath(root);
@@ -58,6 +78,11 @@ Manifest manifest(const QString &bundlePath)
         const QString path = it.next();
         const QFileInfo info(path);
         const QString relative = QDir(root).relativeFilePath(path);
+        // Looked at without following links: only folders, plain files and
+        // links stay in a bundle; a pipe or a device would stall or flood the reader.
+        const EntryKind kind = kindOf(path);
+        if (kind == EntryKind::other)
+            return {{}, QStringLiteral("新版本里有不是普通文件的东西：") + relative};
         if (relative == QLatin1String(signatureFileName))
             continue;
         const QByteArray name = encodePath(relative);
@@ -66,12 +91,12 @@ Manifest manifest(const QString &bundlePath)
             | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
             | QFileDevice::WriteOther | QFileDevice::ExeOther;
         const QByteArray mode = QByteArray::number(uint(info.permissions() & bits), 16);
-        if (info.isSymLink()) {
+        if (kind == EntryKind::link) {
             const QString target = info.symLinkTarget();
             if (!inside(root, target))
                 return {{}, QStringLiteral("新版本里有指向包外的链接：") + relative};
             lines.insert(name, "L " + name + ' ' + encodePath(QDir(root).relativeFilePath(target)));
-        } else if (info.isDir()) {
+        } else if (kind == EntryKind::folder) {
             lines.insert(name, "D " + name + ' ' + mode);
         } else {
             const auto digest = sha256(path);
@@ -109,10 +134,17 @@ std::optional<QString> verify(const QString &bundlePath, const QByteArray &publi
     const auto publicKey = fromHex(publicKeyHex, crypto_sign_PUBLICKEYBYTES);
     if (!sodiumReady() || !publicKey)
         return QStringLiteral("这个版本没有内置发布者公钥，不能自动更新");
-    QFile file(QDir(bundlePath).filePath(QLatin1String(signatureFileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("新版本没有签名");
-    const auto signature = fromHex(file.readAll(), crypto_sign_BYTES);
+    const QString signaturePath = QDir(bundlePath).filePath(QLatin1String(signatureFileName));
+    const EntryKind kind = kindOf(signaturePath);
+    if (kind != EntryKind::file) {
+        if (!QFileInfo(signaturePath).isSymLink() && !QFileInfo::exists(signaturePath))
+            return QStringLiteral("新版本没有签名");
+        return QStringLiteral("新版本的签名格式不对");
+    }
+    QFile file(signaturePath);
+    if (QFileInfo(signaturePath).size() > kMaxSignatureBytes || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("新版本的签名格式不对");
+    const auto signature = fromHex(file.read(kMaxSignatureBytes), crypto_sign_BYTES);
     if (!signature)
         return QStringLiteral("新版本的签名格式不对");
     const Manifest m = manifest(bundlePath);

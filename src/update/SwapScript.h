@@ -6,9 +6,11 @@ namespace SwapScript {
 // A text the shell reads back as exactly `text`, whatever characters it holds.
 QString shellQuote(const QString &text);
 
-// The bash script that waits for process `pid` to end, replaces the bundle at
-// `bundlePath` with `newAppPath`, starts the new app detached, and removes
-// `workFolder`.
+// The bash script that waits for process `pid` to end, copies `newAppPath`
+// beside the bundle at `bundlePath`, checks the copy, swaps the two by
+// renaming, starts the new app detached and removes the old bundle and
+// `workFolder` once it runs. On any failure the old bundle stays or comes
+// back and is started with --update-failed; `workFolder` is kept.
 QString build(qint64 pid, const QString &bundlePath, const QString &newAppPath, const QString &workFolder);
 
 }

@@ -13,7 +13,13 @@
 using S = ModelState;
 
 namespace {
-constexpr int kCheckTimeoutMs = 60000;
+constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+}
+
+int &HelperModel::updateCheckLimitMs()
+{
+    static int limit = 60000; // in all, not only silence
+    return limit;
 }
 
 QString HelperModel::currentVersion()
@@ -30,9 +36,10 @@ QCoro::Task<> HelperModel::checkForUpdates(bool manual)
     if (!url.isValid() || url.host().isEmpty())
         co_return;
     QNetworkRequest request(url);
-    request.setTransferTimeout(kCheckTimeoutMs);
-    HttpUtil::ReplyPtr reply(co_await network_.get(request));
-    if (!HttpUtil::status(*reply) && reply->error() != QNetworkReply::NoError) {
+    request.setTransferTimeout(updateCheckLimitMs());
+    HttpUtil::ReplyPtr reply(network_.get(request));
+    co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(updateCheckLimitMs()), kMaxReplyBytes);
+    if (HttpUtil::transportFailed(*reply) || !HttpUtil::status(*reply)) {
         if (manual)
             set(&S::toast, QStringLiteral("检查更新失败：") + HttpUtil::transportDescription(*reply));
         co_return;

@@ -174,7 +174,13 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
     later_->setObjectName(QStringLiteral("later"));
     now_ = new Button(ButtonStyle::primary, QStringLiteral("立即更新"), {}, this);
     now_->setObjectName(QStringLiteral("updateNow"));
-    QObject::connect(later_, &QAbstractButton::clicked, this, &QDialog::reject);
+    // While the download runs, the same button stops it.
+    QObject::connect(later_, &QAbstractButton::clicked, this, [this] {
+        if (model_->state().updating)
+            model_->cancelUpdate();
+        else
+            reject();
+    });
     QObject::connect(now_, &QAbstractButton::clicked, this, [this] { model_->performUpdate(); });
     buttons->addWidget(later_);
     buttons->addWidget(now_);
@@ -190,7 +196,8 @@ void UpdateView::refresh()
 {
     const ModelState &s = model_->state();
     progress_->showText(!s.updating ? QString() : s.updateProgress.isEmpty() ? QStringLiteral("正在更新…") : s.updateProgress);
-    later_->setEnabled(!s.updating);
+    later_->setText(s.updating ? QStringLiteral("取消") : QStringLiteral("稍后"));
+    later_->setEnabled(true);
     now_->setEnabled(!s.updating);
     now_->setBusy(s.updating);
 }
