@@ -10,9 +10,9 @@ cmake --build build-asan
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/data" "$scratch/runtime"
+mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/state"
 chmod 700 "$scratch/runtime"
-export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=offscreen QRL_REQUIRE_KEYRING=1
+export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" XDG_STATE_HOME="$scratch/state" QT_QPA_PLATFORM=offscreen QRL_REQUIRE_KEYRING=1
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp"

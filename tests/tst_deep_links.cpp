@@ -120,15 +120,15 @@ void DeepLinksTest::clockLinkIgnoresAnOldAlert()
 
 void DeepLinksTest::secondLaunchHandsItsLinkOver()
 {
-    QTemporaryDir temp; // the socket lives in the temporary directory
-    ScopedEnv env("TMPDIR", temp.path().toUtf8());
+    QTemporaryDir temp; // the socket lives in the runtime folder
+    ScopedEnv env("XDG_RUNTIME_DIR", temp.path().toUtf8());
     SingleInstance first;
     QVERIFY(first.listen());
     QSignalSpy received(&first, &SingleInstance::messageReceived);
 
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", temp.path());
+    environment.insert("XDG_RUNTIME_DIR", temp.path());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     second.setProcessEnvironment(environment);
     second.start(QCoreApplication::applicationDirPath() + "/quorrel", {"quorrel://install?app=music", "quorrel://ads"});
@@ -153,6 +153,7 @@ void DeepLinksTest::nothingRunsFromTheTemporaryFolder()
     QProcess app;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", temp.path());
+    environment.insert("XDG_RUNTIME_DIR", home.path());
     environment.insert("HOME", home.path());
     environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");

@@ -1,5 +1,8 @@
 #include "SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <unistd.h>
 
@@ -17,7 +20,15 @@ SingleInstance::SingleInstance(QObject *parent)
     });
 }
 
-QString SingleInstance::serverName() { return QStringLiteral("quorrel-%1").arg(::getuid()); }
+QString SingleInstance::serverName()
+{
+    // The user's private runtime folder where there is one; the socket is then
+    // out of every other user's reach.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(QStringLiteral("quorrel.sock"));
+    return QDir::temp().filePath(QStringLiteral("quorrel-%1").arg(::getuid()));
+}
 
 bool SingleInstance::handOver(const QString &message)
 {
@@ -34,9 +45,32 @@ bool SingleInstance::handOver(const QString &message)
     return true;
 }
 
+bool SingleInstance::claim(const QString &message)
+{
+    // No socket options: with them Qt binds elsewhere and renames the socket
+    // over any existing one, so two launches could both "win".
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Listening first: only one of two launches can own the name.
+        if (listenHere())
+            return true;
+        if (handOver(message))
+            return false;
+        // Taken but nobody answers: a socket left behind by a crashed instance.
+        QLocalServer::removeServer(serverName());
+    }
+    return listenHere();
+}
+
+bool SingleInstance::listenHere()
+{
+    if (!server_.listen(serverName()))
+        return false;
+    QFile::setPermissions(server_.fullServerName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
 bool SingleInstance::listen()
 {
     QLocalServer::removeServer(serverName()); // a socket left behind by a crashed instance
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    return server_.listen(serverName());
+    return listenHere();
 }

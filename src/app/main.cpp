@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCoroTask>
+#include <QPointer>
 #include <QDir>
 #include <QFont>
 #include <QProcess>
@@ -8,6 +10,8 @@
 #include <QStyleFactory>
 
 #include "app/AppPreferences.h"
+#include "app/DesktopRegistration.h"
+#include "app/LinkEvents.h"
 #include "app/HelperModel.h"
 #include "app/SingleInstance.h"
 #include "ui/AppWindow.h"
@@ -23,6 +27,20 @@ void useLightLook()
     QFont font = QApplication::font();
     font.setFamilies({font.family(), QStringLiteral("Noto Sans CJK SC")});
     QApplication::setFont(font);
+}
+
+QCoro::Task<> registerOnly()
+{
+    co_await DesktopRegistration::ensure(QCoreApplication::applicationFilePath());
+    QCoreApplication::exit(0);
+}
+
+// The desktop learns once that this binary opens quorrel:// links.
+QCoro::Task<> registerWithTheDesktop(QPointer<HelperModel> model)
+{
+    const bool wrote = co_await DesktopRegistration::ensure(QCoreApplication::applicationFilePath());
+    if (wrote && model)
+        model->log(LogKind::info, QStringLiteral("已登记为 quorrel:// 链接的打开方式"));
 }
 
 }
@@ -41,10 +59,14 @@ int main(int argc, char *argv[])
         if (arg.startsWith(QLatin1String("quorrel:"), Qt::CaseInsensitive) && link.isEmpty())
             link = arg; // only the first link counts
 
+    if (args.contains(QStringLiteral("--register"))) { // the install script: register this binary, then stop
+        registerOnly();
+        return app.exec();
+    }
+
     SingleInstance instance;
-    if (instance.handOver(link))
+    if (!instance.claim(link))
         return 0;
-    instance.listen();
 
     // Demo: a simulated TV on loopback, with its packages as the app's resources.
     QProcess demoTv;
@@ -75,6 +97,13 @@ int main(int argc, char *argv[])
     });
     if (!link.isEmpty())
         model->handleDeepLink(QUrl(link));
+    LinkEvents linkEvents;
+    app.installEventFilter(&linkEvents);
+    QObject::connect(&linkEvents, &LinkEvents::linkOpened, &window, [&window, model](const QUrl &url) {
+        window.bringToFront();
+        model->handleDeepLink(url);
+    });
+    registerWithTheDesktop(model);
 
     const int code = app.exec();
     AppPreferences::flush(); // the window is gone; let the last preference reach the disk

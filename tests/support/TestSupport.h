@@ -121,6 +121,7 @@ struct IsolatedApp {
     {
         env.set("XDG_CONFIG_HOME", config.path().toUtf8());
         env.set("XDG_STATE_HOME", state.path().toUtf8());
+        env.set("QRL_NO_DESKTOP_REGISTRATION", "1");
         // Qt remembers the preferences folder after first use; point it anew.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         env.set("BR_RESOURCES", resources.path().toUtf8());
