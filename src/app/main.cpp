@@ -15,6 +15,7 @@
 #include "app/HelperModel.h"
 #include "app/SingleInstance.h"
 #include "ui/AppWindow.h"
+#include "FirstPaintMark.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ int main(int argc, char *argv[])
         model->set(&ModelState::errorText, QStringLiteral("新版本没有装上，已经换回原来的版本，一切照旧。\n"
                                                           "可以稍后再试一次，或到官网手动下载新版覆盖。"));
     AppWindow window(model);
+    FirstPaintMark::watch(&window); // for the start-up benchmark, when it asks
     window.showCentered();
 
     QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window, model](const QString &message) {

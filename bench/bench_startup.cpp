@@ -1,0 +1,105 @@
+// Start-up of the real quorrel binary against a bare Qt window started the
+// same way: exec to the first frame painted (offscreen), and resident memory
+// once idle. Runs alternate, nine pairs; medians compared.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <time.h>
+
+namespace {
+
+struct Run {
+    double firstFrameMs = -1;
+    double residentMb = -1;
+};
+
+qint64 nowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+Run startOnce(const QString &program)
+{
+    QTemporaryDir home;
+    const QString mark = home.filePath("painted");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        env.insert(name, home.filePath(QString::fromLatin1(name)));
+    QDir().mkpath(home.filePath("XDG_RUNTIME_DIR"));
+    env.insert("QRL_FIRST_PAINT_FILE", mark);
+    env.insert("QRL_NO_DESKTOP_REGISTRATION", "1");
+    env.insert("BR_ADB", "/nonexistent/adb"); // no TV
+    env.insert("BR_WEB_BASE", "http://127.0.0.1:9");
+    env.insert("BR_AI_BASE", "http://127.0.0.1:9/v1");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    Run run;
+    const qint64 started = nowNs();
+    process.start(program, {});
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(mark) && waited.elapsed() < 15000)
+        QThread::usleep(500); // a benchmark may poll; nothing here runs a UI
+    QThread::msleep(20);
+    QFile file(mark);
+    if (file.open(QIODevice::ReadOnly))
+        run.firstFrameMs = (file.readAll().toLongLong() - started) / 1e6;
+    QThread::msleep(1500); // idle
+    run.residentMb = residentMb(process.processId());
+    process.kill();
+    process.waitForFinished(3000);
+    return run;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath();
+    QList<double> appMs, bareMs, appMb, bareMb;
+    for (int i = 0; i < 9; ++i) {
+        const Run a = startOnce(dir + "/quorrel");
+        const Run b = startOnce(dir + "/bench_minimal_window");
+        if (a.firstFrameMs < 0 || b.firstFrameMs < 0) {
+            std::fprintf(stderr, "a window never painted\n");
+            return 1;
+        }
+        appMs << a.firstFrameMs;
+        bareMs << b.firstFrameMs;
+        appMb << a.residentMb;
+        bareMb << b.residentMb;
+    }
+    const double a = median(appMs), b = median(bareMs), am = median(appMb), bm = median(bareMb);
+    std::printf("exec to first frame, quorrel %.0f ms, bare Qt window %.0f ms: ratio %.2f (target <= 1.3)\n", a, b, a / b);
+    std::printf("idle resident memory, quorrel %.1f MB, bare Qt window %.1f MB: ratio %.2f (target <= 2)\n", am, bm, am / bm);
+    return 0;
+}
