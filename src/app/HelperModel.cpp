@@ -330,12 +330,7 @@ QCoro::Task<> HelperModel::refreshDevice(bool quiet)
 
 QCoro::Task<> HelperModel::detectVersion()
 {
-    const auto tv = session();
-    if (!tv)
-        co_return;
-    const TvRead<QString> version = co_await StudyApp::readVersion(*tv);
-    if (version.value)
-        applyInstalledVersion(*tv, *version.value);
+    return refresh(StudyApp::readVersion, &HelperModel::applyInstalledVersion);
 }
 
 QCoro::Task<> HelperModel::refreshAllStates()
@@ -386,6 +381,18 @@ void HelperModel::applyTracks(const TvSession &tv, const QStringList &tracks)
 {
     if (stillChosen(tv))
         set(&S::musicTracks, tracks);
+}
+
+template <typename State>
+QCoro::Task<> HelperModel::refresh(QCoro::Task<TvRead<State>> (*read)(TvSession),
+                                   void (HelperModel::*apply)(const TvSession &, const State &))
+{
+    const auto tv = session();
+    if (!tv)
+        co_return;
+    const TvRead<State> got = co_await read(*tv);
+    if (got.value)
+        (this->*apply)(*tv, *got.value);
 }
 
 template <typename Change, typename State>
@@ -463,12 +470,7 @@ QCoro::Task<Outcome> HelperModel::launchApp()
 
 QCoro::Task<> HelperModel::refreshAdState()
 {
-    const auto tv = session();
-    if (!tv)
-        co_return;
-    const TvRead<AdBlock::State> read = co_await AdBlock::read(*tv);
-    if (read.value)
-        applyAdState(*tv, *read.value);
+    return refresh(AdBlock::read, &HelperModel::applyAdState);
 }
 
 QCoro::Task<Outcome> HelperModel::enableAdBlock()
@@ -498,12 +500,7 @@ QCoro::Task<Outcome> HelperModel::disableAdBlock()
 
 QCoro::Task<> HelperModel::refreshScreensaverState()
 {
-    const auto tv = session();
-    if (!tv)
-        co_return;
-    const TvRead<QuizScreensaver::State> read = co_await QuizScreensaver::read(*tv);
-    if (read.value)
-        applyScreensaverState(*tv, *read.value);
+    return refresh(QuizScreensaver::read, &HelperModel::applyScreensaverState);
 }
 
 QCoro::Task<Outcome> HelperModel::enableScreensaver()
@@ -520,12 +517,7 @@ QCoro::Task<Outcome> HelperModel::disableScreensaver()
 
 QCoro::Task<> HelperModel::refreshTicaraState()
 {
-    const auto tv = session();
-    if (!tv)
-        co_return;
-    const TvRead<FlipClock::State> read = co_await FlipClock::read(*tv);
-    if (read.value)
-        applyClockState(*tv, *read.value);
+    return refresh(FlipClock::read, &HelperModel::applyClockState);
 }
 
 QCoro::Task<Outcome> HelperModel::installTicara()
@@ -646,12 +638,7 @@ QCoro::Task<Outcome> HelperModel::clearMusic()
 
 QCoro::Task<> HelperModel::refreshMusicList()
 {
-    const auto tv = session();
-    if (!tv)
-        co_return;
-    const TvRead<QStringList> tracks = co_await TvMusic::list(*tv);
-    if (tracks.value)
-        applyTracks(*tv, *tracks.value);
+    return refresh(TvMusic::list, &HelperModel::applyTracks);
 }
 
 // ---- Quiz configuration ------------------------------------------------

@@ -182,6 +182,10 @@ private:
     void applyClockState(const TvSession &tv, const FlipClock::State &read);
     void applyTracks(const TvSession &tv, const QStringList &tracks);
     void applyInstalledVersion(const TvSession &tv, const QString &version);
+    // One reading of the chosen TV, applied when it could be read.
+    template <typename State>
+    QCoro::Task<> refresh(QCoro::Task<TvRead<State>> (*read)(TvSession),
+                          void (HelperModel::*apply)(const TvSession &, const State &));
     // One change on the chosen TV: its busy flag (if any) up while it runs,
     // what the TV read back applied, the outcome shown.
     template <typename Change, typename State>

@@ -55,10 +55,7 @@ QCoro::Task<Change> uninstall(TvSession tv)
     const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Ticara::package)};
     const CmdResult result = co_await tv.adb(tv.target(args), 60, true);
     const TvRead<State> after = co_await read(tv);
-    auto failure = TvReadings::commandFailure(result);
-    if (!failure && !result.text().contains(QLatin1String("Success")))
-        failure = TextUtil::lastGraphemes(result.text(), 300);
-    if (failure)
+    if (const auto failure = TvReadings::packageCommandFailure(result))
         co_return Change{Outcome::failure(QStringLiteral("卸载翻页时钟失败：") + *failure), after.value};
     co_return Change{Outcome::success(), after.value};
 }

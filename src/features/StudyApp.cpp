@@ -99,20 +99,14 @@ QCoro::Task<Installed> uninstall(TvSession tv)
     tv.busy(QString());
     tv.log(result.code == 0 ? LogKind::ok : LogKind::warn, result.text());
     const TvRead<QString> version = co_await readVersion(tv);
-    auto failure = TvReadings::commandFailure(result);
-    if (!failure && !result.text().contains(QLatin1String("Success")))
-        failure = TextUtil::lastGraphemes(result.text(), 300);
-    if (failure)
+    if (const auto failure = TvReadings::packageCommandFailure(result))
         co_return Installed{Outcome::failure(QStringLiteral("卸载失败：") + *failure), version.value};
     co_return Installed{Outcome::success(), version.value};
 }
 
 QCoro::Task<Outcome> launch(TvSession tv)
 {
-    const CmdResult result = co_await tv.shell(kStartQuizScreen);
-    if (const auto failure = TvReadings::commandFailure(result))
-        co_return Outcome::failure(QStringLiteral("打开 Brevant 失败：") + *failure);
-    co_return Outcome::success();
+    return runOne(tv, kStartQuizScreen, QStringLiteral("打开 Brevant 失败："), QString());
 }
 
 }

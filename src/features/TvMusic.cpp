@@ -45,18 +45,14 @@ QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls)
 
 QCoro::Task<Outcome> play(TvSession tv)
 {
-    const CmdResult started = co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::musicActivity));
-    if (const auto failure = TvReadings::commandFailure(started))
-        co_return Outcome::failure(QStringLiteral("启动播放器失败：") + *failure);
-    co_return Outcome::success(QStringLiteral("电视开始播放音乐"));
+    return runOne(tv, QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::musicActivity),
+                  QStringLiteral("启动播放器失败："), QStringLiteral("电视开始播放音乐"));
 }
 
 QCoro::Task<Outcome> stop(TvSession tv)
 {
-    const CmdResult back = co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::mainActivity));
-    if (const auto failure = TvReadings::commandFailure(back))
-        co_return Outcome::failure(QStringLiteral("停止音乐失败：") + *failure);
-    co_return Outcome::success(QStringLiteral("已停止，回到做题界面"));
+    return runOne(tv, QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::mainActivity),
+                  QStringLiteral("停止音乐失败："), QStringLiteral("已停止，回到做题界面"));
 }
 
 QCoro::Task<Cleared> clear(TvSession tv)

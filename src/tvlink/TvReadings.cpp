@@ -41,6 +41,15 @@ std::optional<QString> commandFailure(const CmdResult &result)
     return std::nullopt;
 }
 
+std::optional<QString> packageCommandFailure(const CmdResult &result)
+{
+    if (const auto failure = commandFailure(result))
+        return failure;
+    if (!result.text().contains(QLatin1String("Success")))
+        return reason(result);
+    return std::nullopt;
+}
+
 std::optional<QString> readFailure(const CmdResult &result)
 {
     if (result.timedOut || result.code == -1 || hasAdbErrorWords(result.err))

@@ -28,6 +28,10 @@ std::optional<QString> commandFailure(const CmdResult &result);
 // answer, not a failed read.
 std::optional<QString> readFailure(const CmdResult &result);
 
+// Why `adb uninstall` (or another package command that answers "Success")
+// did not do its work; none when it did.
+std::optional<QString> packageCommandFailure(const CmdResult &result);
+
 // What `adb install` answered (its trimmed output and error text).
 enum class InstallAnswer { success, signatureConflict, failed };
 InstallAnswer installAnswer(const QString &text);

@@ -26,3 +26,11 @@ QCoro::Task<std::optional<QString>> runInOrder(TvSession session, QStringList co
     }
     co_return std::nullopt;
 }
+
+QCoro::Task<Outcome> runOne(TvSession session, QString command, QString failurePrefix, QString done)
+{
+    const CmdResult result = co_await session.shell(command);
+    if (const auto failure = TvReadings::commandFailure(result))
+        co_return Outcome::failure(failurePrefix + *failure);
+    co_return Outcome::success(done);
+}

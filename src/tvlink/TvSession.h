@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "CmdResult.h"
+#include "app/Outcome.h"
 #include "app/LogLine.h"
 
 // What a TV session needs from the outside world: a way to run adb, a run log
@@ -75,3 +76,7 @@ QCoro::Task<PackageVersionRead> readPackageVersion(TvSession session, QString pa
 // Runs shell command lines one after another, stopping at the first that did
 // not do its work; why it did not, or none when all did.
 QCoro::Task<std::optional<QString>> runInOrder(TvSession session, QStringList commands);
+
+// Runs one shell command line: success with `done` as its notice, or failure
+// with `failurePrefix` followed by why the command did not do its work.
+QCoro::Task<Outcome> runOne(TvSession session, QString command, QString failurePrefix, QString done);
