@@ -42,7 +42,8 @@ Run startOnce(const QString &program)
     QTemporaryDir home;
     const QString mark = home.filePath("painted");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("HOME", home.path());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         env.insert(name, home.filePath(QString::fromLatin1(name)));

@@ -9,10 +9,17 @@ cmake --build build
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
-for bench in bench_tvsim bench_features bench_window bench_startup; do
+for bench in bench_tvsim bench_features bench_window; do
   echo "== $bench"
   build/bin/$bench 2>/dev/null | tee -a "$results"
 done
+# Start-up as on a desktop: under Xvfb, X connection included for both programs.
+echo "== bench_startup"
+if command -v xvfb-run >/dev/null; then
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_startup 2>/dev/null | tee -a "$results"
+else
+  build/bin/bench_startup 2>/dev/null | tee -a "$results"
+fi
 echo
 echo "== All figures"
 # A line that names a target "(target OP LIMIT)" is judged on the last number

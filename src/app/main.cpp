@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
     if (args.contains(QStringLiteral("--update-failed"))) // the swap script put this version back
         model->set(&ModelState::errorText, QStringLiteral("新版本没有装上，已经换回原来的版本，一切照旧。\n"
                                                           "可以稍后再试一次，或到官网手动下载新版覆盖。"));
-    AppWindow window(model);
+    AppWindow window(model, AppWindow::Pages::visibleFirst);
     FirstPaintMark::watch(&window); // for the start-up benchmark, when it asks
     window.showCentered();
 

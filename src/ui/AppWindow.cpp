@@ -1,6 +1,8 @@
 #include "AppWindow.h"
 
 #include <QScreen>
+#include <QTimer>
+#include <iterator>
 
 #include "MusicChooser.h"
 #include "pages/AgentPage.h"
@@ -10,23 +12,68 @@
 #include "sheets/Sheets.h"
 #include "app/HelperModel.h"
 
-AppWindow::AppWindow(HelperModel *model, QWidget *parent)
-    : ContentView(model, parent)
+namespace {
+
+const Tab kTabs[] = {Tab::agent, Tab::store, Tab::study, Tab::ads, Tab::screensaver, Tab::music};
+
+QWidget *makePage(Tab tab, HelperModel *model)
+{
+    switch (tab) {
+    case Tab::agent: return new AgentPage(model);
+    case Tab::store: return new StorePage(model);
+    case Tab::study: return new StudyPage(model);
+    case Tab::ads: return new AdsPage(model);
+    case Tab::screensaver: return new ScreensaverPage(model);
+    case Tab::music: return new MusicPage(model);
+    }
+    return new QWidget;
+}
+
+}
+
+AppWindow::AppWindow(HelperModel *model, Pages pages, QWidget *parent)
+    : ContentView(model, parent), model_(model)
 {
     setMinimumSize(960, 720);
     resize(1000, 780);
     model->setMusicChooser([this] { return MusicChooser::choose(this); });
-    const QList<QPair<Tab, QWidget *>> pages{
-        {Tab::agent, new AgentPage(model)},         {Tab::store, new StorePage(model)},
-        {Tab::study, new StudyPage(model)},         {Tab::ads, new AdsPage(model)},
-        {Tab::screensaver, new ScreensaverPage(model)}, {Tab::music, new MusicPage(model)},
-    };
-    for (const auto &[tab, page] : pages) {
-        page->setObjectName(QStringLiteral("page-") + Tabs::rawValue(tab));
-        setPage(tab, page);
+    if (pages == Pages::all) {
+        for (Tab tab : kTabs)
+            buildPage(tab);
+    } else {
+        buildPage(model->state().tab);
     }
     setSheetFactories([model](QWidget *parent) -> QDialog * { return new RechargeView(model, parent); },
                       [model](QWidget *parent) -> QDialog * { return new UpdateView(model, *model->state().update, parent); });
+}
+
+void AppWindow::buildPage(Tab tab)
+{
+    if (built_.contains(tab))
+        return;
+    built_.insert(tab);
+    QWidget *page = makePage(tab, model_);
+    page->setObjectName(QStringLiteral("page-") + Tabs::rawValue(tab));
+    setPage(tab, page);
+}
+
+void AppWindow::pageNeeded(Tab tab)
+{
+    buildPage(tab);
+}
+
+// The pages not shown yet are built one per turn of the event loop once the
+// first frame is on screen, so no turn waits long for them.
+void AppWindow::buildNextPageLater()
+{
+    QTimer::singleShot(built_.size() == 1 ? 150 : 0, this, [this] {
+        for (Tab tab : kTabs)
+            if (!built_.contains(tab)) {
+                buildPage(tab);
+                buildNextPageLater();
+                return;
+            }
+    });
 }
 
 void AppWindow::showCentered()
@@ -35,6 +82,8 @@ void AppWindow::showCentered()
         move(screen->availableGeometry().center() - rect().center());
     show();
     bringToFront();
+    if (built_.size() < int(std::size(kTabs)))
+        buildNextPageLater();
 }
 
 void AppWindow::bringToFront()

@@ -299,6 +299,7 @@ void ContentView::onChanged(Field field)
 void ContentView::showTab()
 {
     const Tab tab = model_->state().tab;
+    pageNeeded(tab);
     title_->setText(QString::fromUtf8(tabInfo(tab).title));
     subtitle_->setText(QString::fromUtf8(tabInfo(tab).subtitle));
     if (tab == Tab::agent) {

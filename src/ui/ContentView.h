@@ -32,6 +32,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Called before a tab is shown, so that its page can be built on demand.
+    virtual void pageNeeded(Tab) {}
 
 private:
     QWidget *buildMainColumn();
