@@ -195,16 +195,20 @@ void ModelTest::storedKey()
     HelperModel model;
     settle(model);
     model.set(&ModelState::apiKey, QString("sk-new"));
+    model.set(&ModelState::balanceError, std::nullopt);
     model.saveCredentials();
     QTRY_VERIFY(model.state().errorText.has_value());
+    QTRY_VERIFY(model.state().balanceError.has_value()); // the balance query is over too
     QVERIFY(model.state().errorText->startsWith("AI Key 没能存进系统密钥库：这次运行里照常能用，关掉 App 后就没了。"));
     QVERIFY(!logLines(model).contains("info:已保存 API Key（只存在这台电脑上）"));
     QCOMPARE(store.entries.value("qrl.apiKey"), QString("sk-stored"));
 
     store.refuseWrites = false;
     model.set(&ModelState::errorText, std::nullopt);
+    model.set(&ModelState::balanceError, std::nullopt);
     model.saveCredentials();
     QTRY_VERIFY(logLines(model).contains("info:已保存 API Key（只存在这台电脑上）"));
+    QTRY_VERIFY(model.state().balanceError.has_value());
     QCOMPARE(store.entries.value("qrl.apiKey"), QString("sk-new"));
     QVERIFY(!model.state().errorText);
 }
