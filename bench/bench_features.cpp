@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
     await(CommandRunner::exec("/bin/bash", {"-c", pushes}, 300));
     const double directSeconds = clock.elapsed() / 1000.0;
 
-    std::printf("refreshAllStates: %.1f ms; same lines by a shell loop: %.1f ms; ratio %.3f (target <= 1.10)\n", appMs,
+    std::printf("refreshAllStates: %.1f ms; same lines by a shell loop: %.1f ms; ratio %.3f (target <= 0.5)\n", appMs,
                 shellMs, appMs / shellMs);
     std::printf("pushMusic 10 x 5 MB: %.1f MB/s; adb push: %.1f MB/s; ratio %.3f (target >= 0.95)\n",
                 megabytes / appSeconds, megabytes / directSeconds, directSeconds / appSeconds);

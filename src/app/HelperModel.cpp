@@ -337,11 +337,18 @@ QCoro::Task<> HelperModel::refreshAllStates()
 {
     if (!state_.deviceSerial)
         co_return;
-    co_await detectVersion();
-    co_await refreshAdState();
-    co_await refreshScreensaverState();
-    co_await refreshTicaraState();
-    co_await refreshMusicList();
+    // The five states are read at once, each with its own reads in order,
+    // and each applied as it arrives: five round trips to the TV overlap.
+    QCoro::Task<> version = detectVersion();
+    QCoro::Task<> adBlock = refreshAdState();
+    QCoro::Task<> screensaver = refreshScreensaverState();
+    QCoro::Task<> clock = refreshTicaraState();
+    QCoro::Task<> music = refreshMusicList();
+    co_await std::move(version);
+    co_await std::move(adBlock);
+    co_await std::move(screensaver);
+    co_await std::move(clock);
+    co_await std::move(music);
 }
 
 // ---- What was read from the TV -----------------------------------------
