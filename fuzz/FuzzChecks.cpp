@@ -98,6 +98,10 @@ QString tvReadings(const QByteArray &input)
     if (answer == TvReadings::InstallAnswer::signatureConflict && !output.contains(QLatin1String("INSTALL_FAILED_UPDATE_INCOMPATIBLE"))
         && !output.contains(QLatin1String("signatures do not match")))
         return QStringLiteral("a signature conflict that the TV never named");
+    if (TvReadings::installHint(output) && !output.contains(QLatin1String("INSTALL_")))
+        return QStringLiteral("an install hint for a text that names no refusal");
+    if (!TvReadings::installFailureText(output, 600).startsWith(QStringLiteral("安装失败：\n")))
+        return QStringLiteral("an install failure text without its lead");
     if (TvReadings::settingValue(output) == QLatin1String("null"))
         return QStringLiteral("an unset setting read as the word null");
     if (TvReadings::screensaverEnabled(output) && !output.contains(QLatin1Char('1')))

@@ -201,7 +201,7 @@ void FeatureDecisionsTest::flipClock()
     const QList<Case> installCases{
         {"installed", {{"install -r -d", printed("Success")}}, true, "翻页时钟已安装", {"install -r -d /res/TicaraClock.apk"}, {}},
         {"refused", {{"install -r -d", adbError("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]")}}, false,
-         "安装失败：\nFailure [INSTALL_FAILED_INSUFFICIENT_STORAGE]", {}, {"dumpsys"}},
+         "安装失败：\nFailure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\n\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。", {}, {"dumpsys"}},
     };
     for (const Case &c : installCases)
         check(c, [](TvSession tv) -> QCoro::Task<Outcome> {

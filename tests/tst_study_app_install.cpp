@@ -96,7 +96,7 @@ void StudyAppInstallTest::longFailureKeepsItsLast600Characters()
     w.connect(model);
     await(model.install());
     const QString expectedTail = QString("磁").repeated(199) + QString("x").repeated(400) + "]";
-    QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + expectedTail));
+    QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + expectedTail + "\n\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
     QVERIFY(!model.state().installing);
 }
 

@@ -237,7 +237,7 @@ void TvFeaturesTest::flipClockFailures()
 
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE: " + QString(800, 'z') + "]";
     await(model.installTicara());
-    QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + QString(499, 'z') + "]"));
+    QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + QString(499, 'z') + "]\n\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
 
     QFile::remove(w.app.resource("TicaraClock.apk"));
     await(model.installTicara());

@@ -11,6 +11,7 @@ class TvReadingsTest : public QObject {
 private slots:
     void versions();
     void installAnswers();
+    void installRefusalsExplained();
     void settings();
     void mdnsLines();
 };
@@ -43,6 +44,28 @@ void TvReadingsTest::installAnswers()
     };
     for (const auto &[text, expected] : table)
         QCOMPARE(installAnswer(text), expected);
+}
+
+void TvReadingsTest::installRefusalsExplained()
+{
+    // Captured refusals of real TVs: each gets its hint, under the Part's text and tail.
+    const QList<std::pair<QString, QString>> table{
+        {"adb: failed to install Brevant.apk: Failure [INSTALL_FAILED_VERIFICATION_FAILURE]", "TCL"},
+        {"Failure [INSTALL_FAILED_USER_RESTRICTED: Install canceled by user]", "USB 安装"},
+        {"Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]", "存储空间"},
+        {"Failure [INSTALL_FAILED_UPDATE_INCOMPATIBLE: Package com.tv.brevant signatures do not match]", "先把它卸载"},
+        {"Failure [INSTALL_FAILED_VERSION_DOWNGRADE]", "不能降级"},
+        {"Failure [INSTALL_FAILED_OLDER_SDK: Requires newer sdk version #26 (current version is #23)]", "安卓版本太旧"},
+        {"Failure [INSTALL_FAILED_NO_MATCHING_ABIS: Failed to extract native libraries, res=-113]", "处理器"},
+        {"Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES: Failed to collect certificates]", "坏的或不完整"},
+    };
+    for (const auto &[answer, words] : table) {
+        const auto hint = installHint(answer);
+        QVERIFY2(hint && hint->contains(words), qPrintable(answer));
+        QCOMPARE(installFailureText(answer, 600), "安装失败：\n" + answer + "\n\n" + *hint);
+    }
+    QVERIFY(!installHint("error: device offline"));
+    QCOMPARE(installFailureText("error: device offline", 600), QString("安装失败：\nerror: device offline"));
 }
 
 void TvReadingsTest::settings()

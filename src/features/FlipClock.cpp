@@ -44,7 +44,7 @@ QCoro::Task<Change> install(TvSession tv, std::optional<QString> apk)
     tv.busy(QString());
     const QString t = result.text();
     if (TvReadings::installAnswer(t) != TvReadings::InstallAnswer::success)
-        co_return Change{Outcome::failure(QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(t, 500)), std::nullopt};
+        co_return Change{Outcome::failure(TvReadings::installFailureText(t, 500)), std::nullopt};
     tv.log(LogKind::ok, QStringLiteral("翻页时钟已安装"));
     const TvRead<State> after = co_await read(tv);
     co_return Change{Outcome::success(QStringLiteral("翻页时钟已安装")), after.value};

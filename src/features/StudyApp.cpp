@@ -57,7 +57,7 @@ QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
         co_return Installed{Outcome::failure(QStringLiteral("电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。")),
                             std::nullopt};
     case TvReadings::InstallAnswer::failed:
-        co_return Installed{Outcome::failure(QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(t, 600)), std::nullopt};
+        co_return Installed{Outcome::failure(TvReadings::installFailureText(t, 600)), std::nullopt};
     }
     tv.log(LogKind::ok, QStringLiteral("安装成功"));
     const TvRead<QString> version = co_await readVersion(tv);

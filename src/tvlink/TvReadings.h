@@ -36,6 +36,15 @@ std::optional<QString> packageCommandFailure(const CmdResult &result);
 enum class InstallAnswer { success, signatureConflict, failed };
 InstallAnswer installAnswer(const QString &text);
 
+// A hint in Chinese for Android's install refusal named in `text` (TCL's
+// verification failure, Xiaomi's user restriction, too little storage, …);
+// none when the text names no refusal the app knows.
+std::optional<QString> installHint(const QString &text);
+
+// The alert for a refused install: "安装失败：" and the last `tailLength`
+// characters of adb's answer, then the hint when there is one.
+QString installFailureText(const QString &answer, qsizetype tailLength);
+
 // A `settings get` value: Android prints "null" for a setting never written.
 QString settingValue(const QString &text);
 
