@@ -26,6 +26,7 @@ private slots:
     void lateCheckDoesNotUndoADisconnect();
     void operationKeepsTheTvItStartedWith();
     void periodicCheckFindsATvThatCameUp();
+    void connectReachesATvThatCameBack();
 };
 
 namespace {
@@ -310,6 +311,24 @@ void DeviceConnectionTest::periodicCheckFindsATvThatCameUp()
     // Nothing but the model's own timer runs the check.
     QTRY_COMPARE_WITH_TIMEOUT(model.state().deviceSerial, std::optional<QString>("10.0.0.7:5555"), 3000);
     QVERIFY(logLines(model).contains("ok:电视已连接：Living Room（10.0.0.7:5555）"));
+}
+
+void DeviceConnectionTest::connectReachesATvThatCameBack()
+{
+    // The TV slept and woke up: adb still lists it offline and answers
+    // "already connected" to a new connect.
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    w.tv.setOnline(false);
+    QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\toffline"), 5000);
+    w.tv.setOnline(true);
+    QVERIFY(await(model.connect()).ok);
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QVERIFY(!model.state().errorText);
+    QVERIFY(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\tdevice"));
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
 }
 
 QTEST_GUILESS_MAIN(DeviceConnectionTest)

@@ -253,7 +253,16 @@ QCoro::Task<Outcome> HelperModel::connect()
     set(&S::busyMessage, QStringLiteral("正在连接 ") + connectAddress + QStringLiteral("…"));
     AppPreferences::setValue(AppPreferences::ipKey, address);
 
-    const DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, connectAddress);
+    DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, connectAddress);
+    // A TV that slept and woke up: adb says "already connected" but lists it
+    // offline. A fresh connection reaches it; only if that fails is it said.
+    if (answer.ok && answer.text.contains(QLatin1String("already connected"))) {
+        if (const auto path = adbPath()) {
+            const QString listing = co_await DeviceConnection::listDevices(*path);
+            if (DeviceList::stateOf(listing, connectAddress) == QStringLiteral("offline"))
+                answer = co_await DeviceConnection::reconnect(*port_, connectAddress);
+        }
+    }
     set(&S::busyMessage, QString());
     if (!answer.ok)
         co_return present(Outcome::failure(QStringLiteral("连接失败：") + (answer.text.isEmpty() ? QStringLiteral("超时") : answer.text)

@@ -5,15 +5,31 @@
 
 namespace DeviceConnection {
 
+namespace {
+// "connected" also covers adb's "already connected".
+Connected connectedFrom(const CmdResult &result)
+{
+    Connected answer;
+    answer.ok = result.out.contains(QLatin1String("connected"));
+    answer.text = result.text();
+    return answer;
+}
+}
+
 QCoro::Task<Connected> connect(TvPort &port, QString address)
 {
     const QStringList args{QStringLiteral("connect"), address};
     const CmdResult result = co_await port.adb(args, 30, true);
-    // "connected" also covers adb's "already connected".
-    Connected answer;
-    answer.ok = result.out.contains(QLatin1String("connected"));
-    answer.text = result.text();
-    co_return answer;
+    co_return connectedFrom(result);
+}
+
+QCoro::Task<Connected> reconnect(TvPort &port, QString address)
+{
+    const QStringList drop{QStringLiteral("disconnect"), address};
+    co_await port.adb(drop, 10, false);
+    const QStringList again{QStringLiteral("connect"), address};
+    const CmdResult result = co_await port.adb(again, 30, false);
+    co_return connectedFrom(result);
 }
 
 QCoro::Task<> disconnect(TvPort &port, QString serial)

@@ -15,6 +15,8 @@ struct Connected {
 };
 // `adb connect address`, logged.
 QCoro::Task<Connected> connect(TvPort &port, QString address);
+// Drops a stale connection and connects again, both quietly; the new answer.
+QCoro::Task<Connected> reconnect(TvPort &port, QString address);
 // `adb disconnect serial`, logged; its answer does not matter.
 QCoro::Task<> disconnect(TvPort &port, QString serial);
 // `adb devices -l` run directly, unlogged; empty output when adb failed.

@@ -50,6 +50,20 @@ std::optional<Device> choose(const QString &devicesOutput, const std::optional<Q
     return choose(devicesOutput, preferredSerial ? QStringList{*preferredSerial} : QStringList());
 }
 
+std::optional<QString> stateOf(const QString &devicesOutput, const QString &serial)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+    QStringList lines = devicesOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeFirst(); // "List of devices attached"
+    for (const QString &line : lines) {
+        const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+        if (words.size() >= 2 && words.at(0) == serial)
+            return words.at(1);
+    }
+    return std::nullopt;
+}
+
 QString connectAddress(const QString &address)
 {
     return address.contains(QLatin1Char(':')) ? address : address + QStringLiteral(":5555");

@@ -20,6 +20,10 @@ std::optional<Device> choose(const QString &devicesOutput, const std::optional<Q
 // the "device" state wins, else the first usable line.
 std::optional<Device> choose(const QString &devicesOutput, const QStringList &preferredSerials);
 
+// The state adb lists for `serial` ("device", "offline", "unauthorized", …);
+// none when it is not listed.
+std::optional<QString> stateOf(const QString &devicesOutput, const QString &serial);
+
 // The adb serial of a network TV typed as an address: the port 5555 is added
 // when none is given.
 QString connectAddress(const QString &address);
