@@ -136,6 +136,7 @@ void DesktopIntegrationTest::xdgOpenReachesTheRunningApp()
 
 void DesktopIntegrationTest::twoLaunchesAtOnce()
 {
+    AdbHarness adb; // the app's adb server on a port of the test's own, stopped afterwards
     Desktop desktop;
     QProcess first, second;
     first.start(quorrelBinary(), {"quorrel://clock"});

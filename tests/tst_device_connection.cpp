@@ -2,6 +2,9 @@
 #include <QTest>
 
 #include "app/AppPreferences.h"
+#include "tvlink/AdbAccess.h"
+#include "tvsim/ApkFile.h"
+#include <QTcpSocket>
 #include "support/AdbHarness.h"
 #include "support/LogText.h"
 
@@ -27,6 +30,7 @@ private slots:
     void operationKeepsTheTvItStartedWith();
     void periodicCheckFindsATvThatCameUp();
     void connectReachesATvThatCameBack();
+    void anotherToolsAdbServerIsLeftAlone();
 };
 
 namespace {
@@ -329,6 +333,43 @@ void DeviceConnectionTest::connectReachesATvThatCameBack()
     QVERIFY(!model.state().errorText);
     QVERIFY(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\tdevice"));
     QCOMPARE(model.state().installedVersion, QString("6.2"));
+}
+
+void DeviceConnectionTest::anotherToolsAdbServerIsLeftAlone()
+{
+    // Another tool's adb server of another version on the standard port.
+    QTcpServer other;
+    if (!other.listen(QHostAddress::LocalHost, 5037))
+        QSKIP("port 5037 is in use on this machine");
+    int reached = 0;
+    QObject::connect(&other, &QTcpServer::newConnection, &other, [&] {
+        while (QTcpSocket *socket = other.nextPendingConnection()) {
+            ++reached;
+            socket->write("OKAY00040028"); // host:version → 40
+            socket->disconnectFromHost();
+        }
+    });
+
+    IsolatedApp app;
+    app.env.unset("ANDROID_ADB_SERVER_PORT");
+    app.env.set("BR_ADB", kRealAdb.toUtf8());
+    writeFile(app.resource("Brevant.apk"), ApkFile::make(SimulatedTv::brevant()));
+    SimulatedTv::Options options;
+    options.address = freshLoopbackAddress();
+    SimulatedTv tv(options);
+    QVERIFY(tv.start());
+    {
+        HelperModel model;
+        settle(model);
+        QCOMPARE(qgetenv("ANDROID_ADB_SERVER_PORT"), QByteArray::number(AdbAccess::ownServerPort));
+        model.set(&ModelState::ip, tv.serial());
+        QVERIFY(await(model.connect()).ok);
+        QCOMPARE(model.state().deviceSerial, std::optional(tv.serial()));
+        QVERIFY(await(model.install()).ok);
+        await(model.refreshAllStates());
+    }
+    QProcess::execute(kRealAdb, {"-P", QString::number(AdbAccess::ownServerPort), "kill-server"});
+    QCOMPARE(reached, 0);
 }
 
 QTEST_GUILESS_MAIN(DeviceConnectionTest)

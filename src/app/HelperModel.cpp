@@ -70,6 +70,7 @@ HelperModel::HelperModel(QObject *parent)
       runLog_(std::make_unique<RunLogFile>(RunLogFile::defaultFolder())), trialKey_(trialKey())
 {
     QObject::connect(this, &HelperModel::changed, this, &HelperModel::recordShown);
+    AdbAccess::useOwnServer();
     // Stored values are used as they are, untrimmed. The secure store is read
     // asynchronously by the start-up sequence; until then a plain key left by
     // an earlier version stands in.

@@ -61,6 +61,12 @@ std::optional<QString> firstExecutable(const QStringList &candidates)
     return std::nullopt;
 }
 
+void useOwnServer()
+{
+    if (qEnvironmentVariableIsEmpty("ANDROID_ADB_SERVER_PORT"))
+        qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(ownServerPort));
+}
+
 std::optional<QString> resourceFile(const QString &name)
 {
     const QString folder = resources();

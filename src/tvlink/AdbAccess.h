@@ -19,6 +19,14 @@ std::optional<QString> firstExecutable(const QStringList &candidates);
 // A file of that name among the resources, when it exists.
 std::optional<QString> resourceFile(const QString &name);
 
+// The app runs its own adb server on this port, so that it never kills or
+// restarts a server another tool (Android Studio, scrcpy) keeps on 5037,
+// whatever its version. ANDROID_ADB_SERVER_PORT, when set, is honoured.
+inline constexpr quint16 ownServerPort = 5039;
+// Points every adb the app starts at its server port: the one in
+// ANDROID_ADB_SERVER_PORT, else `ownServerPort`.
+void useOwnServer();
+
 inline const QString missingAdbMessage = QStringLiteral("找不到 adb（App 内的 adb 丢失了）");
 
 }
