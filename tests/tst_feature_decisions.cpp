@@ -182,18 +182,36 @@ void FeatureDecisionsTest::studyAppInstall()
 
 void FeatureDecisionsTest::studyAppSetup()
 {
-    check({"every step took", {}, true, "设置完成",
+    const Run setup = outcomeOf<StudyApp::Setup>(StudyApp::applySetup);
+    const CmdResult brevantHome = printed("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n"
+                                          "com.tv.brevant/.MainActivity");
+    const CmdResult googleHome = printed("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n"
+                                         "com.google.android.apps.tv.launcherx/.home.HomeActivity");
+    check({"every step took", {{"resolve-activity", brevantHome}}, true, "设置完成",
            {"shell cmd package set-home-activity com.tv.brevant/.MainActivity", "shell settings put system screen_off_timeout 2147483647",
             "shell settings put secure screensaver_enabled 0", "shell settings put global stay_on_while_plugged_in 7",
-            "shell svc power stayon true", "shell am start -n com.tv.brevant/.MainActivity"},
+            "shell svc power stayon true", "shell am start -n com.tv.brevant/.MainActivity",
+            "shell cmd package resolve-activity --brief -a android.intent.action.MAIN -c android.intent.category.HOME"},
            {}},
-          StudyApp::applySetup);
+          setup);
+    // Google TV says Success and keeps its own home screen.
+    check({"launcher keeps the home screen", {{"resolve-activity", googleHome}}, false,
+           "电视没有让 Brevant 当桌面：现在按主页键打开的还是 com.google.android.apps.tv.launcherx/.home.HomeActivity。…",
+           {}, {}},
+          setup);
+    // A TV that cannot say which activity is home is not held against the setup.
+    check({"home cannot be asked", {{"resolve-activity", CmdResult{QString(), "Unknown command: resolve-activity", 255}}}, true,
+           "设置完成", {}, {}},
+          setup);
 
     ScriptedSession old({{"set-home-activity", CmdResult{QString(), "Unknown command: set-home-activity", 255}}});
-    const Outcome outcome = await(StudyApp::applySetup(old.session));
-    QCOMPARE(outcome, Outcome::failure("1 条设置命令失败（老电视可能不支持「设为桌面」）\nUnknown command: set-home-activity"));
-    QCOMPARE(old.tv->calls.size(), 6); // the other steps still run
+    const StudyApp::Setup result = await(StudyApp::applySetup(old.session));
+    QCOMPARE(result.outcome, Outcome::failure("1 条设置命令失败（老电视可能不支持「设为桌面」）\nUnknown command: set-home-activity"));
+    QCOMPARE(old.tv->calls.size(), 7); // the other steps still run, then the home screen is asked
     QVERIFY(old.tv->logs.contains("warn:1 条设置命令失败（老电视可能不支持「设为桌面」）"));
+
+    ScriptedSession google({{"resolve-activity", googleHome}});
+    QCOMPARE(await(StudyApp::applySetup(google.session)).homeTaken, std::optional(false));
 }
 
 void FeatureDecisionsTest::flipClock()

@@ -216,7 +216,7 @@ void SoakTest::randomOperationsUnderFaults()
         std::function<QCoro::Task<>()> run;
     };
     const int refreshAll = commands(9, 25);
-    const int installAll = commands(1, 240) + commands(2, 25) + commands(6, 30);
+    const int installAll = commands(1, 240) + commands(2, 25) + commands(7, 30);
     const int generate = 2000 + 2 * 20000;
     HelperModel *m = &model;
     const QList<Op> ops{

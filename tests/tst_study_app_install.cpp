@@ -25,6 +25,7 @@ private slots:
     void uninstallThenVersionIsNotInstalled();
     void launchBringsTheQuizScreenForward();
     void updatedSystemAppShowsItsUpdate();
+    void launcherThatIgnoresTheHomeActivity();
     void everyOperationNeedsATv();
 };
 
@@ -122,7 +123,7 @@ void StudyAppInstallTest::setupOnATvThatRejectsTheHomeActivity()
     w.connect(model);
     await(model.applySetup());
 
-    QCOMPARE(w.tv.state().commandLog.size(), 6);
+    QCOMPARE(w.tv.state().commandLog.size(), 7); // six steps, then which activity is home
     QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("2147483647"));
     QVERIFY(w.tv.state().stayOn);
     QCOMPARE(logLines(model).last(), "warn:1" + kSetupFailed);
@@ -167,6 +168,26 @@ void StudyAppInstallTest::updatedSystemAppShowsItsUpdate()
     HelperModel model;
     w.connect(model);
     QCOMPARE(model.state().installedVersion, QString("6.2"));
+}
+
+void StudyAppInstallTest::launcherThatIgnoresTheHomeActivity()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.tv.state().faults.launcherKeepsHome = true;
+    HelperModel model;
+    w.connect(model);
+    QVERIFY(!await(model.applySetup()).ok);
+    QCOMPARE(model.state().homeTaken, std::optional(false));
+    QVERIFY(!model.state().toast);
+    QVERIFY(model.state().errorText->startsWith("电视没有让 Brevant 当桌面：现在按主页键打开的还是 "
+                                                "com.google.android.tvlauncher/.MainActivity"));
+    QVERIFY(logLines(model).contains("warn:电视的桌面还是 com.google.android.tvlauncher/.MainActivity，Brevant 没有接管桌面"));
+
+    w.tv.state().faults.launcherKeepsHome = false; // a TV where it works
+    QVERIFY(await(model.applySetup()).ok);
+    QCOMPARE(model.state().homeTaken, std::optional(true));
+    QCOMPARE(model.state().toast, std::optional<QString>("设置完成"));
 }
 
 void StudyAppInstallTest::everyOperationNeedsATv()

@@ -84,6 +84,12 @@ void TvReadingsTest::settings()
     QCOMPARE(sdkLevel("error: closed"), 0);
     QVERIFY(broadcastCompleted("Broadcasting: Intent { flg=0x20 cmp=com.tv.brevant/.ConfigReceiver (has extras) }\n"
                                "Broadcast completed: result=0"));
+    QCOMPARE(homeActivity("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n"
+                          "com.google.android.apps.tv.launcherx/.home.HomeActivity\n"),
+             std::optional<QString>("com.google.android.apps.tv.launcherx/.home.HomeActivity"));
+    QCOMPARE(homeActivity("No activity found\n"), std::nullopt);
+    QCOMPARE(homeActivity("android/com.android.internal.app.ResolverActivity"),
+             std::optional<QString>("android/com.android.internal.app.ResolverActivity"));
     QVERIFY(!broadcastCompleted("Exception occurred while executing 'broadcast':"));
     QVERIFY(overlayServiceListed("  * ServiceRecord{5a1b2c u0 com.ticara.screensaver/.OverlayClockService}\n"));
     QVERIFY(!overlayServiceListed(""));

@@ -461,7 +461,10 @@ QCoro::Task<Outcome> HelperModel::applySetup()
     const auto tv = requireSession();
     if (!tv)
         co_return Outcome::failure(kConnectFirst);
-    co_return present(co_await StudyApp::applySetup(*tv));
+    const StudyApp::Setup setup = co_await StudyApp::applySetup(*tv);
+    if (setup.homeTaken && stillChosen(*tv))
+        set(&S::homeTaken, setup.homeTaken);
+    co_return present(setup.outcome);
 }
 
 QCoro::Task<Outcome> HelperModel::uninstall()

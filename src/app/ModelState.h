@@ -23,6 +23,7 @@
     X(QStringList, foundServices, QStringList())                                                   \
     X(QString, installedVersion, QStringLiteral("未检测"))                                         \
     X(bool, installing, false)                                                                     \
+    X(std::optional<bool>, homeTaken, std::nullopt)                                               \
     X(QString, dnsMode, QStringLiteral("未知"))                                                    \
     X(QString, dnsSpecifier, QString())                                                            \
     X(qint64, androidSdk, 0)                                                                       \

@@ -65,7 +65,7 @@ QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
     co_return Installed{Outcome::success(QStringLiteral("安装成功")), version.value};
 }
 
-QCoro::Task<Outcome> applySetup(TvSession tv)
+QCoro::Task<Setup> applySetup(TvSession tv)
 {
     tv.busy(QStringLiteral("正在设置电视…"));
     int failures = 0;
@@ -81,14 +81,32 @@ QCoro::Task<Outcome> applySetup(TvSession tv)
             lastReason = *failure;
         }
     }
+    // Some launchers (Google TV's among them) accept the home activity and
+    // ignore it: ask the TV which activity answers the home button now.
+    const QStringList resolveHome{"shell", "cmd", "package", "resolve-activity", "--brief", "-a",
+                                  "android.intent.action.MAIN", "-c", "android.intent.category.HOME"};
+    const CmdResult home = co_await tv.adb(tv.target(resolveHome), 30, false);
     tv.busy(QString());
+    const std::optional<QString> homeNow = TvReadings::homeActivity(home.out);
+    std::optional<bool> homeTaken;
+    if (homeNow)
+        homeTaken = homeNow->startsWith(QLatin1String(Tv::Brevant::package) + QLatin1Char('/'));
+
     if (failures > 0) {
         const QString summary = QString::number(failures) + QStringLiteral(" 条设置命令失败（老电视可能不支持「设为桌面」）");
         tv.log(LogKind::warn, summary);
-        co_return Outcome::failure(summary + QStringLiteral("\n") + lastReason);
+        co_return Setup{Outcome::failure(summary + QStringLiteral("\n") + lastReason), homeTaken};
+    }
+    if (homeTaken == false) {
+        tv.log(LogKind::warn, QStringLiteral("电视的桌面还是 ") + *homeNow + QStringLiteral("，Brevant 没有接管桌面"));
+        co_return Setup{Outcome::failure(QStringLiteral("电视没有让 Brevant 当桌面：现在按主页键打开的还是 ") + *homeNow
+                                         + QStringLiteral("。\n有的电视（如 Google TV）不让别的应用当桌面。可以在电视的"
+                                                          "「设置 → 应用 → 默认应用 → 主屏幕」里选 Brevant；没有这个选项的话，"
+                                                          "这台电视不支持，孩子按主页键就能离开做题界面。")),
+                        homeTaken};
     }
     tv.log(LogKind::ok, QStringLiteral("已设为电视桌面 + 关闭屏保 + 保持常亮"));
-    co_return Outcome::success(QStringLiteral("设置完成"));
+    co_return Setup{Outcome::success(QStringLiteral("设置完成")), homeTaken};
 }
 
 QCoro::Task<Installed> uninstall(TvSession tv)

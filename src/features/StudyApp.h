@@ -14,8 +14,13 @@ struct Installed {
 
 // `apk` is the package among the app's resources, none when it is missing.
 QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk);
-// Home screen, no screensaver, never asleep; success only when every step did.
-QCoro::Task<Outcome> applySetup(TvSession tv);
+struct Setup {
+    Outcome outcome;
+    std::optional<bool> homeTaken; // whether Brevant answers the home button; none when the TV cannot say
+};
+// Home screen, no screensaver, never asleep; success only when every step did
+// and the TV then names Brevant as its home screen.
+QCoro::Task<Setup> applySetup(TvSession tv);
 QCoro::Task<Installed> uninstall(TvSession tv);
 QCoro::Task<Outcome> launch(TvSession tv);
 

@@ -1,5 +1,7 @@
 #include "TvReadings.h"
 
+#include <QRegularExpression>
+
 #include "app/TextUtil.h"
 
 namespace TvReadings {
@@ -121,6 +123,18 @@ QString installFailureText(const QString &answer, qsizetype tailLength)
     const auto hint = installHint(answer);
     return QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(answer, tailLength)
         + (hint ? QStringLiteral("\n\n") + *hint : QString());
+}
+
+std::optional<QString> homeActivity(const QString &resolveOutput)
+{
+    static const QRegularExpression component(QStringLiteral("^[A-Za-z0-9_.]+/[A-Za-z0-9_.$]+$"));
+    const QStringList lines = resolveOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const QString line = it->trimmed();
+        if (component.match(line).hasMatch())
+            return line;
+    }
+    return std::nullopt;
 }
 
 QString settingValue(const QString &text)

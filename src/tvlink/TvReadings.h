@@ -45,6 +45,11 @@ std::optional<QString> installHint(const QString &text);
 // characters of adb's answer, then the hint when there is one.
 QString installFailureText(const QString &answer, qsizetype tailLength);
 
+// The component that answers the home intent, from `cmd package
+// resolve-activity --brief …` (its last line naming a component); none when
+// the TV could not say.
+std::optional<QString> homeActivity(const QString &resolveOutput);
+
 // A `settings get` value: Android prints "null" for a setting never written.
 QString settingValue(const QString &text);
 

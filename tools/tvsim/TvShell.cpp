@@ -248,9 +248,17 @@ void packageCommand(Run &r, qsizetype first)
         else if (!r.tv.hasComponent(component))
             r.fail(QStringLiteral("Error: component ") + component + QStringLiteral(" not found\n"), 255);
         else {
-            r.tv.homeActivity = component;
+            if (!r.tv.faults.launcherKeepsHome)
+                r.tv.homeActivity = component;
             r.out(QStringLiteral("Success\n"));
         }
+    } else if (verb == QLatin1String("resolve-activity") && r.args.contains(QStringLiteral("android.intent.category.HOME"))) {
+        // The activity that answers the home intent: the one set, else the TV's own launcher.
+        const QString home = !r.tv.homeActivity.isEmpty() && r.tv.hasComponent(r.tv.homeActivity)
+            ? r.tv.homeActivity
+            : QStringLiteral("com.google.android.tvlauncher/com.google.android.tvlauncher.MainActivity");
+        r.out(QStringLiteral("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n")
+              + shortComponent(home) + QLatin1Char('\n'));
     } else if (verb == QLatin1String("uninstall")) {
         const QString answer = PackageManager::uninstall(r.tv, r.args.last());
         r.out(answer + QLatin1Char('\n'));
