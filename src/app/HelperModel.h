@@ -71,6 +71,9 @@ public:
     // The chosen device as a session for one operation; none without a TV.
     std::optional<TvSession> session();
 
+    // Operations that change something resolve to how they ended; the window
+    // has already been told (present()), callers that chain decide on it.
+
     // Device connection and discovery
     QCoro::Task<Outcome> connect();
     QCoro::Task<> scan();
