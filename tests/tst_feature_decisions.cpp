@@ -101,6 +101,14 @@ void FeatureDecisionsTest::adBlock()
             co_return change.outcome;
         });
     }
+    // A resolver the TV cannot even look up is never switched on.
+    check({"resolver name unknown to the TV", {{"ping", CmdResult{QString(), "ping: unknown host dns.adguard-dns.com", 2}}}, false,
+           "没有开启广告拦截：电视找不到广告拦截服务器 dns.adguard-dns.com，开了会让电视上不了网。请检查电视的网络后再试。",
+           {"ping -c 1 -W 3 dns.adguard-dns.com"}, {"settings put"}},
+          [](TvSession tv) -> QCoro::Task<Outcome> {
+              const AdBlock::Change change = co_await AdBlock::enable(tv, 30, QStringLiteral("dns.adguard-dns.com"));
+              co_return change.outcome;
+          });
     const Run disable = outcomeOf<AdBlock::Change>(AdBlock::disable);
     check({"disable", {{"get global private_dns_mode", printed("off")}}, true, "已关闭广告拦截",
            {"private_dns_mode off", "private_dns_specifier ''"}, {}},

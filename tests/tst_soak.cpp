@@ -226,7 +226,7 @@ void SoakTest::randomOperationsUnderFaults()
         {"installAll", installAll, [m] { return dropOutcome(m->installAll()); }},
         {"uninstall", commands(1, 60) + commands(1, 25), [m] { return dropOutcome(m->uninstall()); }},
         {"launchApp", commands(1, 25), [m] { return dropOutcome(m->launchApp()); }},
-        {"enableAdBlock", commands(5, 25), [m] { return dropOutcome(m->enableAdBlock()); }},
+        {"enableAdBlock", commands(15, 25), [m] { return dropOutcome(m->enableAdBlock()); }},
         {"disableAdBlock", commands(5, 25), [m] { return dropOutcome(m->disableAdBlock()); }},
         {"enableScreensaver", commands(5, 25), [m] { return dropOutcome(m->enableScreensaver()); }},
         {"disableScreensaver", commands(3, 25), [m] { return dropOutcome(m->disableScreensaver()); }},

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "features/AdBlock.h"
+
 #include "support/AdbHarness.h"
 #include "support/LogText.h"
 
@@ -47,6 +49,7 @@ private slots:
     void musicEmptyListAndClear();
     void musicListing();
     void operationsWithoutATv();
+    void adBlockNeverTakesTheTvOffline();
 };
 
 void TvFeaturesTest::adBlockOnAndOff()
@@ -335,6 +338,39 @@ void TvFeaturesTest::operationsWithoutATv()
     QVERIFY(!model.state().errorText && !model.state().toast);
     QVERIFY(model.state().clockOverlayRunning);
     QVERIFY(w.tv.state().serviceLog.isEmpty());
+}
+
+void TvFeaturesTest::adBlockNeverTakesTheTvOffline()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().global.insert("private_dns_mode", "opportunistic");
+
+    // A resolver the TV cannot look up: nothing is written.
+    w.tv.state().faults.unknownHosts = {"dns.adguard-dns.com"};
+    QVERIFY(!await(model.enableAdBlock()).ok);
+    QVERIFY(w.tv.state().commandLog.filter("settings put").isEmpty());
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("opportunistic"));
+    QVERIFY(model.state().errorText->startsWith("没有开启广告拦截：电视找不到广告拦截服务器 dns.adguard-dns.com"));
+
+    // A resolver that breaks every lookup once switched on: the old settings come back.
+    w.tv.state().faults.unknownHosts.clear();
+    w.tv.state().faults.resolverThatFails = "dns.adguard-dns.com";
+    AdBlock::settleMs() = 200;
+    model.set(&ModelState::errorText, std::nullopt);
+    QVERIFY(!await(model.enableAdBlock()).ok);
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("opportunistic"));
+    QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString(""));
+    QCOMPARE(model.state().dnsMode, QString("opportunistic"));
+    QVERIFY(model.state().errorText->startsWith("广告拦截没开成：开启后电视解析不了网址"));
+    QVERIFY(!model.state().toast);
+
+    // A resolver that works: on.
+    w.tv.state().faults.resolverThatFails.clear();
+    QVERIFY(await(model.enableAdBlock()).ok);
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    AdBlock::settleMs() = 0;
 }
 
 QTEST_GUILESS_MAIN(TvFeaturesTest)

@@ -1,5 +1,9 @@
 #include "AdBlock.h"
 
+#include <QCoroTimer>
+#include <chrono>
+
+#include "tvlink/CommandRunner.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -23,21 +27,71 @@ QCoro::Task<TvRead<State>> read(TvSession tv)
                             QString()};
 }
 
+int &settleMs()
+{
+    static int wait = 3000;
+    return wait;
+}
+
+namespace {
+
+QString pingCommand(const QString &host)
+{
+    return QStringLiteral("ping -c 1 -W 3 ") + host;
+}
+
+}
+
 QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost)
 {
     if (sdk >= 1 && sdk <= 27)
         co_return Change{Outcome::failure(QStringLiteral("这台电视是 Android ") + QString::number(sdk)
                                           + QStringLiteral("，不支持「私人 DNS」（要 Android 9 以上）。")),
                          std::nullopt};
+    const QString failed = QStringLiteral("开启广告拦截失败：");
+
+    // What the TV has now, to put back if the resolver does not work there.
+    const TvRead<State> before = co_await read(tv);
+    if (!before.value)
+        co_return Change{Outcome::failure(failed + before.failure), std::nullopt};
+
+    // A resolver whose name the TV cannot even look up would leave it with no
+    // name resolution at all. (A name that resolves but does not answer ping
+    // is fine: many networks drop ping.)
+    const CmdResult probe = co_await tv.shell(pingCommand(resolverHost), 10);
+    if (const auto failure = TvReadings::readFailure(probe))
+        co_return Change{Outcome::failure(failed + *failure), std::nullopt};
+    if (TvReadings::unknownHost(probe))
+        co_return Change{Outcome::failure(QStringLiteral("没有开启广告拦截：电视找不到广告拦截服务器 ") + resolverHost
+                                          + QStringLiteral("，开了会让电视上不了网。请检查电视的网络后再试。")),
+                         before.value};
+
     const QStringList writes{Tv::settingsPut(Tv::Setting::privateDnsMode, QStringLiteral("hostname")),
                              Tv::settingsPut(Tv::Setting::privateDnsSpecifier, resolverHost)};
     if (const auto failure = co_await runInOrder(tv, writes))
-        co_return Change{Outcome::failure(QStringLiteral("开启广告拦截失败：") + *failure), std::nullopt};
+        co_return Change{Outcome::failure(failed + *failure), std::nullopt};
     const TvRead<State> after = co_await read(tv);
     if (!after.value)
-        co_return Change{Outcome::failure(QStringLiteral("开启广告拦截失败：") + after.failure), std::nullopt};
+        co_return Change{Outcome::failure(failed + after.failure), std::nullopt};
     if (!isOn(*after.value))
         co_return Change{Outcome::failure(QStringLiteral("设置没生效，电视可能不支持私人 DNS。")), after.value};
+
+    // Android checks the new resolver in the background; then names must still resolve.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(settleMs() * CommandRunner::timeLimitScale())));
+    const CmdResult check = co_await tv.shell(pingCommand(resolverHost), 10);
+    if (TvReadings::unknownHost(check)) {
+        const State &old = *before.value;
+        const bool hadMode = old.mode != QLatin1String("未知") && old.mode != QLatin1String("null");
+        const QStringList restore{
+            Tv::settingsPut(Tv::Setting::privateDnsMode, hadMode ? old.mode : QStringLiteral("off")),
+            Tv::settingsPut(Tv::Setting::privateDnsSpecifier, old.host.isEmpty() ? QStringLiteral("''") : old.host)};
+        co_await runInOrder(tv, restore);
+        const TvRead<State> restored = co_await read(tv);
+        tv.log(LogKind::warn, QStringLiteral("开启私人 DNS 后电视解析不了网址，已恢复原来的设置"));
+        co_return Change{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
+                                          + QStringLiteral("），已经恢复原来的 DNS 设置，电视可以照常上网。")),
+                         restored.value};
+    }
     tv.log(LogKind::ok, QStringLiteral("广告拦截已开启：私人 DNS = ") + after.value->host);
     co_return Change{Outcome::success(QStringLiteral("广告拦截已开启")), after.value};
 }

@@ -137,6 +137,11 @@ std::optional<QString> homeActivity(const QString &resolveOutput)
     return std::nullopt;
 }
 
+bool unknownHost(const CmdResult &ping)
+{
+    return (ping.out + ping.err).contains(QLatin1String("unknown host"));
+}
+
 QString settingValue(const QString &text)
 {
     return text == QLatin1String("null") ? QString() : text;

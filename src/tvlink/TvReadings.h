@@ -50,6 +50,10 @@ QString installFailureText(const QString &answer, qsizetype tailLength);
 // the TV could not say.
 std::optional<QString> homeActivity(const QString &resolveOutput);
 
+// `ping` said the name does not resolve ("unknown host"); an answer that
+// only lost its packets still resolved.
+bool unknownHost(const CmdResult &ping);
+
 // A `settings get` value: Android prints "null" for a setting never written.
 QString settingValue(const QString &text);
 

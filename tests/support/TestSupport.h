@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include "app/AppPreferences.h"
+#include "features/AdBlock.h"
 #include <QString>
 #include <QTemporaryDir>
 
@@ -122,6 +123,8 @@ struct IsolatedApp {
         env.set("XDG_CONFIG_HOME", config.path().toUtf8());
         env.set("XDG_STATE_HOME", state.path().toUtf8());
         env.set("QRL_NO_DESKTOP_REGISTRATION", "1");
+        // The ad block's wait for Android to check a resolver: none in tests that do not time it.
+        AdBlock::settleMs() = 0;
         // Qt remembers the preferences folder after first use; point it anew.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         env.set("BR_RESOURCES", resources.path().toUtf8());
@@ -135,7 +138,11 @@ struct IsolatedApp {
         env.set("BR_AI_BASE", "http://127.0.0.1:9/v1");
     }
     // Preferences are written in the background; they land before the folder goes.
-    ~IsolatedApp() { AppPreferences::flush(); }
+    ~IsolatedApp()
+    {
+        AppPreferences::flush();
+        AdBlock::settleMs() = 3000;
+    }
     QString resource(const QString &name) const { return QDir(resources.path()).filePath(name); }
 };
 

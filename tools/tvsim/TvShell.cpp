@@ -228,6 +228,23 @@ void settingsCommand(Run &r)
     }
 }
 
+// Android's ping: the TV has no route out here, so a name it resolves gets
+// no answer (exit 1); a name it cannot resolve is an unknown host (exit 2).
+void pingCommand(Run &r)
+{
+    const QString host = r.args.last();
+    const bool dnsBroken = r.tv.global.value(QStringLiteral("private_dns_mode")) == QLatin1String("hostname")
+        && !r.tv.faults.resolverThatFails.isEmpty()
+        && r.tv.global.value(QStringLiteral("private_dns_specifier")) == r.tv.faults.resolverThatFails;
+    if (dnsBroken || r.tv.faults.unknownHosts.contains(host)) {
+        r.fail(QStringLiteral("ping: unknown host ") + host + QLatin1Char('\n'), 2);
+        return;
+    }
+    r.out(QStringLiteral("PING %1 (203.0.113.7) 56(84) bytes of data.\n\n--- %1 ping statistics ---\n"
+                         "1 packets transmitted, 0 received, 100% packet loss, time 0ms\n\n").arg(host));
+    r.result.exitCode = 1;
+}
+
 void getpropCommand(Run &r)
 {
     if (r.args.size() < 2) {
@@ -465,6 +482,8 @@ ShellOutput runCommand(TvState &tv, const Command &command, const QByteArray &in
         settingsCommand(r);
     else if (name == QLatin1String("getprop"))
         getpropCommand(r);
+    else if (name == QLatin1String("ping"))
+        pingCommand(r);
     else if (name == QLatin1String("cmd") && r.arg(1) == QLatin1String("package"))
         packageCommand(r, 2);
     else if (name == QLatin1String("pm"))

@@ -22,7 +22,9 @@ struct Package {
 // Ways a real TV lets the app down; tests switch them on.
 struct Faults {
     bool rejectSetHomeActivity = false;     // older TVs: no `cmd package set-home-activity`
-    bool launcherKeepsHome = false;         // Google TV and some vendors: set-home-activity says Success, changes nothing
+    bool launcherKeepsHome = false;
+    QStringList unknownHosts;                // names the TV's resolver does not know
+    QString resolverThatFails;               // private DNS set to this host: no name resolves any more         // Google TV and some vendors: set-home-activity says Success, changes nothing
     bool vendorOverridesScreensaver = false; // writes to the screensaver settings do not stick
     bool ignorePrivateDnsWrites = false;     // private DNS settings do not stick
     std::optional<QString> installOutcome;   // e.g. "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"
