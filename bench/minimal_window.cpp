@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QLabel>
 
-#include "FirstPaintMark.h"
+#include "ui/FirstPaintMark.h"
 
 int main(int argc, char *argv[])
 {

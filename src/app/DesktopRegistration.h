@@ -14,8 +14,8 @@ inline constexpr const char *schemeType = "x-scheme-handler/quorrel";
 // Off when QRL_NO_DESKTOP_REGISTRATION is set (tests, packaged installs).
 bool enabled();
 
-// The .desktop entry for `binary`, its path quoted as the desktop entry
-// specification asks when it holds a character that needs it.
+// The .desktop entry for `binary`, its path in double quotes (with \, ", `
+// and $ escaped) when it holds a character an Exec line cannot take bare.
 QString desktopEntry(const QString &binary);
 
 // `mimeapps.list` with quorrel.desktop as the default handler, keeping every

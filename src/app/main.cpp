@@ -15,7 +15,7 @@
 #include "app/HelperModel.h"
 #include "app/SingleInstance.h"
 #include "ui/AppWindow.h"
-#include "FirstPaintMark.h"
+#include "ui/FirstPaintMark.h"
 
 namespace {
 
