@@ -7,6 +7,7 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/app/DeepLink.cpp
   ${QRL_SRC}/tvlink/DeviceList.cpp
   ${QRL_SRC}/tvlink/TvReadings.cpp
+  ${QRL_SRC}/features/TvOriginalsDocument.cpp
   ${QRL_SRC}/quiz/StudyConfig.cpp
   ${QRL_SRC}/quiz/ConfigParser.cpp
   ${QRL_SRC}/agent/AgentReply.cpp

@@ -30,6 +30,7 @@ private slots:
     void operationKeepsTheTvItStartedWith();
     void periodicCheckFindsATvThatCameUp();
     void connectReachesATvThatCameBack();
+    void periodicCheckReconnectsTheParentsTv();
     void anotherToolsAdbServerIsLeftAlone();
 };
 
@@ -170,7 +171,9 @@ void DeviceConnectionTest::droppedTvIsForgottenAtTheNextCheck()
     await(model.refreshDevice(false));
     QVERIFY(!model.state().deviceSerial);
     QCOMPARE(model.state().deviceName, QString());
-    QCOMPARE(logLines(model), QStringList({"warn:没有已连接的电视"}));
+    const QStringList log = logLines(model);
+    QCOMPARE(log.filter("掉线了，重新连接没成功").size(), 1);
+    QCOMPARE(log.last(), QString("warn:没有已连接的电视"));
 }
 
 void DeviceConnectionTest::disconnectResetsTheConnectionFieldsOnly()
@@ -288,7 +291,8 @@ void DeviceConnectionTest::operationKeepsTheTvItStartedWith()
     second->state().commandLog.clear();
     await(std::move(enabling));
 
-    QCOMPARE(w.tv.state().commandLog.filter("screensaver").size(), 5); // three writes, two reads
+    // Three values kept, three writes, two reads.
+    QCOMPARE(w.tv.state().commandLog.filter("screensaver").size(), 8);
     QVERIFY(second->state().commandLog.filter("screensaver").isEmpty());
     QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.tv.brevant/.StudyDream"));
     // What the first TV read back is not shown as the second TV's state.
@@ -333,6 +337,28 @@ void DeviceConnectionTest::connectReachesATvThatCameBack()
     QVERIFY(!model.state().errorText);
     QVERIFY(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\tdevice"));
     QCOMPARE(model.state().installedVersion, QString("6.2"));
+}
+
+void DeviceConnectionTest::periodicCheckReconnectsTheParentsTv()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    w.tv.setOnline(false);
+    QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\toffline"), 5000);
+
+    // Still away: one warning, however many checks try.
+    await(model.refreshDevice(true));
+    await(model.refreshDevice(true));
+    QCOMPARE(logLines(model).filter("掉线了，重新连接没成功").size(), 1);
+
+    w.tv.setOnline(true);
+    await(model.refreshDevice(true));
+    QVERIFY(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\tdevice"));
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QVERIFY(!model.state().errorText);
+    QCOMPARE(await(model.launchApp()).ok, true);
 }
 
 void DeviceConnectionTest::anotherToolsAdbServerIsLeftAlone()

@@ -88,7 +88,7 @@ void FeatureDecisionsTest::adBlock()
          "这台电视是 Android 27，不支持「私人 DNS」（要 Android 9 以上）。", {}, {"settings put"}},
         {"read back on", {{"private_dns_mode", printed("hostname")}, {"private_dns_specifier", kAdGuardHost}}, true,
          "广告拦截已开启", {"settings put global private_dns_mode hostname",
-                             "settings put global private_dns_specifier dns.adguard-dns.com"}, {}},
+                             "settings put global private_dns_specifier 'dns.adguard-dns.com'"}, {}},
         {"the TV kept its old mode", {{"get global private_dns_mode", printed("off")}, {"private_dns_specifier", kAdGuardHost}},
          false, "设置没生效，电视可能不支持私人 DNS。", {}, {}},
         {"the host never written", {{"get global private_dns_mode", printed("hostname")}, {"get global private_dns_specifier", printed("null")}},
@@ -104,7 +104,7 @@ void FeatureDecisionsTest::adBlock()
     // A resolver the TV cannot even look up is never switched on.
     check({"resolver name unknown to the TV", {{"ping", CmdResult{QString(), "ping: unknown host dns.adguard-dns.com", 2}}}, false,
            "没有开启广告拦截：电视找不到广告拦截服务器 dns.adguard-dns.com，开了会让电视上不了网。请检查电视的网络后再试。",
-           {"ping -c 1 -W 3 dns.adguard-dns.com"}, {"settings put"}},
+           {"ping -c 1 -W 3 'dns.adguard-dns.com'"}, {"settings put"}},
           [](TvSession tv) -> QCoro::Task<Outcome> {
               const AdBlock::Change change = co_await AdBlock::enable(tv, 30, QStringLiteral("dns.adguard-dns.com"));
               co_return change.outcome;
@@ -215,7 +215,9 @@ void FeatureDecisionsTest::studyAppSetup()
     ScriptedSession old({{"set-home-activity", CmdResult{QString(), "Unknown command: set-home-activity", 255}}});
     const StudyApp::Setup result = await(StudyApp::applySetup(old.session));
     QCOMPARE(result.outcome, Outcome::failure("1 条设置命令失败（老电视可能不支持「设为桌面」）\nUnknown command: set-home-activity"));
-    QCOMPARE(old.tv->calls.size(), 7); // the other steps still run, then the home screen is asked
+    // The other steps still run, then the home screen is asked.
+    QCOMPARE(old.tv->calls.filter(QRegularExpression("set-home-activity|settings put|svc power|am start")).size(), 6);
+    QVERIFY(old.tv->calls.last().contains("resolve-activity"));
     QVERIFY(old.tv->logs.contains("warn:1 条设置命令失败（老电视可能不支持「设为桌面」）"));
 
     ScriptedSession google({{"resolve-activity", googleHome}});

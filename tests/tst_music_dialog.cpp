@@ -1,12 +1,14 @@
-// The music file dialog, driven as a parent would, pushing to the simulated TV.
+// The music file dialog and the confirmations, driven as a parent would, on the simulated TV.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "support/AdbHarness.h"
+#include "ui/Confirmation.h"
 #include "ui/MusicChooser.h"
 
 using namespace TestSupport;
@@ -16,20 +18,37 @@ class MusicDialogTest : public QObject {
 private slots:
     void chooseTwoFilesAndPush();
     void cancelPushesNothing();
+    void clearingTheMusicAsksFirst_data();
+    void clearingTheMusicAsksFirst();
+    void removingBrevantAsksFirst();
 };
 
 namespace {
-QFileDialog *openDialog()
+template <typename Dialog>
+Dialog *openDialog()
 {
-    QFileDialog *found = nullptr;
+    Dialog *found = nullptr;
     for (int i = 0; i < 100 && !found; ++i) {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+            if (auto *d = qobject_cast<Dialog *>(w); d && d->isVisible())
                 found = d;
         if (!found)
             QTest::qWait(20);
     }
     return found;
+}
+
+QAbstractButton *buttonLabelled(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+void askThroughTheWindow(HelperModel &model, QWidget &window)
+{
+    model.setAsker([&window](Question q) { return Confirmation::ask(&window, std::move(q)); });
 }
 }
 
@@ -47,7 +66,7 @@ void MusicDialogTest::chooseTwoFilesAndPush()
     writeFile(local.filePath("two.flac"), "two");
 
     auto running = model.chooseAndPushMusic();
-    QFileDialog *dialog = openDialog();
+    QFileDialog *dialog = openDialog<QFileDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("选要放到电视上的音乐（可以多选）"));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
@@ -76,13 +95,82 @@ void MusicDialogTest::cancelPushesNothing()
     model.setMusicChooser([&window] { return MusicChooser::choose(&window); });
     w.connect(model);
     auto running = model.chooseAndPushMusic();
-    QFileDialog *dialog = openDialog();
+    QFileDialog *dialog = openDialog<QFileDialog>();
     QVERIFY(dialog);
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
     await(std::move(running));
     QVERIFY(w.tv.state().commandLog.isEmpty());
     QVERIFY(!model.state().toast && !model.state().errorText);
     QVERIFY(model.state().logs.isEmpty());
+}
+
+void MusicDialogTest::clearingTheMusicAsksFirst_data()
+{
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("清空") << "清空" << true;
+    QTest::newRow("取消") << "取消" << false;
+    QTest::newRow("Escape") << "" << false;
+}
+
+void MusicDialogTest::clearingTheMusicAsksFirst()
+{
+    QFETCH(QString, pressed);
+    QFETCH(bool, cleared);
+    TvWorld w;
+    w.tv.install(TvSim::SimulatedTv::brevant());
+    w.tv.state().directories.insert(HelperModel::musicDir());
+    w.tv.state().files.insert(HelperModel::musicDir() + "/song.mp3", "la");
+    QWidget window;
+    window.show();
+    HelperModel model;
+    askThroughTheWindow(model, window);
+    w.connect(model);
+    await(model.refreshMusicList());
+
+    auto running = model.clearMusic();
+    QMessageBox *box = openDialog<QMessageBox>();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("清空电视上的音乐？"));
+    QCOMPARE(box->informativeText(), QString("电视上的 1 首歌会被删掉，电脑上的文件不受影响。"));
+    QCOMPARE(box->defaultButton()->text(), QString("取消"));
+    if (pressed.isEmpty())
+        QTest::keyClick(box, Qt::Key_Escape);
+    else
+        buttonLabelled(box, pressed)->click();
+    const Outcome outcome = await(std::move(running));
+
+    QCOMPARE(outcome.ok, cleared);
+    QCOMPARE(w.tv.state().files.contains(HelperModel::musicDir() + "/song.mp3"), !cleared);
+    QVERIFY(!model.state().errorText);
+    if (!cleared)
+        QVERIFY(w.tv.state().commandLog.filter("rm ").isEmpty());
+}
+
+void MusicDialogTest::removingBrevantAsksFirst()
+{
+    TvWorld w;
+    w.tv.install(TvSim::SimulatedTv::brevant());
+    QWidget window;
+    window.show();
+    HelperModel model;
+    askThroughTheWindow(model, window);
+    w.connect(model);
+
+    auto running = model.uninstall();
+    QMessageBox *box = openDialog<QMessageBox>();
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("卸载 Brevant？"));
+    buttonLabelled(box, "取消")->click();
+    QVERIFY(await(std::move(running)).cancelled);
+    QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
+
+    running = model.uninstall();
+    box = openDialog<QMessageBox>();
+    QVERIFY(box);
+    buttonLabelled(box, "卸载")->click();
+    QVERIFY(await(std::move(running)).ok);
+    QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
 }
 
 QTEST_MAIN(MusicDialogTest)

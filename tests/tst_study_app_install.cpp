@@ -8,7 +8,6 @@ using namespace TestSupport;
 using namespace TvSim;
 
 namespace {
-const QString kSignatureConflict = "电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。";
 const QString kSetupFailed = " 条设置命令失败（老电视可能不支持「设为桌面」）";
 }
 
@@ -18,7 +17,8 @@ private slots:
     void installAllSetsTheTvUp_data();
     void installAllSetsTheTvUp();
     void missingApk();
-    void signatureConflict();
+    void signatureConflictOffersToRemoveTheOldCopy_data();
+    void signatureConflictOffersToRemoveTheOldCopy();
     void longFailureKeepsItsLast600Characters();
     void failedInstallRunsNoSetup();
     void setupOnATvThatRejectsTheHomeActivity();
@@ -77,15 +77,43 @@ void StudyAppInstallTest::missingApk()
     QVERIFY(w.tv.state().commandLog.isEmpty());
 }
 
-void StudyAppInstallTest::signatureConflict()
+void StudyAppInstallTest::signatureConflictOffersToRemoveTheOldCopy_data()
 {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("remove the old copy, then install") << 0;
+    QTest::newRow("keep the old copy") << 1;
+}
+
+void StudyAppInstallTest::signatureConflictOffersToRemoveTheOldCopy()
+{
+    QFETCH(int, answer);
     TvWorld w;
     w.tv.install(SimulatedTv::brevant("6.0", 60, "someone-else"));
     HelperModel model;
     w.connect(model);
-    await(model.install());
-    QCOMPARE(model.state().errorText, std::optional(kSignatureConflict));
-    QCOMPARE(w.tv.state().packages.value("com.tv.brevant").signer, QString("someone-else"));
+    QList<Question> asked;
+    model.setAsker([&asked, answer](Question q) -> QCoro::Task<int> {
+        asked.append(q);
+        co_return answer;
+    });
+
+    const Outcome installed = await(model.install());
+
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().text.contains("别的签名的旧版本"));
+    QCOMPARE(asked.first().choices, QStringList({"卸载旧版再装", "取消"}));
+    const Package onTv = w.tv.state().packages.value("com.tv.brevant");
+    QVERIFY(!model.state().errorText && !model.state().installing);
+    if (answer == 1) {
+        QVERIFY(installed.cancelled);
+        QCOMPARE(onTv.signer, QString("someone-else"));
+        QVERIFY(w.tv.state().commandLog.filter("uninstall").isEmpty());
+        return;
+    }
+    QVERIFY(installed.ok);
+    QCOMPARE(onTv.signer, SimulatedTv::brevant().signer);
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().toast, std::optional<QString>("安装成功"));
 }
 
 void StudyAppInstallTest::longFailureKeepsItsLast600Characters()
@@ -123,7 +151,8 @@ void StudyAppInstallTest::setupOnATvThatRejectsTheHomeActivity()
     w.connect(model);
     await(model.applySetup());
 
-    QCOMPARE(w.tv.state().commandLog.size(), 7); // six steps, then which activity is home
+    // The three settings and the home screen it had kept, six steps, then which activity is home.
+    QCOMPARE(w.tv.state().commandLog.size(), 11);
     QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("2147483647"));
     QVERIFY(w.tv.state().stayOn);
     QCOMPARE(logLines(model).last(), "warn:1" + kSetupFailed);

@@ -10,6 +10,8 @@ namespace AppPreferences {
 
 inline constexpr const char *ipKey = "br.ip";
 inline constexpr const char *modelKey = "qrl.model";
+// What each TV had before the app changed it (a JSON document).
+inline constexpr const char *tvOriginalsKey = "qrl.tvOriginals";
 // The key's name in the secure store, and the plain preference an earlier
 // version kept it under.
 inline constexpr const char *legacyApiKey = "qrl.apiKey";

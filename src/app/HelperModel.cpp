@@ -11,6 +11,7 @@
 #include "SecretStore.h"
 #include "features/StudyApp.h"
 #include "features/TvMusic.h"
+#include "features/TvOriginals.h"
 #include "quiz/AiOperations.h"
 #include "quiz/ConfigPush.h"
 #include "tvlink/AdbAccess.h"
@@ -164,9 +165,17 @@ void HelperModel::recordShown(Field field)
     }
 }
 
+QCoro::Task<int> HelperModel::ask(Question question)
+{
+    if (!asker_)
+        co_return question.unattended;
+    const int answer = co_await asker_(question);
+    co_return answer >= 0 && answer < question.choices.size() ? answer : question.cancel();
+}
+
 Outcome HelperModel::present(const Outcome &outcome)
 {
-    if (outcome.message.isEmpty())
+    if (outcome.message.isEmpty() || outcome.cancelled)
         return outcome;
     if (outcome.ok)
         set(&S::toast, outcome.message);
@@ -305,8 +314,8 @@ QCoro::Task<> HelperModel::refreshDevice(bool quiet)
     const auto path = adbPath();
     if (!path)
         co_return;
-    const quint64 generation = ++deviceGeneration_;
-    const QString listing = co_await DeviceConnection::listDevices(*path);
+    quint64 generation = ++deviceGeneration_;
+    QString listing = co_await DeviceConnection::listDevices(*path);
     if (generation != deviceGeneration_)
         co_return; // a newer check, connect or disconnect has the last word
 
@@ -320,6 +329,28 @@ QCoro::Task<> HelperModel::refreshDevice(bool quiet)
     const QString stored = TextUtil::trimBlanksAndLineBreaks(AppPreferences::value(AppPreferences::ipKey).value_or(QString()));
     if (!stored.isEmpty())
         wishes.append(DeviceList::connectAddress(stored));
+
+    // The TV the parent connected to went away (asleep, or off the Wi-Fi):
+    // adb lists it offline until the connection is made again, or not at all
+    // once it gave up. Each check tries once more until it is back.
+    const QString asked = connectedSerial_.value_or(QString());
+    const std::optional<QString> askedState = DeviceList::stateOf(listing, asked);
+    if (!asked.isEmpty() && !reconnecting_ && askedState != QLatin1String("device")) {
+        reconnecting_ = true;
+        const DeviceConnection::Connected again = co_await DeviceConnection::reconnect(*port_, asked);
+        reconnecting_ = false;
+        if (!again.ok && !reconnectWarned_) {
+            reconnectWarned_ = true;
+            log(LogKind::warn, QStringLiteral("电视 ") + asked + QStringLiteral(" 掉线了，重新连接没成功：")
+                                   + (again.text.isEmpty() ? QStringLiteral("超时") : again.text));
+        }
+        generation = ++deviceGeneration_;
+        listing = co_await DeviceConnection::listDevices(*path);
+        if (generation != deviceGeneration_)
+            co_return;
+    }
+    if (DeviceList::stateOf(listing, asked) == QLatin1String("device"))
+        reconnectWarned_ = false;
     const auto chosen = DeviceList::choose(listing, wishes);
 
     const std::optional<QString> serial = chosen ? std::optional(chosen->serial) : std::nullopt;
@@ -442,6 +473,36 @@ QCoro::Task<Outcome> HelperModel::install()
     set(&S::installing, false);
     if (installed.version)
         applyInstalledVersion(*tv, *installed.version);
+    if (installed.signatureConflict)
+        co_return co_await reinstallOverConflict(*tv);
+    co_return present(installed.outcome);
+}
+
+// A copy signed by someone else blocks the install; removing it first is
+// the only way, and it loses that copy's data, so the parent decides.
+QCoro::Task<Outcome> HelperModel::reinstallOverConflict(TvSession tv)
+{
+    const Question question{QStringLiteral("电视上有别的签名的 Brevant"),
+                            QStringLiteral("电视上装的是别的签名的旧版本，和这个安装包冲突，不能直接覆盖。\n"
+                                           "先卸载旧版再安装吗？旧版里的做题记录和设置会一起删掉。"),
+                            {QStringLiteral("卸载旧版再装"), QStringLiteral("取消")},
+                            1};
+    if (co_await ask(question) != 0)
+        co_return Outcome::cancelledByParent(QStringLiteral("电视上有别的签名的旧版本，你选择了不卸载，没有安装"));
+    set(&S::installing, true);
+    const StudyApp::Installed removed = co_await StudyApp::uninstall(tv);
+    if (!removed.outcome.ok) {
+        set(&S::installing, false);
+        if (removed.version)
+            applyInstalledVersion(tv, *removed.version);
+        co_return present(removed.outcome);
+    }
+    const StudyApp::Installed installed = co_await StudyApp::install(tv, apkPath());
+    set(&S::installing, false);
+    if (installed.version)
+        applyInstalledVersion(tv, *installed.version);
+    else if (removed.version)
+        applyInstalledVersion(tv, *removed.version);
     co_return present(installed.outcome);
 }
 
@@ -472,10 +533,34 @@ QCoro::Task<Outcome> HelperModel::uninstall()
     const auto tv = requireSession();
     if (!tv)
         co_return Outcome::failure(kConnectFirst);
+    const TvOriginals::Values kept = TvOriginals::kept(tv->serial());
+    const QStringList keptLabels = TvOriginals::labelsOf(kept);
+    Question question{QStringLiteral("卸载 Brevant？"),
+                      QStringLiteral("卸载后电视不再要求孩子先做题，做题屏保也会失效。"),
+                      {QStringLiteral("卸载"), QStringLiteral("取消")},
+                      0};
+    if (!kept.isEmpty()) {
+        question.text += QStringLiteral("\n\n这台电视被本 App 改过的设置原来的样子都记着（")
+            + keptLabels.join(QStringLiteral("、")) + QStringLiteral("），可以一起恢复。");
+        question.choices = QStringList{QStringLiteral("卸载并恢复原来的设置"), QStringLiteral("只卸载"), QStringLiteral("取消")};
+        question.unattended = 1; // restoring is the parent's own choice
+    }
+    const int answer = co_await ask(question);
+    if (answer == question.cancel())
+        co_return Outcome::cancelledByParent(QStringLiteral("你取消了卸载，电视上什么都没动"));
+    const bool restore = !kept.isEmpty() && answer == 0;
+
     const StudyApp::Installed removed = co_await StudyApp::uninstall(*tv);
     if (removed.version)
         applyInstalledVersion(*tv, *removed.version);
-    co_return present(removed.outcome);
+    if (!removed.outcome.ok || !restore)
+        co_return present(removed.outcome);
+    const TvOriginals::Restored restored = co_await TvOriginals::restore(*tv);
+    QCoro::Task<> adBlock = refreshAdState();
+    QCoro::Task<> screensaver = refreshScreensaverState();
+    co_await std::move(adBlock);
+    co_await std::move(screensaver);
+    co_return present(restored.outcome);
 }
 
 QCoro::Task<Outcome> HelperModel::launchApp()
@@ -650,6 +735,15 @@ QCoro::Task<Outcome> HelperModel::clearMusic()
     const auto tv = requireSession();
     if (!tv)
         co_return Outcome::failure(kConnectFirst);
+    const Question question{QStringLiteral("清空电视上的音乐？"),
+                            (state_.musicTracks.isEmpty() ? QStringLiteral("电视上放过的歌")
+                                                          : QStringLiteral("电视上的 ") + QString::number(state_.musicTracks.size())
+                                                                + QStringLiteral(" 首歌"))
+                                + QStringLiteral("会被删掉，电脑上的文件不受影响。"),
+                            {QStringLiteral("清空"), QStringLiteral("取消")},
+                            0};
+    if (co_await ask(question) != 0)
+        co_return Outcome::cancelledByParent(QStringLiteral("你取消了清空，电视上的音乐都还在"));
     const TvMusic::Cleared cleared = co_await TvMusic::clear(*tv);
     if (cleared.tracks)
         applyTracks(*tv, *cleared.tracks);

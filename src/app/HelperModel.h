@@ -14,6 +14,7 @@
 
 #include "ModelState.h"
 #include "Outcome.h"
+#include "Question.h"
 #include "RunLogFile.h"
 #include "features/AdBlock.h"
 #include "features/FlipClock.h"
@@ -155,6 +156,12 @@ public:
     };
     void setUpdateHost(UpdateHost host) { updateHost_ = std::move(host); }
 
+    // The window asks the parent before what cannot be undone (removing
+    // Brevant, clearing the TV's music); it resolves to the chosen index.
+    // Without one, each question takes its unattended answer.
+    using Asker = std::function<QCoro::Task<int>(Question)>;
+    void setAsker(Asker asker) { asker_ = std::move(asker); }
+
     // Quiz configuration push
     QCoro::Task<Outcome> pushConfig();
     QCoro::Task<Outcome> clearRemoteConfig();
@@ -195,6 +202,9 @@ private:
     QCoro::Task<Outcome> change(bool ModelState::*busy, QCoro::Task<Change> (*start)(TvSession),
                                 void (HelperModel::*apply)(const TvSession &, const State &));
 
+    QCoro::Task<int> ask(Question question);
+    QCoro::Task<Outcome> reinstallOverConflict(TvSession tv);
+
     void recordToFile(const QString &kind, const QString &text);
     void recordShown(Field field);
 
@@ -208,6 +218,7 @@ private:
     bool storedKeyPending_ = false;
     quint64 keySaves_ = 0; // saveCredentials() calls so far
     MusicChooser musicChooser_;
+    Asker asker_;
     UpdateHost updateHost_;
     QPointer<QNetworkReply> download_;
     bool updateCancelled_ = false;
@@ -217,4 +228,6 @@ private:
     // start; a check's answer counts only if nothing started after it.
     quint64 deviceGeneration_ = 0;
     std::optional<QString> connectedSerial_; // the address this run connected to last
+    bool reconnecting_ = false;              // a check is making the parent's TV's connection again
+    bool reconnectWarned_ = false;           // … and has said once that it could not
 };

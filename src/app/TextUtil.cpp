@@ -91,4 +91,11 @@ QString lastGraphemes(const QString &s, qsizetype n)
     return s.mid(bounds.at(count - n));
 }
 
+QString shellQuote(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 }

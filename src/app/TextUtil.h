@@ -18,6 +18,10 @@ QString trimBlanksAndLineBreaks(const QString &s);
 // An optional "+" or "-" then ASCII digits only, fitting in 64 bits.
 std::optional<qint64> decimalInt64(const QString &s);
 
+// The text as one word for a POSIX shell (single quotes, a quote inside
+// written as '\'').
+QString shellQuote(const QString &text);
+
 qsizetype graphemeCount(const QString &s);
 QString firstGraphemes(const QString &s, qsizetype n);
 QString lastGraphemes(const QString &s, qsizetype n);

@@ -3,6 +3,8 @@
 #include <QCoroTimer>
 #include <chrono>
 
+#include "TvOriginals.h"
+#include "app/TextUtil.h"
 #include "tvlink/CommandRunner.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
@@ -37,7 +39,7 @@ namespace {
 
 QString pingCommand(const QString &host)
 {
-    return QStringLiteral("ping -c 1 -W 3 ") + host;
+    return QStringLiteral("ping -c 1 -W 3 ") + TextUtil::shellQuote(host);
 }
 
 }
@@ -66,9 +68,9 @@ QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost)
                                           + QStringLiteral("，开了会让电视上不了网。请检查电视的网络后再试。")),
                          before.value};
 
-    const QStringList writes{Tv::settingsPut(Tv::Setting::privateDnsMode, QStringLiteral("hostname")),
-                             Tv::settingsPut(Tv::Setting::privateDnsSpecifier, resolverHost)};
-    if (const auto failure = co_await runInOrder(tv, writes))
+    const QList<Tv::SettingWrite> writes{{Tv::Setting::privateDnsMode, QStringLiteral("hostname")},
+                                         {Tv::Setting::privateDnsSpecifier, TextUtil::shellQuote(resolverHost)}};
+    if (const auto failure = co_await TvOriginals::keepThenWrite(tv, writes))
         co_return Change{Outcome::failure(failed + *failure), std::nullopt};
     const TvRead<State> after = co_await read(tv);
     if (!after.value)
@@ -83,8 +85,8 @@ QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost)
         const State &old = *before.value;
         const bool hadMode = old.mode != QLatin1String("未知") && old.mode != QLatin1String("null");
         const QStringList restore{
-            Tv::settingsPut(Tv::Setting::privateDnsMode, hadMode ? old.mode : QStringLiteral("off")),
-            Tv::settingsPut(Tv::Setting::privateDnsSpecifier, old.host.isEmpty() ? QStringLiteral("''") : old.host)};
+            Tv::settingsPut(Tv::Setting::privateDnsMode, TextUtil::shellQuote(hadMode ? old.mode : QStringLiteral("off"))),
+            Tv::settingsPut(Tv::Setting::privateDnsSpecifier, TextUtil::shellQuote(old.host))};
         co_await runInOrder(tv, restore);
         const TvRead<State> restored = co_await read(tv);
         tv.log(LogKind::warn, QStringLiteral("开启私人 DNS 后电视解析不了网址，已恢复原来的设置"));
@@ -98,9 +100,9 @@ QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost)
 
 QCoro::Task<Change> disable(TvSession tv)
 {
-    const QStringList writes{Tv::settingsPut(Tv::Setting::privateDnsMode, QStringLiteral("off")),
-                             Tv::settingsPut(Tv::Setting::privateDnsSpecifier, QStringLiteral("''"))};
-    if (const auto failure = co_await runInOrder(tv, writes))
+    const QList<Tv::SettingWrite> writes{{Tv::Setting::privateDnsMode, QStringLiteral("off")},
+                                         {Tv::Setting::privateDnsSpecifier, QStringLiteral("''")}};
+    if (const auto failure = co_await TvOriginals::keepThenWrite(tv, writes))
         co_return Change{Outcome::failure(QStringLiteral("关闭广告拦截失败：") + *failure), std::nullopt};
     const TvRead<State> after = co_await read(tv);
     if (!after.value)

@@ -90,8 +90,8 @@ QCoro::Task<Outcome> stopOverlay(TvSession tv)
 
 QCoro::Task<QuizScreensaver::Change> setAsScreensaver(TvSession tv)
 {
-    const QStringList writes{Tv::settingsPut(Tv::Setting::screensaverComponents, QLatin1String(Tv::Ticara::dream)),
-                             Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("1"))};
+    const QList<Tv::SettingWrite> writes{{Tv::Setting::screensaverComponents, QLatin1String(Tv::Ticara::dream)},
+                                         {Tv::Setting::screensaverEnabled, QStringLiteral("1")}};
     QuizScreensaver::Change change = co_await QuizScreensaver::apply(
         tv, writes,
         [](const QuizScreensaver::State &s) { return s.on && s.components.contains(QLatin1String("FlipClockDream")); },

@@ -1,5 +1,6 @@
 #include "QuizScreensaver.h"
 
+#include "TvOriginals.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -16,10 +17,10 @@ QCoro::Task<TvRead<State>> read(TvSession tv)
                             QString()};
 }
 
-QCoro::Task<Change> apply(TvSession tv, QStringList writes, bool (*took)(const State &), QString failurePrefix,
-                          QString notTaken)
+QCoro::Task<Change> apply(TvSession tv, QList<Tv::SettingWrite> writes, bool (*took)(const State &),
+                          QString failurePrefix, QString notTaken)
 {
-    if (const auto failure = co_await runInOrder(tv, writes))
+    if (const auto failure = co_await TvOriginals::keepThenWrite(tv, writes))
         co_return Change{Outcome::failure(failurePrefix + *failure), std::nullopt};
     const TvRead<State> after = co_await read(tv);
     if (!after.value)
@@ -31,9 +32,9 @@ QCoro::Task<Change> apply(TvSession tv, QStringList writes, bool (*took)(const S
 
 QCoro::Task<Change> enable(TvSession tv)
 {
-    const QStringList writes{Tv::settingsPut(Tv::Setting::screensaverComponents, QLatin1String(Tv::Brevant::studyDream)),
-                             Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("1")),
-                             Tv::settingsPut(Tv::Setting::screensaverActivateOnSleep, QStringLiteral("1"))};
+    const QList<Tv::SettingWrite> writes{{Tv::Setting::screensaverComponents, QLatin1String(Tv::Brevant::studyDream)},
+                                         {Tv::Setting::screensaverEnabled, QStringLiteral("1")},
+                                         {Tv::Setting::screensaverActivateOnSleep, QStringLiteral("1")}};
     Change change = co_await apply(
         tv, writes, [](const State &s) { return s.on && s.components.contains(QLatin1String("StudyDream")); },
         QStringLiteral("开启屏保失败："), QStringLiteral("屏保设置没生效，部分电视会把屏保换成自己的。"));
@@ -46,7 +47,7 @@ QCoro::Task<Change> enable(TvSession tv)
 
 QCoro::Task<Change> disable(TvSession tv)
 {
-    const QStringList writes{Tv::settingsPut(Tv::Setting::screensaverEnabled, QStringLiteral("0"))};
+    const QList<Tv::SettingWrite> writes{{Tv::Setting::screensaverEnabled, QStringLiteral("0")}};
     Change change = co_await apply(tv, writes, [](const State &s) { return !s.on; }, QStringLiteral("关闭屏保失败："),
                                    QStringLiteral("关闭屏保没生效：电视上的屏保还开着"));
     if (change.outcome.ok) {

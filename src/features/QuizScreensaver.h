@@ -2,6 +2,7 @@
 #include <QCoroTask>
 
 #include "app/Outcome.h"
+#include "tvlink/TvContract.h"
 #include "tvlink/TvSession.h"
 
 // The TV's screensaver settings, and Brevant's quiz as the screensaver.
@@ -22,9 +23,9 @@ QCoro::Task<TvRead<State>> read(TvSession tv);
 QCoro::Task<Change> enable(TvSession tv);
 QCoro::Task<Change> disable(TvSession tv);
 
-// Writes the screensaver settings, reads them back and judges them by
+// Keeps the TV's own values, writes the screensaver settings, reads them back and judges them by
 // `took`. Shared by the quiz and the flip clock as screensavers.
-QCoro::Task<Change> apply(TvSession tv, QStringList writes, bool (*took)(const State &), QString failurePrefix,
+QCoro::Task<Change> apply(TvSession tv, QList<Tv::SettingWrite> writes, bool (*took)(const State &), QString failurePrefix,
                           QString notTaken);
 
 }

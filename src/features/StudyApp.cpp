@@ -1,5 +1,6 @@
 #include "StudyApp.h"
 
+#include "TvOriginals.h"
 #include "app/TextUtil.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
@@ -55,7 +56,7 @@ QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
         break;
     case TvReadings::InstallAnswer::signatureConflict:
         co_return Installed{Outcome::failure(QStringLiteral("电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。")),
-                            std::nullopt};
+                            std::nullopt, true};
     case TvReadings::InstallAnswer::failed:
         co_return Installed{Outcome::failure(TvReadings::installFailureText(t, 600)), std::nullopt};
     }
@@ -68,6 +69,13 @@ QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
 QCoro::Task<Setup> applySetup(TvSession tv)
 {
     tv.busy(QStringLiteral("正在设置电视…"));
+    // What the TV has before the first setup, so that removing Brevant can put it back.
+    const QList<Tv::SettingName> changed{Tv::Setting::screenOffTimeout, Tv::Setting::screensaverEnabled,
+                                         Tv::Setting::stayOnWhilePluggedIn};
+    co_await TvOriginals::keep(tv, changed);
+    const CmdResult homeBefore = co_await tv.adb(tv.target(Tv::resolveHomeActivity()), 30, false);
+    if (const auto launcher = TvReadings::homeActivity(homeBefore.out))
+        TvOriginals::keepHome(tv.serial(), *launcher);
     int failures = 0;
     QString lastReason;
     for (const QStringList &command : setupCommands()) {
@@ -83,9 +91,7 @@ QCoro::Task<Setup> applySetup(TvSession tv)
     }
     // Some launchers (Google TV's among them) accept the home activity and
     // ignore it: ask the TV which activity answers the home button now.
-    const QStringList resolveHome{"shell", "cmd", "package", "resolve-activity", "--brief", "-a",
-                                  "android.intent.action.MAIN", "-c", "android.intent.category.HOME"};
-    const CmdResult home = co_await tv.adb(tv.target(resolveHome), 30, false);
+    const CmdResult home = co_await tv.adb(tv.target(Tv::resolveHomeActivity()), 30, false);
     tv.busy(QString());
     const std::optional<QString> homeNow = TvReadings::homeActivity(home.out);
     std::optional<bool> homeTaken;

@@ -10,6 +10,7 @@ namespace StudyApp {
 struct Installed {
     Outcome outcome;
     std::optional<QString> version; // read back afterwards, when the TV answered
+    bool signatureConflict = false;  // a copy signed by someone else is in the way
 };
 
 // `apk` is the package among the app's resources, none when it is missing.

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // Names on the TV side: the two TV apps, their components, the configuration
 // broadcast, the music folder and the settings the app reads and writes.
@@ -46,6 +47,13 @@ inline constexpr SettingName screenOffTimeout{"system", "screen_off_timeout"};
 
 inline constexpr const char *sdkProperty = "ro.build.version.sdk";
 
+// adb arguments that ask which activity answers the home button.
+inline QStringList resolveHomeActivity()
+{
+    return {"shell", "cmd", "package", "resolve-activity", "--brief", "-a", "android.intent.action.MAIN",
+            "-c", "android.intent.category.HOME"};
+}
+
 // Shell command lines that read and write one setting.
 inline QString settingsGet(SettingName s)
 {
@@ -55,5 +63,12 @@ inline QString settingsPut(SettingName s, const QString &value)
 {
     return QStringLiteral("settings put %1 %2 ").arg(QLatin1String(s.table), QLatin1String(s.key)) + value;
 }
+
+// One setting and the value the app writes to it (as the shell reads it).
+struct SettingWrite {
+    SettingName setting;
+    QString value;
+};
+inline QString settingsPut(const SettingWrite &w) { return settingsPut(w.setting, w.value); }
 
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <iterator>
 
+#include "Confirmation.h"
 #include "MusicChooser.h"
 #include "pages/AgentPage.h"
 #include "pages/FeaturePages.h"
@@ -37,6 +38,7 @@ AppWindow::AppWindow(HelperModel *model, Pages pages, QWidget *parent)
     setMinimumSize(960, 720);
     resize(1000, 780);
     model->setMusicChooser([this] { return MusicChooser::choose(this); });
+    model->setAsker([this](Question question) { return Confirmation::ask(this, std::move(question)); });
     if (pages == Pages::all) {
         for (Tab tab : kTabs)
             buildPage(tab);

@@ -2,14 +2,11 @@
 
 #include <QStringList>
 
-namespace SwapScript {
+#include "app/TextUtil.h"
 
-QString shellQuote(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
+using TextUtil::shellQuote;
+
+namespace SwapScript {
 
 QString build(qint64 pid, const QString &bundlePath, const QString &newAppPath, const QString &workFolder)
 {

@@ -3,9 +3,6 @@
 
 namespace SwapScript {
 
-// A text the shell reads back as exactly `text`, whatever characters it holds.
-QString shellQuote(const QString &text);
-
 // The bash script that waits for process `pid` to end, copies `newAppPath`
 // beside the bundle at `bundlePath`, checks the copy, swaps the two by
 // renaming, starts the new app detached and removes the old bundle and

@@ -273,7 +273,7 @@ void packageCommand(Run &r, qsizetype first)
         // The activity that answers the home intent: the one set, else the TV's own launcher.
         const QString home = !r.tv.homeActivity.isEmpty() && r.tv.hasComponent(r.tv.homeActivity)
             ? r.tv.homeActivity
-            : QStringLiteral("com.google.android.tvlauncher/com.google.android.tvlauncher.MainActivity");
+            : QString::fromLatin1(stockLauncher);
         r.out(QStringLiteral("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n")
               + shortComponent(home) + QLatin1Char('\n'));
     } else if (verb == QLatin1String("uninstall")) {

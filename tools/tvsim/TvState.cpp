@@ -42,6 +42,8 @@ QMap<QString, QString> *TvState::settingsTable(const QString &name)
 bool TvState::hasComponent(const QString &component) const
 {
     const QString full = qualifiedComponent(component);
+    if (full == QLatin1String(stockLauncher))
+        return true;
     const auto it = packages.constFind(full.section(QLatin1Char('/'), 0, 0));
     return it != packages.cend() && it->components.contains(full);
 }

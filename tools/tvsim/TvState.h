@@ -22,9 +22,9 @@ struct Package {
 // Ways a real TV lets the app down; tests switch them on.
 struct Faults {
     bool rejectSetHomeActivity = false;     // older TVs: no `cmd package set-home-activity`
-    bool launcherKeepsHome = false;
+    bool launcherKeepsHome = false;          // Google TV and some vendors: set-home-activity says Success, changes nothing
     QStringList unknownHosts;                // names the TV's resolver does not know
-    QString resolverThatFails;               // private DNS set to this host: no name resolves any more         // Google TV and some vendors: set-home-activity says Success, changes nothing
+    QString resolverThatFails;               // private DNS set to this host: no name resolves any more
     bool vendorOverridesScreensaver = false; // writes to the screensaver settings do not stick
     bool ignorePrivateDnsWrites = false;     // private DNS settings do not stick
     std::optional<QString> installOutcome;   // e.g. "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]"
@@ -32,6 +32,9 @@ struct Faults {
     QString stallPattern;                    // a command line containing this ...
     double stallSeconds = 0;                 // ... answers only after this long
 };
+
+// The TV's own home screen, part of its system.
+inline constexpr const char *stockLauncher = "com.google.android.tvlauncher/com.google.android.tvlauncher.MainActivity";
 
 // Everything the simulated TV remembers.
 struct TvState {

@@ -1,0 +1,151 @@
+#include "TvOriginals.h"
+
+#include "app/AppPreferences.h"
+#include "app/TextUtil.h"
+#include "tvlink/TvReadings.h"
+
+namespace TvOriginals {
+
+namespace {
+
+QMap<QString, Values> allKept()
+{
+    return parse(AppPreferences::value(AppPreferences::tvOriginalsKey).value_or(QString()));
+}
+
+void storeAll(const QMap<QString, Values> &all)
+{
+    if (all.isEmpty())
+        AppPreferences::remove(AppPreferences::tvOriginalsKey);
+    else
+        AppPreferences::setValue(AppPreferences::tvOriginalsKey, serialize(all));
+}
+
+// Adds values not kept yet; what is kept already stays (it is older).
+void keepValues(const QString &serial, const Values &values)
+{
+    if (values.isEmpty())
+        return;
+    QMap<QString, Values> all = allKept();
+    Values &mine = all[serial];
+    bool added = false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (!mine.contains(it.key())) {
+            mine.insert(it.key(), it.value());
+            added = true;
+        }
+    if (added)
+        storeAll(all);
+}
+
+Tv::SettingName settingOf(const QString &name)
+{
+    for (const Tv::SettingName s : {Tv::Setting::screenOffTimeout, Tv::Setting::stayOnWhilePluggedIn,
+                                    Tv::Setting::screensaverEnabled, Tv::Setting::screensaverComponents,
+                                    Tv::Setting::screensaverActivateOnSleep, Tv::Setting::privateDnsMode,
+                                    Tv::Setting::privateDnsSpecifier})
+        if (nameOf(s) == name)
+            return s;
+    return {nullptr, nullptr};
+}
+
+QString readValue(const CmdResult &result) { return result.out.trimmed(); }
+
+// Puts one kept value back and reads it back.
+QCoro::Task<bool> restoreOne(TvSession tv, QString name, QString value)
+{
+    if (name == QLatin1String(homeName)) {
+        const CmdResult set = co_await tv.shell(QStringLiteral("cmd package set-home-activity ") + TextUtil::shellQuote(value));
+        if (TvReadings::commandFailure(set))
+            co_return false;
+        const CmdResult home = co_await tv.adb(tv.target(Tv::resolveHomeActivity()), 30, false);
+        co_return TvReadings::homeActivity(home.out) == value;
+    }
+    const Tv::SettingName setting = settingOf(name);
+    if (!setting.table)
+        co_return false;
+    const QString write = value == QLatin1String("null")
+        ? QStringLiteral("settings delete %1 %2").arg(QLatin1String(setting.table), QLatin1String(setting.key))
+        : Tv::settingsPut(setting, TextUtil::shellQuote(value));
+    if (TvReadings::commandFailure(co_await tv.shell(write)))
+        co_return false;
+    const CmdResult back = co_await tv.shell(Tv::settingsGet(setting));
+    co_return !TvReadings::readFailure(back) && readValue(back) == value;
+}
+
+}
+
+Values kept(const QString &serial) { return allKept().value(serial); }
+
+QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings)
+{
+    const Values already = kept(tv.serial());
+    Values read;
+    for (const Tv::SettingName setting : settings) {
+        if (already.contains(nameOf(setting)))
+            continue;
+        const CmdResult result = co_await tv.shell(Tv::settingsGet(setting));
+        if (TvReadings::readFailure(result) || result.code != 0 || !keepable(readValue(result)))
+            continue;
+        read.insert(nameOf(setting), readValue(result));
+    }
+    keepValues(tv.serial(), read);
+}
+
+QCoro::Task<std::optional<QString>> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes)
+{
+    QList<Tv::SettingName> settings;
+    QStringList commands;
+    for (const Tv::SettingWrite &w : writes) {
+        settings.append(w.setting);
+        commands.append(Tv::settingsPut(w));
+    }
+    co_await keep(tv, settings);
+    co_return co_await runInOrder(tv, commands);
+}
+
+void keepHome(const QString &serial, const QString &homeActivity)
+{
+    if (homeActivity.startsWith(QLatin1String(Tv::Brevant::package) + QLatin1Char('/')) || !keepable(homeActivity))
+        return;
+    keepValues(serial, Values{{QLatin1String(homeName), homeActivity}});
+}
+
+QCoro::Task<Restored> restore(TvSession tv)
+{
+    Restored result;
+    const Values values = kept(tv.serial());
+    Values left;
+    for (const QString &name : names()) {
+        if (!values.contains(name))
+            continue;
+        if (co_await restoreOne(tv, name, values.value(name))) {
+            result.restored.append(labelOf(name));
+        } else {
+            result.failed.append(labelOf(name));
+            left.insert(name, values.value(name));
+        }
+    }
+    // Only what is back as it was is forgotten; the rest can be tried again.
+    QMap<QString, Values> all = allKept();
+    if (left.isEmpty())
+        all.remove(tv.serial());
+    else
+        all.insert(tv.serial(), left);
+    storeAll(all);
+
+    const QString restoredList = result.restored.join(QStringLiteral("、"));
+    if (!result.failed.isEmpty()) {
+        tv.log(LogKind::warn, QStringLiteral("这些设置没恢复成：") + result.failed.join(QStringLiteral("、")));
+        result.outcome = Outcome::failure(QStringLiteral("已卸载 Brevant，但电视没有接受这些设置的恢复：")
+                                          + result.failed.join(QStringLiteral("、"))
+                                          + (restoredList.isEmpty() ? QString() : QStringLiteral("。\n已恢复：") + restoredList)
+                                          + QStringLiteral("。\n可以在电视的设置里手动改回。"));
+    } else {
+        tv.log(LogKind::ok, QStringLiteral("已恢复电视原来的设置：") + restoredList);
+        result.outcome = Outcome::success(QStringLiteral("已卸载，并恢复了电视原来的设置：") + restoredList);
+    }
+    co_return result;
+}
+
+}

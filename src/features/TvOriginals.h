@@ -1,0 +1,35 @@
+#pragma once
+#include <QCoroTask>
+#include <QList>
+#include <QStringList>
+
+#include "TvOriginalsDocument.h"
+#include "app/Outcome.h"
+#include "tvlink/TvSession.h"
+
+// What a TV had before the app first changed it, kept per TV in the
+// preferences so that removing Brevant can leave the TV as it was.
+namespace TvOriginals {
+
+Values kept(const QString &serial);
+
+// Reads and keeps the settings this TV has not had kept yet. A value that
+// cannot be read is not kept (the change that follows will fail the same way).
+QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings);
+// Keeps what the settings written have now, then writes them in order;
+// why a write did not work, or none when all did.
+QCoro::Task<std::optional<QString>> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes);
+// Keeps the activity that answers the home button now, unless one is kept
+// already or it is Brevant's own.
+void keepHome(const QString &serial, const QString &homeActivity);
+
+struct Restored {
+    Outcome outcome;
+    QStringList restored; // labels of what is back as it was
+    QStringList failed;   // labels of what the TV did not take back
+};
+// Writes every kept value back, reads each back, and forgets what is back as
+// it was. Values the app never changed were never kept, so stay untouched.
+QCoro::Task<Restored> restore(TvSession tv);
+
+}

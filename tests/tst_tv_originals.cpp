@@ -1,0 +1,230 @@
+// What a TV had before the app changed it, kept per TV and put back when
+// Brevant is removed; through the real adb client and the simulated TV.
+#include <QTest>
+
+#include "features/TvOriginals.h"
+#include "support/AdbHarness.h"
+#include "support/LogText.h"
+#include "support/ScriptedTv.h"
+
+using namespace TestSupport;
+using namespace TvSim;
+
+class TvOriginalsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void document_data();
+    void document();
+    void uninstallAsksAndRestores_data();
+    void uninstallAsksAndRestores();
+    void twoTvsKeepTheirOwnOriginals();
+    void aSettingTheAppNeverChangedIsLeftAlone();
+    void aRefusedRestoreIsSaidAndKeptForLater();
+};
+
+void TvOriginalsTest::document_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected"); // what survives, written back
+
+    const QString good = R"({"10.0.0.5:5555":{"home":"com.google.android.tvlauncher/.MainActivity","system/screen_off_timeout":"600000"}})";
+    QTest::newRow("kept as it was") << good << good;
+    QTest::newRow("unset and empty values kept") << R"({"tv":{"global/private_dns_mode":"null","global/private_dns_specifier":""}})"
+                                                  << R"({"tv":{"global/private_dns_mode":"null","global/private_dns_specifier":""}})";
+    QTest::newRow("not JSON") << "{broken" << "{}";
+    QTest::newRow("not an object") << "[1,2]" << "{}";
+    QTest::newRow("unknown names, non-text and multi-line values dropped")
+        << R"({"tv":{"system/screen_off_timeout":600000,"global/adb_enabled":"0","secure/screensaver_enabled":"1\nreboot","secure/screensaver_components":"x/.Y"}})"
+        << R"({"tv":{"secure/screensaver_components":"x/.Y"}})";
+    QTest::newRow("a TV with nothing left is dropped") << R"({"a":{},"b":"x","":{"home":"p/.A"}})" << "{}";
+}
+
+void TvOriginalsTest::document()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QCOMPARE(TvOriginals::serialize(TvOriginals::parse(stored)), expected);
+}
+
+namespace {
+
+const QString kTvLauncher = "com.google.android.tvlauncher/.MainActivity";
+
+// A TV as a family has it: the vendor's own screensaver and sleep time, no private DNS.
+void giveTheTvItsOwnSettings(SimulatedTv &tv, const QString &sleepMs)
+{
+    tv.state().system.insert("screen_off_timeout", sleepMs);
+    tv.state().secure.insert("screensaver_components", "com.android.dreams.basic/.Colors");
+    tv.state().secure.insert("screensaver_enabled", "1");
+    tv.state().global.insert("stay_on_while_plugged_in", "0");
+}
+
+// Everything the app changes: setup, the quiz screensaver, the ad block.
+void changeEverything(HelperModel &model)
+{
+    QVERIFY(await(model.installAll()).ok);
+    QVERIFY(await(model.enableScreensaver()).ok);
+    QVERIFY(await(model.enableAdBlock()).ok);
+}
+
+QString homeOf(AdbHarness &adb, const SimulatedTv &tv)
+{
+    const CmdResult r = adb.run({"-s", tv.serial(), "shell", "cmd", "package", "resolve-activity", "--brief", "-a",
+                                 "android.intent.action.MAIN", "-c", "android.intent.category.HOME"});
+    return r.out.trimmed().section('\n', -1);
+}
+
+// Answers every question with `answer` and keeps what was asked.
+void answerWith(HelperModel &model, int answer, QList<Question> &asked)
+{
+    model.setAsker([answer, &asked](Question q) -> QCoro::Task<int> {
+        asked.append(q);
+        co_return answer;
+    });
+}
+
+}
+
+void TvOriginalsTest::uninstallAsksAndRestores_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("uninstall and restore") << 0;
+    QTest::newRow("only uninstall") << 1;
+    QTest::newRow("cancel") << 2;
+}
+
+void TvOriginalsTest::uninstallAsksAndRestores()
+{
+    QFETCH(int, answer);
+    TvWorld w;
+    giveTheTvItsOwnSettings(w.tv, "600000");
+    const TvState before = w.tv.state();
+    HelperModel model;
+    w.connect(model);
+    changeEverything(model);
+    const TvState changed = w.tv.state();
+    QCOMPARE(changed.system.value("screen_off_timeout"), QString("2147483647"));
+
+    QList<Question> asked;
+    answerWith(model, answer, asked);
+    model.set(&ModelState::toast, std::nullopt);
+    const Outcome removed = await(model.uninstall());
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().choices, QStringList({"卸载并恢复原来的设置", "只卸载", "取消"}));
+    QVERIFY(asked.first().text.contains("休眠时间"));
+    const TvState &now = w.tv.state();
+    if (answer == 2) {
+        QVERIFY(removed.cancelled && !model.state().errorText && !model.state().toast);
+        QVERIFY(now.packages.contains("com.tv.brevant"));
+        QCOMPARE(now.system, changed.system);
+        QCOMPARE(now.secure, changed.secure);
+        QCOMPARE(now.global, changed.global);
+        return;
+    }
+    QVERIFY(removed.ok);
+    QVERIFY(!now.packages.contains("com.tv.brevant"));
+    if (answer == 1) {
+        QCOMPARE(now.system, changed.system);
+        QCOMPARE(now.secure, changed.secure);
+        QCOMPARE(now.global, changed.global);
+        QVERIFY(!TvOriginals::kept(w.tv.serial()).isEmpty()); // still there for a later restore
+        return;
+    }
+    QCOMPARE(now.system, before.system);
+    QCOMPARE(now.secure, before.secure);
+    QCOMPARE(now.global, before.global);
+    QCOMPARE(homeOf(w.adb, w.tv), kTvLauncher);
+    QCOMPARE(model.state().toast, std::optional<QString>("已卸载，并恢复了电视原来的设置：桌面、休眠时间、插电常亮、"
+                                                         "屏保开关、屏保程序、休眠时启动屏保、私人 DNS、私人 DNS 服务器"));
+    QVERIFY(TvOriginals::kept(w.tv.serial()).isEmpty());
+    QCOMPARE(model.state().dnsMode, QString("null")); // read again: unset, as before
+    QVERIFY(model.state().screensaverOn);
+}
+
+void TvOriginalsTest::twoTvsKeepTheirOwnOriginals()
+{
+    TvWorld w;
+    SimulatedTv::Options options;
+    options.address = freshLoopbackAddress();
+    SimulatedTv bedroom(options);
+    QVERIFY(bedroom.start());
+    giveTheTvItsOwnSettings(w.tv, "600000");
+    giveTheTvItsOwnSettings(bedroom, "1800000");
+    bedroom.state().secure.insert("screensaver_enabled", "0");
+
+    HelperModel model;
+    settle(model);
+    for (SimulatedTv *tv : {&w.tv, &bedroom}) {
+        model.set(&ModelState::ip, tv->serial());
+        QVERIFY(await(model.connect()).ok);
+        QCOMPARE(model.state().deviceSerial, std::optional(tv->serial()));
+        QVERIFY(await(model.installAll()).ok);
+    }
+    QList<Question> asked;
+    answerWith(model, 0, asked);
+    QVERIFY(await(model.uninstall()).ok); // the bedroom TV, chosen last
+
+    QCOMPARE(bedroom.state().system.value("screen_off_timeout"), QString("1800000"));
+    QCOMPARE(bedroom.state().secure.value("screensaver_enabled"), QString("0"));
+    QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("2147483647")); // untouched
+    QCOMPARE(TvOriginals::kept(w.tv.serial()).value("system/screen_off_timeout"), QString("600000"));
+
+    model.set(&ModelState::ip, w.tv.serial());
+    QVERIFY(await(model.connect()).ok);
+    QVERIFY(await(model.uninstall()).ok);
+    QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("600000"));
+    QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("1"));
+    QCOMPARE(bedroom.state().system.value("screen_off_timeout"), QString("1800000"));
+}
+
+void TvOriginalsTest::aSettingTheAppNeverChangedIsLeftAlone()
+{
+    TvWorld w;
+    giveTheTvItsOwnSettings(w.tv, "600000");
+    HelperModel model;
+    w.connect(model);
+    QVERIFY(await(model.installAll()).ok);
+    // The parent sets private DNS on the TV by hand; the app never touched it.
+    w.tv.state().global.insert("private_dns_mode", "hostname");
+    w.tv.state().global.insert("private_dns_specifier", "dns.example.org");
+
+    QList<Question> asked;
+    answerWith(model, 0, asked);
+    QVERIFY(await(model.uninstall()).ok);
+    QVERIFY(!asked.first().text.contains("私人 DNS"));
+    QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString("dns.example.org"));
+    QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("600000"));
+
+    // Nothing kept any more: the next removal only asks whether to remove.
+    QVERIFY(await(model.install()).ok);
+    asked.clear();
+    answerWith(model, 1, asked);
+    const Outcome cancelled = await(model.uninstall());
+    QCOMPARE(asked.first().choices, QStringList({"卸载", "取消"}));
+    QVERIFY(cancelled.cancelled && w.tv.state().packages.contains("com.tv.brevant"));
+}
+
+void TvOriginalsTest::aRefusedRestoreIsSaidAndKeptForLater()
+{
+    IsolatedApp app;
+    // Kept from a TV whose screensaver name holds shell words.
+    ScriptedSession before({{"get system screen_off_timeout", printed("600000")},
+                            {"get secure screensaver_components", printed("x/.Dream'; reboot")}});
+    const QList<Tv::SettingName> settings{Tv::Setting::screenOffTimeout, Tv::Setting::screensaverComponents};
+    await(TvOriginals::keep(before.session, settings));
+
+    ScriptedSession tv({{"put system screen_off_timeout", adbError("error: closed")},
+                        {"get secure screensaver_components", printed("x/.Dream'; reboot")}});
+    const TvOriginals::Restored restored = await(TvOriginals::restore(tv.session));
+
+    QCOMPARE(restored.failed, QStringList{"休眠时间"});
+    QCOMPARE(restored.restored, QStringList{"屏保程序"});
+    QVERIFY(!restored.outcome.ok);
+    QVERIFY(restored.outcome.message.contains("电视没有接受这些设置的恢复：休眠时间"));
+    QVERIFY(!tv.tv->sent("settings put secure screensaver_components 'x/.Dream'\\''; reboot'").isEmpty());
+    QCOMPARE(TvOriginals::kept("tv:5555"), (TvOriginals::Values{{"system/screen_off_timeout", "600000"}}));
+}
+
+QTEST_GUILESS_MAIN(TvOriginalsTest)
+#include "tst_tv_originals.moc"
