@@ -31,6 +31,7 @@ private slots:
     void periodicCheckFindsATvThatCameUp();
     void connectReachesATvThatCameBack();
     void periodicCheckReconnectsTheParentsTv();
+    void startReconnectsTheTvUsedLastTime();
     void anotherToolsAdbServerIsLeftAlone();
 };
 
@@ -359,6 +360,36 @@ void DeviceConnectionTest::periodicCheckReconnectsTheParentsTv()
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
     QVERIFY(!model.state().errorText);
     QCOMPARE(await(model.launchApp()).ok, true);
+}
+
+void DeviceConnectionTest::startReconnectsTheTvUsedLastTime()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    {
+        HelperModel first;
+        w.connect(first);
+        // A later typing mistake does not replace the address that worked.
+        first.set(&ModelState::ip, "127.0.0.1:1");
+        QVERIFY(!await(first.connect()).ok);
+    }
+    w.adb.run({"disconnect"});
+
+    HelperModel model;
+    settle(model);
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QVERIFY(!model.state().errorText);
+
+    // A TV that is gone costs one warning line and no alert.
+    w.tv.setOnline(false);
+    w.adb.run({"disconnect"});
+    HelperModel later;
+    QSignalSpy done(&later, &HelperModel::startupDone);
+    QVERIFY(done.wait(30000));
+    QVERIFY(!later.state().deviceSerial);
+    QVERIFY(!later.state().errorText);
+    QCOMPARE(logLines(later).filter("warn:没能自动连上上次的电视 " + w.tv.serial()).size(), 1);
 }
 
 void DeviceConnectionTest::anotherToolsAdbServerIsLeftAlone()

@@ -185,6 +185,7 @@ void StudyAppInstallTest::launchBringsTheQuizScreenForward()
     await(model.launchApp());
     QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
     QVERIFY(model.state().logs.isEmpty());
+    QCOMPARE(model.state().toast, std::optional<QString>("已在电视上打开 Brevant"));
 }
 
 void StudyAppInstallTest::updatedSystemAppShowsItsUpdate()

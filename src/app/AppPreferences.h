@@ -10,6 +10,10 @@ namespace AppPreferences {
 
 inline constexpr const char *ipKey = "br.ip";
 inline constexpr const char *modelKey = "qrl.model";
+// The address the app last connected to (the typed one is `ipKey`).
+inline constexpr const char *lastConnectedKey = "qrl.lastConnected";
+// The window's size and place when it was last closed (Qt's saveGeometry, base64).
+inline constexpr const char *windowGeometryKey = "qrl.windowGeometry";
 // What each TV had before the app changed it (a JSON document).
 inline constexpr const char *tvOriginalsKey = "qrl.tvOriginals";
 // The key's name in the secure store, and the plain preference an earlier

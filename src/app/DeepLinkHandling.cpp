@@ -41,7 +41,7 @@ QCoro::Task<> handle(HelperModel &model, QUrl url)
         break;
     case DeepLink::Request::openStore:
         model.set(&ModelState::tab, Tab::store);
-        model.set(&ModelState::toast, QStringLiteral("请在应用市场里选择要安装的应用"));
+        model.notify(QStringLiteral("请在应用市场里选择要安装的应用"), false);
         break;
     }
 }

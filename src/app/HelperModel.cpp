@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include "AppPreferences.h"
@@ -173,12 +174,18 @@ QCoro::Task<int> HelperModel::ask(Question question)
     co_return answer >= 0 && answer < question.choices.size() ? answer : question.cancel();
 }
 
+void HelperModel::notify(const QString &text, bool failed)
+{
+    set(&S::toastFailed, failed);
+    set(&S::toast, text);
+}
+
 Outcome HelperModel::present(const Outcome &outcome)
 {
     if (outcome.message.isEmpty() || outcome.cancelled)
         return outcome;
     if (outcome.ok)
-        set(&S::toast, outcome.message);
+        notify(outcome.message, false);
     else
         set(&S::errorText, outcome.message);
     return outcome;
@@ -191,6 +198,8 @@ QCoro::Task<> HelperModel::runStartup()
     // The stored key is read beside the first look for the TV; the balance needs it.
     QCoro::Task<> key = loadStoredKey();
     co_await refreshDevice(true);
+    if (!state_.deviceSerial)
+        co_await reconnectLastTv();
     co_await refreshAllStates();
     co_await std::move(key);
     co_await refreshBalance();
@@ -200,6 +209,29 @@ QCoro::Task<> HelperModel::runStartup()
     co_await checkForUpdates(false);
     startupFinished_ = true;
     emit startupDone();
+}
+
+// The app runs its own adb server, which knows no TV when the app starts:
+// the TV it connected to last time is connected again, once and quietly.
+QCoro::Task<> HelperModel::reconnectLastTv()
+{
+    const QString last = AppPreferences::value(AppPreferences::lastConnectedKey).value_or(QString());
+    if (last.isEmpty() || !adbPath())
+        co_return;
+    const quint64 generation = ++deviceGeneration_;
+    set(&S::busyMessage, QStringLiteral("正在连接上次的电视 ") + last + QStringLiteral("…"));
+    const DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, last);
+    if (state_.busyMessage.startsWith(QStringLiteral("正在连接上次的电视")))
+        set(&S::busyMessage, QString());
+    if (generation != deviceGeneration_)
+        co_return; // the parent connected or disconnected meanwhile
+    if (!answer.ok) {
+        log(LogKind::warn, QStringLiteral("没能自动连上上次的电视 ") + last + QStringLiteral("：")
+                               + (answer.text.isEmpty() ? QStringLiteral("超时") : answer.text));
+        co_return;
+    }
+    connectedSerial_ = last;
+    co_await refreshDevice(true);
 }
 
 // ---- adb access --------------------------------------------------------
@@ -279,6 +311,7 @@ QCoro::Task<Outcome> HelperModel::connect()
                                            + QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。")));
     log(LogKind::ok, answer.text);
     connectedSerial_ = connectAddress;
+    AppPreferences::setValue(AppPreferences::lastConnectedKey, connectAddress);
     co_await refreshDevice(false);
     co_return Outcome::success();
 }
@@ -326,6 +359,9 @@ QCoro::Task<> HelperModel::refreshDevice(bool quiet)
         wishes.append(*connectedSerial_);
     if (qEnvironmentVariableIsSet("BR_ADB_SERIAL"))
         wishes.append(qEnvironmentVariable("BR_ADB_SERIAL"));
+    const QString last = AppPreferences::value(AppPreferences::lastConnectedKey).value_or(QString());
+    if (!last.isEmpty())
+        wishes.append(last);
     const QString stored = TextUtil::trimBlanksAndLineBreaks(AppPreferences::value(AppPreferences::ipKey).value_or(QString()));
     if (!stored.isEmpty())
         wishes.append(DeviceList::connectAddress(stored));
@@ -385,6 +421,18 @@ QCoro::Task<> HelperModel::refreshAllStates()
     QCoro::Task<> screensaver = refreshScreensaverState();
     QCoro::Task<> clock = refreshTicaraState();
     QCoro::Task<> music = refreshMusicList();
+    // The Android version does not change while the TV stays connected.
+    if (androidReleaseOf_ != state_.deviceSerial) {
+        if (const auto tv = session()) {
+            const CmdResult release = co_await tv->shell(QStringLiteral("getprop ") + QLatin1String(Tv::releaseProperty));
+            const QString text = release.out.trimmed();
+            static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z.]{1,16}$"));
+            if (!TvReadings::readFailure(release) && stillChosen(*tv)) {
+                set(&S::androidRelease, plain.match(text).hasMatch() ? text : QString());
+                androidReleaseOf_ = tv->serial();
+            }
+        }
+    }
     co_await std::move(version);
     co_await std::move(adBlock);
     co_await std::move(screensaver);

@@ -169,6 +169,8 @@ public:
     // Shows how an operation ended: a failure's text as the alert, a
     // success's as the toast. Returns the outcome for chaining.
     Outcome present(const Outcome &outcome);
+    // A short notice over the window; a failure's in the error colour.
+    void notify(const QString &text, bool failed);
 
 signals:
     void changed(Field field);
@@ -177,6 +179,7 @@ signals:
 
 private:
     QCoro::Task<> runStartup();
+    QCoro::Task<> reconnectLastTv();
     QCoro::Task<> loadStoredKey();
     QCoro::Task<> readStoredKey();
     QCoro::Task<> storeKey(QString key);
@@ -228,6 +231,7 @@ private:
     // start; a check's answer counts only if nothing started after it.
     quint64 deviceGeneration_ = 0;
     std::optional<QString> connectedSerial_; // the address this run connected to last
+    std::optional<QString> androidReleaseOf_; // the TV whose Android version is shown
     bool reconnecting_ = false;              // a check is making the parent's TV's connection again
     bool reconnectWarned_ = false;           // … and has said once that it could not
 };

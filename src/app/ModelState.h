@@ -27,6 +27,7 @@
     X(QString, dnsMode, QStringLiteral("未知"))                                                    \
     X(QString, dnsSpecifier, QString())                                                            \
     X(qint64, androidSdk, 0)                                                                       \
+    X(QString, androidRelease, QString())                                                          \
     X(bool, adBusy, false)                                                                         \
     X(bool, screensaverOn, false)                                                                  \
     X(QString, screensaverComponents, QString())                                                   \
@@ -57,6 +58,7 @@
     X(QString, busyMessage, QString())                                                             \
     X(QList<LogLine>, logs, QList<LogLine>())                                                      \
     X(std::optional<QString>, toast, std::nullopt)                                                \
+    X(bool, toastFailed, false)                                                                    \
     X(std::optional<QString>, errorText, std::nullopt)
 
 struct ModelState {
@@ -96,5 +98,26 @@ inline bool isKnownVersion(const QString &version)
 inline bool isAdBlockOn(const ModelState &s)
 {
     return TvReadings::adBlockActive(s.dnsMode, s.dnsSpecifier);
+}
+// Which screensaver the TV starts when idle, as the parent reads it.
+inline QString activeScreensaver(const ModelState &s)
+{
+    if (!s.screensaverOn)
+        return QStringLiteral("屏保已关闭");
+    if (s.screensaverComponents.contains(QLatin1String("StudyDream")))
+        return QStringLiteral("做题屏保");
+    if (s.screensaverComponents.contains(QLatin1String("FlipClockDream")))
+        return QStringLiteral("翻页时钟");
+    return QStringLiteral("电视自带的屏保");
+}
+// "Android 11（API 30）"; only the API level when the version is not known.
+inline QString androidVersionText(const ModelState &s)
+{
+    if (s.androidSdk < 1)
+        return QString();
+    if (s.androidRelease.isEmpty())
+        return QStringLiteral("Android API ") + QString::number(s.androidSdk);
+    return QStringLiteral("Android ") + s.androidRelease + QStringLiteral("（API ") + QString::number(s.androidSdk)
+        + QStringLiteral("）");
 }
 }

@@ -130,7 +130,7 @@ QCoro::Task<Installed> uninstall(TvSession tv)
 
 QCoro::Task<Outcome> launch(TvSession tv)
 {
-    return runOne(tv, kStartQuizScreen, QStringLiteral("打开 Brevant 失败："), QString());
+    return runOne(tv, kStartQuizScreen, QStringLiteral("打开 Brevant 失败："), QStringLiteral("已在电视上打开 Brevant"));
 }
 
 }

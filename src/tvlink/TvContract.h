@@ -46,6 +46,7 @@ inline constexpr SettingName screenOffTimeout{"system", "screen_off_timeout"};
 }
 
 inline constexpr const char *sdkProperty = "ro.build.version.sdk";
+inline constexpr const char *releaseProperty = "ro.build.version.release";
 
 // adb arguments that ask which activity answers the home button.
 inline QStringList resolveHomeActivity()

@@ -11,6 +11,7 @@
 #include "pages/StorePage.h"
 #include "pages/StudyPage.h"
 #include "sheets/Sheets.h"
+#include "app/AppPreferences.h"
 #include "app/HelperModel.h"
 
 namespace {
@@ -59,6 +60,12 @@ void AppWindow::buildPage(Tab tab)
     setPage(tab, page);
 }
 
+void AppWindow::closeEvent(QCloseEvent *event)
+{
+    AppPreferences::setValue(AppPreferences::windowGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+    ContentView::closeEvent(event);
+}
+
 void AppWindow::pageNeeded(Tab tab)
 {
     buildPage(tab);
@@ -80,8 +87,11 @@ void AppWindow::buildNextPageLater()
 
 void AppWindow::showCentered()
 {
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    const auto stored = AppPreferences::value(AppPreferences::windowGeometryKey);
+    if (!stored || !restoreGeometry(QByteArray::fromBase64(stored->toLatin1()))) {
+        if (const QScreen *screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     show();
     bringToFront();
     if (built_.size() < int(std::size(kTabs)))

@@ -10,11 +10,13 @@ public:
     // others just after the first frame, or when their tab is chosen.
     enum class Pages { all, visibleFirst };
     explicit AppWindow(HelperModel *model, Pages pages = Pages::all, QWidget *parent = nullptr);
+    // Where the parent left it last time; the first time centred at the standard size.
     void showCentered();
     void bringToFront();
 
 protected:
     void pageNeeded(Tab tab) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildPage(Tab tab);

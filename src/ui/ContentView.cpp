@@ -94,8 +94,6 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     toast_->setObjectName(QStringLiteral("toast"));
     toast_->setAttribute(Qt::WA_TransparentForMouseEvents);
     toast_->setFont(Kit::font(13, QFont::Medium));
-    toast_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 19px; padding: 11px 18px;")
-                              .arg(Color::ink.name(), rgba(withAlpha(Color::green, 0.95))));
     toastOpacity_ = new QGraphicsOpacityEffect(toast_);
     toast_->setGraphicsEffect(toastOpacity_);
     toast_->hide();
@@ -136,19 +134,23 @@ QWidget *ContentView::buildMainColumn()
     agentLayout->addWidget(placeholderPage(Tab::agent));
     pageArea_->addWidget(agentSlot_);
 
-    auto *scroll = new QScrollArea(pageArea_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // pages fit the width; they scroll down only
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scrolledPages_ = new QStackedWidget;
-    scrolledPages_->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
-    for (const TabInfo &info : kTabs)
-        scrolledPages_->addWidget(info.tab == Tab::agent ? new QWidget : placeholderPage(info.tab));
-    scroll->setWidget(scrolledPages_);
-    scroll->viewport()->setAutoFillBackground(false);
-    pageArea_->addWidget(scroll);
+    // Each page scrolls on its own: a short page has no scroll bar, and every
+    // page keeps its own position.
+    for (const TabInfo &info : kTabs) {
+        if (info.tab == Tab::agent)
+            continue;
+        auto *scroll = new QScrollArea(pageArea_);
+        scroll->setObjectName(QStringLiteral("scroll-") + Tabs::rawValue(info.tab));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // pages fit the width; they scroll down only
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->setWidget(placeholderPage(info.tab));
+        scroll->viewport()->setAutoFillBackground(false);
+        scrolls_.insert(info.tab, scroll);
+        pageArea_->addWidget(scroll);
+    }
     layout->addWidget(pageArea_, 1);
     layout->addWidget(buildLogPanel());
     return column;
@@ -261,11 +263,10 @@ void ContentView::setPage(Tab tab, QWidget *page)
         agentSlot_->layout()->addWidget(page);
         return;
     }
-    const int index = static_cast<int>(tab);
-    QWidget *old = scrolledPages_->widget(index);
-    scrolledPages_->insertWidget(index, page);
-    scrolledPages_->removeWidget(old);
-    delete old;
+    QScrollArea *scroll = scrolls_.value(tab);
+    delete scroll->takeWidget();
+    page->setAutoFillBackground(false);
+    scroll->setWidget(page);
     showTab();
 }
 
@@ -302,12 +303,10 @@ void ContentView::showTab()
     pageNeeded(tab);
     title_->setText(QString::fromUtf8(tabInfo(tab).title));
     subtitle_->setText(QString::fromUtf8(tabInfo(tab).subtitle));
-    if (tab == Tab::agent) {
-        pageArea_->setCurrentIndex(0);
-    } else {
-        pageArea_->setCurrentIndex(1);
-        scrolledPages_->setCurrentIndex(static_cast<int>(tab));
-    }
+    if (tab == Tab::agent)
+        pageArea_->setCurrentWidget(agentSlot_);
+    else
+        pageArea_->setCurrentWidget(scrolls_.value(tab));
 }
 
 void ContentView::showConnection()
@@ -366,6 +365,11 @@ void ContentView::showToast()
         return;
     }
     toast_->setText(*toast);
+    const bool failed = model_->state().toastFailed;
+    toast_->setProperty("failed", failed);
+    toast_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 19px; padding: 11px 18px;")
+                              .arg((failed ? Color::card : Color::ink).name(),
+                                   rgba(withAlpha(failed ? Color::red : Color::green, 0.95))));
     toast_->adjustSize();
     placeToast();
     if (!toast_->isVisible()) { // a new text while shown keeps the running timer

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPlainTextEdit;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QAbstractButton;
@@ -56,8 +58,8 @@ private:
     QLabel *statusText_;
     QLineEdit *ipField_;
     QAbstractButton *disconnectButton_;
-    QStackedWidget *pageArea_;    // agent page | scrolled pages
-    QStackedWidget *scrolledPages_;
+    QStackedWidget *pageArea_; // the agent page, then each other page in a scroll area of its own
+    QHash<Tab, QScrollArea *> scrolls_;
     QWidget *agentSlot_;
     QPlainTextEdit *logView_;
     QLabel *toast_;

@@ -41,20 +41,20 @@ QCoro::Task<> HelperModel::checkForUpdates(bool manual)
     co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(updateCheckLimitMs()), kMaxReplyBytes);
     if (HttpUtil::transportFailed(*reply) || !HttpUtil::status(*reply)) {
         if (manual)
-            set(&S::toast, QStringLiteral("检查更新失败：") + HttpUtil::transportDescription(*reply));
+            notify(QStringLiteral("检查更新失败：") + HttpUtil::transportDescription(*reply), true);
         co_return;
     }
 
     const std::optional<UpdateReply::Offer> offer = UpdateReply::read(reply->readAll());
     if (!offer) {
         if (manual)
-            set(&S::toast, QStringLiteral("检查更新失败"));
+            notify(QStringLiteral("检查更新失败"), true);
         co_return;
     }
 
     if (VersionCompare::isNewer(offer->version, currentVersion())) {
         set(&S::update, UpdateInfo{QUuid::createUuid(), offer->version, offer->url, offer->notes, offer->force});
     } else if (manual) {
-        set(&S::toast, QStringLiteral("已经是最新版 v") + currentVersion());
+        notify(QStringLiteral("已经是最新版 v") + currentVersion(), false);
     }
 }

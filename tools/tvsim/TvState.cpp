@@ -21,6 +21,7 @@ QString qualifiedComponent(const QString &component)
 TvState::TvState()
 {
     properties.insert(QStringLiteral("ro.build.version.sdk"), QStringLiteral("30"));
+    properties.insert(QStringLiteral("ro.build.version.release"), QStringLiteral("11"));
     properties.insert(QStringLiteral("ro.product.model"), model);
     system.insert(QStringLiteral("screen_off_timeout"), QStringLiteral("600000"));
     secure.insert(QStringLiteral("screensaver_enabled"), QStringLiteral("1"));

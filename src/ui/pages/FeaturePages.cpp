@@ -101,7 +101,7 @@ void AdsPage::refresh(Field)
                     privateDns ? Color::green : Color::dim);
     title_->setText(on ? QStringLiteral("广告拦截已开启") : QStringLiteral("广告拦截未开启"));
     dns_->setText(s.dnsSpecifier.isEmpty() ? QStringLiteral("DNS：系统默认") : QStringLiteral("DNS：") + s.dnsSpecifier);
-    android_->setText(s.androidSdk >= 1 ? QStringLiteral("Android ") + QString::number(s.androidSdk) : QString());
+    android_->setText(StateRules::androidVersionText(s));
     const bool usable = s.deviceSerial && !s.adBusy;
     enable_->setEnabled(usable);
     disable_->setEnabled(usable);
@@ -112,6 +112,9 @@ ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
     : Page(model, parent)
 {
     auto *column = pageColumn(this);
+    active_ = label(QString(), 12, QFont::Medium, Color::text, this);
+    active_->setObjectName(QStringLiteral("activeScreensaver"));
+    column->addWidget(active_);
     auto *cards = row(12);
 
     auto *quiz = new Card(this);
@@ -189,6 +192,8 @@ ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
 void ScreensaverPage::refresh(Field)
 {
     const ModelState &s = state();
+    active_->setText(s.deviceSerial ? QStringLiteral("电视现在的屏保：") + StateRules::activeScreensaver(s) : QString());
+    active_->setVisible(s.deviceSerial.has_value());
     const bool quizOn = isQuizScreensaverOn(s);
     quizStatus_->setText(quizOn ? QStringLiteral("已开启") : QStringLiteral("未开启"));
     setLabelColor(quizStatus_, quizOn ? Color::green : Color::dim);

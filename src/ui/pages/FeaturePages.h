@@ -28,7 +28,7 @@ protected:
     void refresh(Field field) override;
 
 private:
-    QLabel *quizStatus_, *clockStatus_;
+    QLabel *active_, *quizStatus_, *clockStatus_;
     Kit::Button *enable_, *disable_, *installClock_, *clockButton_, *clockDream_;
 };
 

@@ -64,7 +64,7 @@ StudyPage::StudyPage(HelperModel *model, QWidget *parent)
     leftColumn->addWidget(infoCard(QStringLiteral("第一次用"),
                                    {QStringLiteral("电视先打开 ADB 调试：设置 → 关于 → 产品型号，连按 7 次，再回设置里打开 ADB。"),
                                     QStringLiteral("保证电脑和电视连的是同一个 WiFi，在右上角填电视 IP 点连接。"),
-                                    QStringLiteral("点「一键安装到电视」，装好后电视会直接进入做题界面。")},
+                                    QStringLiteral("点「一键安装 / 更新」，装好后电视会直接进入做题界面。")},
                                    left));
     leftColumn->addStretch();
     row->addWidget(left, 0, Qt::AlignTop);
@@ -144,7 +144,7 @@ QWidget *StudyPage::buildAiCard()
     key_ = new QLineEdit(card);
     key_->setObjectName(QStringLiteral("keyField"));
     key_->setEchoMode(QLineEdit::Password);
-    key_->setPlaceholderText(QStringLiteral("API Key（留空用试用）"));
+    key_->setPlaceholderText(HelperModel::trialKey().isEmpty() ? QStringLiteral("API Key") : QStringLiteral("API Key（留空用试用）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setStyleSheet(QStringLiteral("QLineEdit { ") + fieldStyle(7, 6, 9, 0.04) + QStringLiteral(" }"));
     QObject::connect(key_, &QLineEdit::textEdited, this, [this](const QString &t) { model_->set(&ModelState::apiKey, t); });

@@ -113,7 +113,11 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     result_ = label(QString(), 11, QFont::Normal, Color::dim, this);
     result_->setObjectName(QStringLiteral("balanceResult"));
     column->addWidget(result_);
-    auto *hint = label(QStringLiteral("提示：Key 只保存在这台电脑上；不填 Key 时会用 App 内置的试用额度。"), 10, QFont::Normal, Color::dim, this);
+    // The trial quota is promised only by a build that has a trial key.
+    auto *hint = label(HelperModel::trialKey().isEmpty()
+                           ? QStringLiteral("提示：Key 只保存在这台电脑上。")
+                           : QStringLiteral("提示：Key 只保存在这台电脑上；不填 Key 时会用 App 内置的试用额度。"),
+                       10, QFont::Normal, Color::dim, this);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
