@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,12 +12,14 @@
 #include "support/AdbHarness.h"
 #include "ui/Confirmation.h"
 #include "ui/MusicChooser.h"
+#include "ui/QtChinese.h"
 
 using namespace TestSupport;
 
 class MusicDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QVERIFY(QtChinese::install()); }
     void chooseTwoFilesAndPush();
     void cancelPushesNothing();
     void clearingTheMusicAsksFirst_data();
@@ -97,6 +101,13 @@ void MusicDialogTest::cancelPushesNothing()
     auto running = model.chooseAndPushMusic();
     QFileDialog *dialog = openDialog<QFileDialog>();
     QVERIFY(dialog);
+    // Qt's own words in Chinese, and the parent's music folder (home without one).
+    QCOMPARE(dialog->directory().absolutePath(), QDir(MusicChooser::startFolder()).absolutePath());
+    QVERIFY(QDir(MusicChooser::startFolder()) == QDir(QStandardPaths::writableLocation(QStandardPaths::MusicLocation))
+            || QDir(MusicChooser::startFolder()) == QDir::home());
+    QCOMPARE(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    for (QLabel *l : dialog->findChildren<QLabel *>())
+        QVERIFY2(!l->text().contains("Look in") && !l->text().contains("File name"), qPrintable(l->text()));
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
     await(std::move(running));
     QVERIFY(w.tv.state().commandLog.isEmpty());

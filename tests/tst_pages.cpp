@@ -201,13 +201,23 @@ void PagesTest::qrCodeReadsBack()
 {
     if (QStandardPaths::findExecutable("zbarimg").isEmpty())
         QSKIP("zbarimg (zbar-tools) is not installed");
-    QTemporaryDir dir;
-    const QString url = RechargeView::rechargeURL();
-    QVERIFY(qrImage(url).save(dir.filePath("qr.png")));
-    QProcess reader;
-    reader.start("zbarimg", {"--raw", "-q", dir.filePath("qr.png")});
-    QVERIFY(reader.waitForFinished(10000));
-    QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), url);
+    // The sheet as drawn, at each window size: the code must be whole.
+    for (const QSize size : {QSize(960, 720), QSize(1000, 780), QSize(1280, 900)}) {
+        Window w;
+        w.window->resize(size);
+        w.m().set(&ModelState::showRecharge, true);
+        auto *sheet = w.window->findChild<QDialog *>("rechargeSheet");
+        QVERIFY(sheet && sheet->isVisible());
+        QTest::qWait(50);
+        QTemporaryDir dir;
+        QVERIFY(sheet->grab().save(dir.filePath("sheet.png")));
+        QProcess reader;
+        reader.start("zbarimg", {"--raw", "-q", dir.filePath("sheet.png")});
+        QVERIFY(reader.waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), RechargeView::rechargeURL());
+        auto *code = sheet->findChild<QLabel *>("qrCode");
+        QCOMPARE(code->size(), code->pixmap().size());
+    }
 }
 
 void PagesTest::rechargeSheetSavesAndCloses()

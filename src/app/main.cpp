@@ -15,6 +15,7 @@
 #include "app/HelperModel.h"
 #include "app/SingleInstance.h"
 #include "ui/AppWindow.h"
+#include "ui/QtChinese.h"
 #include "ui/FirstPaintMark.h"
 
 namespace {
@@ -82,6 +83,7 @@ int main(int argc, char *argv[])
     }
 
     useLightLook();
+    QtChinese::install();
     auto *model = new HelperModel(&app);
     if (demo)
         model->set(&ModelState::ip, QStringLiteral("127.0.0.1:%1").arg(kDemoPort));

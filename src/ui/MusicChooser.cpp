@@ -1,9 +1,20 @@
 #include "MusicChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QCoroSignal>
 
 namespace MusicChooser {
+
+QString startFolder()
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
+}
 
 QCoro::Task<std::optional<QList<QUrl>>> choose(QPointer<QWidget> parent)
 {
@@ -13,6 +24,7 @@ QCoro::Task<std::optional<QList<QUrl>>> choose(QPointer<QWidget> parent)
     // Qt's own dialog, so the accept button can say what it does.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("推到电视"));
+    dialog->setDirectory(startFolder());
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
 

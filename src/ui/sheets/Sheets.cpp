@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <qrencode.h>
 
+#include <algorithm>
+
 #include "app/HelperModel.h"
 #include "app/RuntimeConfig.h"
 #include "ui/Kit.h"
@@ -20,15 +22,19 @@ QImage qrImage(const QString &text)
     QRcode *code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0, QR_ECLEVEL_M);
     if (!code)
         return {};
-    constexpr int scale = 8;
-    QImage image(code->width * scale, code->width * scale, QImage::Format_RGB32);
+    // Whole pixels per module (no blur from scaling) and the four-module
+    // white margin that scanners need around the code.
+    constexpr int quiet = 4;
+    const int modules = code->width + 2 * quiet;
+    const int scale = std::max(3, 160 / modules);
+    QImage image(modules * scale, modules * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < code->width; ++y)
         for (int x = 0; x < code->width; ++x)
             if (code->data[y * code->width + x] & 1)
                 for (int dy = 0; dy < scale; ++dy)
                     for (int dx = 0; dx < scale; ++dx)
-                        image.setPixel(x * scale + dx, y * scale + dy, qRgb(0, 0, 0));
+                        image.setPixel((x + quiet) * scale + dx, (y + quiet) * scale + dy, qRgb(0, 0, 0));
     QRcode_free(code);
     return image;
 }
@@ -58,6 +64,7 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
+    column->setSizeConstraint(QLayout::SetMinimumSize); // the sheet grows to what it holds
     auto *header = new QHBoxLayout;
     header->addWidget(label(QStringLiteral("AI 额度 / 充值"), 16, QFont::Bold, Color::ink, this));
     header->addStretch();
@@ -75,8 +82,11 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     if (!qr.isNull()) {
         auto *code = new QLabel(this);
         code->setObjectName(QStringLiteral("qrCode"));
-        code->setPixmap(QPixmap::fromImage(qr.scaled(150, 150, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
-        code->setStyleSheet(QStringLiteral("background: white; border-radius: 10px; padding: 8px;"));
+        code->setPixmap(QPixmap::fromImage(qr));
+        code->setStyleSheet(QStringLiteral("background: white; border-radius: 10px;"));
+        // Never squeezed: a code cut off cannot be scanned.
+        code->setFixedSize(qr.size());
+        code->setAccessibleName(QStringLiteral("充值页二维码"));
         column->addWidget(code, 0, Qt::AlignHCenter);
     }
     column->addWidget(label(QStringLiteral("扫码打开充值页"), 10.5, QFont::Normal, Color::dim, this), 0, Qt::AlignHCenter);
