@@ -1,5 +1,6 @@
 // The pages and sheets, driven over a real model offscreen.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/AppPreferences.h"
 #include "support/FakeHttpService.h"
@@ -64,6 +68,9 @@ private slots:
     void qrCodeReadsBack();
     void rechargeSheetSavesAndCloses();
     void updateSheet();
+    void busyLineOnEveryTab();
+    void everyControlHasAnAccessibleName();
+    void shortPagesHaveNoScrollBar();
 };
 
 void PagesTest::agentPage()
@@ -262,6 +269,74 @@ void PagesTest::updateSheet()
     QCOMPARE(sheet->findChild<QAbstractButton *>("later")->text(), QString("稍后"));
     sheet->findChild<QAbstractButton *>("later")->click();
     QVERIFY(!w.m().state().update);
+}
+
+void PagesTest::busyLineOnEveryTab()
+{
+    Window w;
+    w.m().set(&ModelState::tab, Tab::agent);
+    auto *line = w.find<QWidget>("activityLine");
+    QVERIFY(!line->isVisible());
+    w.m().set(&ModelState::busyMessage, QString("正在连接 10.0.0.9:5555…"));
+    QVERIFY(line->isVisible());
+    QCOMPARE(w.text("activityText"), QString("正在连接 10.0.0.9:5555…"));
+    QVERIFY(!w.find<QWidget>("stopActivity")->isVisible()); // a connect runs to its end
+    QTRY_COMPARE_WITH_TIMEOUT(w.text("activityText"), QString("正在连接 10.0.0.9:5555…（1 秒）"), 3000);
+    w.m().set(&ModelState::tab, Tab::music);
+    QVERIFY(line->isVisible());
+    w.m().set(&ModelState::busyMessage, QString());
+    QVERIFY(!line->isVisible());
+
+    // An AI request can be stopped; the line says what waits.
+    w.m().set(&ModelState::generating, true);
+    QCOMPARE(w.text("activityText"), QString("AI 正在出题…"));
+    QVERIFY(w.find<QWidget>("stopActivity")->isVisible());
+    w.m().set(&ModelState::generating, false);
+    w.m().set(&ModelState::balanceQuerying, true);
+    QCOMPARE(w.text("balanceLine"), QString("查询中…"));
+}
+
+void PagesTest::everyControlHasAnAccessibleName()
+{
+    Window w;
+    w.connectTv();
+    w.m().set(&ModelState::showRecharge, true);
+    QStringList unnamed;
+    QList<QWidget *> controls;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (QWidget *c : top->findChildren<QWidget *>())
+            if (qobject_cast<QAbstractButton *>(c) || qobject_cast<QLineEdit *>(c) || qobject_cast<QComboBox *>(c)
+                || qobject_cast<QPlainTextEdit *>(c))
+                controls.append(c);
+    QVERIFY(controls.size() > 20);
+    for (QWidget *c : controls) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed.append(QString::fromLatin1(c->metaObject()->className()) + " " + c->objectName() + " in "
+                           + (c->parentWidget() ? c->parentWidget()->objectName() : QString()));
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
+}
+
+void PagesTest::shortPagesHaveNoScrollBar()
+{
+    Window w;
+    w.connectTv();
+    w.window->resize(1000, 780);
+    for (Tab tab : {Tab::ads, Tab::screensaver, Tab::store}) {
+        w.m().set(&ModelState::tab, tab);
+        QTest::qWait(20);
+        auto *scroll = w.find<QScrollArea>("scroll-" + Tabs::rawValue(tab));
+        QVERIFY(scroll && scroll->isVisible());
+        QVERIFY2(!scroll->verticalScrollBar()->isVisible(), qPrintable(Tabs::rawValue(tab)));
+    }
+    // Each page keeps its own place.
+    w.m().set(&ModelState::tab, Tab::study);
+    QTest::qWait(20);
+    auto *study = w.find<QScrollArea>("scroll-study");
+    study->verticalScrollBar()->setValue(study->verticalScrollBar()->maximum());
+    w.m().set(&ModelState::tab, Tab::music);
+    QCOMPARE(w.find<QScrollArea>("scroll-music")->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(PagesTest)

@@ -58,8 +58,15 @@ QCoro::Task<> HelperModel::agentSend(std::optional<QString> text)
     request.setTransferTimeout(AgentService::timeoutMs());
     const QByteArray body = QJsonDocument(QJsonObject{{"messages", recent}, {"device", device}}).toJson(QJsonDocument::Compact);
 
-    HttpUtil::ReplyPtr reply(network_.post(request, body));
+    agentCancelled_ = false;
+    HttpUtil::ReplyPtr reply(agentNetwork_.post(request, body));
     co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(AgentService::timeoutMs()), kMaxReplyBytes);
+    if (agentCancelled_) {
+        agentCancelled_ = false;
+        append(QStringLiteral("result"), QStringLiteral("已取消"));
+        set(&S::agentBusy, false);
+        co_return;
+    }
     if (HttpUtil::transportFailed(*reply) || !HttpUtil::status(*reply)) {
         append(QStringLiteral("result"), QStringLiteral("连不上 Agent：") + HttpUtil::transportDescription(*reply));
         set(&S::agentBusy, false);

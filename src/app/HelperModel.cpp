@@ -919,9 +919,11 @@ QCoro::Task<> HelperModel::refreshBalance()
     }
     // saveCredentials() starts this and does not wait: the model may be gone when a reply comes.
     const QPointer<HelperModel> self(this);
+    set(&S::balanceQuerying, true);
     const AiOperations::Balance read = co_await AiOperations::readBalance(network_, key);
     if (!self)
         co_return;
+    set(&S::balanceQuerying, false);
     if (read.keyInvalid)
         set(&S::keyInvalid, *read.keyInvalid);
     if (read.usedUSD)
@@ -945,7 +947,14 @@ QCoro::Task<Outcome> HelperModel::generate()
     set(&S::errorText, std::nullopt);
     log(LogKind::info, QStringLiteral("正在让 AI 生成题目…"));
 
-    const AiOperations::Written written = co_await AiOperations::writeQuestions(network_, key, state_.aiModel, request);
+    generationCancelled_ = false;
+    const AiOperations::Written written = co_await AiOperations::writeQuestions(generationNetwork_, key, state_.aiModel, request);
+    if (generationCancelled_) {
+        generationCancelled_ = false;
+        log(LogKind::info, QStringLiteral("已取消出题"));
+        set(&S::generating, false);
+        co_return Outcome::cancelledByParent(QStringLiteral("你取消了出题"));
+    }
     if (written.config) {
         set(&S::generated, written.config);
         log(LogKind::ok, QStringLiteral("AI 生成了 ") + QString::number(written.config->questions.size())
@@ -963,6 +972,28 @@ QCoro::Task<Outcome> HelperModel::generate()
         set(&S::errorText, written.failure);
     set(&S::generating, false);
     co_return Outcome::failure(written.failure);
+}
+
+void HelperModel::cancelGeneration()
+{
+    if (!state_.generating)
+        return;
+    generationCancelled_ = true;
+    abortAll(generationNetwork_);
+}
+
+void HelperModel::cancelAgentRequest()
+{
+    if (!state_.agentBusy || !state_.agentActionHint.isEmpty())
+        return; // an action on the TV runs to its end
+    agentCancelled_ = true;
+    abortAll(agentNetwork_);
+}
+
+void HelperModel::abortAll(QNetworkAccessManager &network)
+{
+    for (QNetworkReply *reply : network.findChildren<QNetworkReply *>())
+        reply->abort();
 }
 
 // ---- Agent actions and web links ---------------------------------------

@@ -127,9 +127,13 @@ public:
     void saveCredentials();
     QCoro::Task<> refreshBalance();
     QCoro::Task<Outcome> generate();
+    // Stops the question writing while it waits for the AI; nothing changes.
+    void cancelGeneration();
 
     // Agent
     QCoro::Task<> agentSend(std::optional<QString> text = std::nullopt);
+    // Stops waiting for the agent service (not an action already on the TV).
+    void cancelAgentRequest();
     static QString agentAPI();
     QStringList installedApps() const;
     QCoro::Task<QString> performAgentAction(QString name, QJsonObject args);
@@ -206,6 +210,7 @@ private:
                                 void (HelperModel::*apply)(const TvSession &, const State &));
 
     QCoro::Task<int> ask(Question question);
+    static void abortAll(QNetworkAccessManager &network);
     QCoro::Task<Outcome> reinstallOverConflict(TvSession tv);
 
     void recordToFile(const QString &kind, const QString &text);
@@ -213,6 +218,12 @@ private:
 
     ModelState state_;
     QNetworkAccessManager network_;
+    // Requests the parent can cancel have their own managers, so cancelling
+    // aborts them and nothing else.
+    QNetworkAccessManager generationNetwork_;
+    QNetworkAccessManager agentNetwork_;
+    bool generationCancelled_ = false;
+    bool agentCancelled_ = false;
     std::unique_ptr<RunLogFile> runLog_;
     QString trialKey_;      // kept out of the run log file
     QUuid lastRecordedChat_;

@@ -46,6 +46,7 @@
     X(std::optional<double>, balanceUSD, std::nullopt)                                            \
     X(std::optional<double>, usedUSD, std::nullopt)                                               \
     X(std::optional<QString>, balanceError, std::nullopt)                                         \
+    X(bool, balanceQuerying, false)                                                                \
     X(bool, keyInvalid, false)                                                                     \
     X(bool, showRecharge, false)                                                                   \
     X(QList<AgentMsg>, agentMessages, QList<AgentMsg>())                                           \

@@ -4,6 +4,8 @@ namespace BalanceText {
 
 QString balanceLine(const Input &in)
 {
+    if (in.querying)
+        return QStringLiteral("查询中…");
     if (in.keyInvalid)
         return QStringLiteral("Key 无效");
     if (in.balanceUSD)

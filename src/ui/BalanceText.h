@@ -12,6 +12,7 @@ struct Input {
     std::optional<QString> balanceError;
     bool usingTrialKey = false;
     bool hasEffectiveKey = false;
+    bool querying = false;
 };
 
 QString balanceLine(const Input &in);

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Activity.h"
 #include "Kit.h"
 #include "Sidebar.h"
 #include "TabInfo.h"
@@ -114,6 +115,7 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     QObject::connect(model_, &HelperModel::changed, this, &ContentView::onChanged);
     showTab();
     showConnection();
+    showActivity();
     appendNewLogLines();
     showToast();
     showError();
@@ -189,16 +191,20 @@ QWidget *ContentView::buildTopBar()
                                            "rgba(0,0,0,20); border-radius: 7px; padding: 6px 8px; }")
                                 .arg(Color::text.name()));
     QObject::connect(ipField_, &QLineEdit::textEdited, this, [this](const QString &text) { model_->set(&ModelState::ip, text); });
+    ipField_->setAccessibleName(QStringLiteral("电视 IP"));
     auto *connectButton = new Button(ButtonStyle::chip, QStringLiteral("连接"), {}, bar);
+    connectButton_ = connectButton;
     connectButton->setObjectName(QStringLiteral("connectButton"));
     QObject::connect(connectButton, &QAbstractButton::clicked, this, [this] { model_->connect(); });
     auto *scanButton = new Button(ButtonStyle::icon, {}, QStringLiteral("wifi"), bar);
     scanButton->setObjectName(QStringLiteral("scanButton"));
     scanButton->setToolTip(QStringLiteral("扫描局域网里的电视"));
+    scanButton->setAccessibleName(scanButton->toolTip());
     QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] { model_->scan(); });
     auto *refreshButton = new Button(ButtonStyle::icon, {}, QStringLiteral("arrow.clockwise"), bar);
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     refreshButton->setToolTip(QStringLiteral("刷新电视状态"));
+    refreshButton->setAccessibleName(refreshButton->toolTip());
     QObject::connect(refreshButton, &QAbstractButton::clicked, this, [this] { model_->refreshAllStates(); });
     disconnectButton_ = new Button(ButtonStyle::chip, QStringLiteral("断开"), {}, bar);
     disconnectButton_->setObjectName(QStringLiteral("disconnectButton"));
@@ -206,6 +212,31 @@ QWidget *ContentView::buildTopBar()
 
     connection->addWidget(statusDot_);
     connection->addWidget(statusText_);
+    // What the app is busy with, on every tab, with the seconds it has taken.
+    activity_ = new BusyLine(bar, 11.5);
+    activity_->setObjectName(QStringLiteral("activityLine"));
+    activity_->textLabel()->setObjectName(QStringLiteral("activityText"));
+    stopActivity_ = new Button(ButtonStyle::chip, QStringLiteral("取消"), {}, bar);
+    stopActivity_->setObjectName(QStringLiteral("stopActivity"));
+    stopActivity_->setAccessibleName(QStringLiteral("取消正在进行的操作"));
+    stopActivity_->hide();
+    QObject::connect(stopActivity_, &QAbstractButton::clicked, this, [this] {
+        const auto running = Activity::current(model_->state());
+        if (!running)
+            return;
+        switch (running->stop) {
+        case Activity::Stop::generation: model_->cancelGeneration(); break;
+        case Activity::Stop::agent: model_->cancelAgentRequest(); break;
+        case Activity::Stop::update: model_->cancelUpdate(); break;
+        case Activity::Stop::none: break;
+        }
+    });
+    activityTicker_ = new QTimer(this);
+    activityTicker_->setInterval(1000);
+    QObject::connect(activityTicker_, &QTimer::timeout, this, [this] { showActivity(); });
+    connection->addSpacing(6);
+    connection->addWidget(activity_);
+    connection->addWidget(stopActivity_);
     connection->addStretch();
     connection->addWidget(ipField_);
     connection->addWidget(connectButton);
@@ -243,6 +274,7 @@ QWidget *ContentView::buildLogPanel()
 
     logView_ = new QPlainTextEdit(panel);
     logView_->setObjectName(QStringLiteral("logView"));
+    logView_->setAccessibleName(QStringLiteral("运行日志"));
     logView_->setReadOnly(true);
     logView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     logView_->setMaximumBlockCount(500);
@@ -280,6 +312,7 @@ void ContentView::setSheetFactories(std::function<QDialog *(QWidget *)> recharge
 void ContentView::onChanged(Field field)
 {
     sidebar_->refresh(field);
+    showActivity();
     switch (field) {
     case Field::tab: showTab(); break;
     case Field::deviceSerial:
@@ -307,6 +340,30 @@ void ContentView::showTab()
         pageArea_->setCurrentWidget(agentSlot_);
     else
         pageArea_->setCurrentWidget(scrolls_.value(tab));
+}
+
+void ContentView::showActivity()
+{
+    const auto running = Activity::current(model_->state());
+    if (!running) {
+        activityTicker_->stop();
+        activityText_.clear();
+        activity_->showText(QString());
+        stopActivity_->hide();
+        connectButton_->setBusy(false);
+        return;
+    }
+    // The download's percentage changes its text; it is still the same wait.
+    const QString key = running->stop == Activity::Stop::update ? QStringLiteral("update") : running->text;
+    if (key != activityText_) { // another wait begins
+        activityText_ = key;
+        activityClock_.start();
+    }
+    if (!activityTicker_->isActive())
+        activityTicker_->start();
+    activity_->showText(Activity::withElapsed(running->text, activityClock_.elapsed()));
+    connectButton_->setBusy(model_->state().busyMessage.startsWith(QStringLiteral("正在连接")));
+    stopActivity_->setVisible(running->stop != Activity::Stop::none);
 }
 
 void ContentView::showConnection()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -18,6 +19,10 @@ class QTimer;
 class QAbstractButton;
 
 class Sidebar;
+namespace Kit {
+class BusyLine;
+class Button;
+}
 
 // The app's one window: sidebar, top bar with the TV connection, the selected
 // page, the run log, and over them the toast, the error alert and the sheets.
@@ -44,6 +49,7 @@ private:
     void onChanged(Field field);
     void showTab();
     void showConnection();
+    void showActivity();
     void appendNewLogLines();
     void showToast();
     void showError();
@@ -57,7 +63,13 @@ private:
     QLabel *statusDot_;
     QLabel *statusText_;
     QLineEdit *ipField_;
+    Kit::BusyLine *activity_;
+    QAbstractButton *stopActivity_;
+    QTimer *activityTicker_;
+    QString activityText_;
+    QElapsedTimer activityClock_;
     QAbstractButton *disconnectButton_;
+    Kit::Button *connectButton_;
     QStackedWidget *pageArea_; // the agent page, then each other page in a scroll area of its own
     QHash<Tab, QScrollArea *> scrolls_;
     QWidget *agentSlot_;

@@ -180,6 +180,7 @@ void Sidebar::refresh(Field field)
     case Field::balanceUSD:
     case Field::usedUSD:
     case Field::balanceError:
+    case Field::balanceQuerying:
     case Field::apiKey:
         showBalance();
         break;
@@ -192,7 +193,7 @@ void Sidebar::showBalance()
 {
     const ModelState &s = model_->state();
     const BalanceText::Input in{s.keyInvalid, s.balanceUSD, s.usedUSD, s.balanceError, model_->usingTrialKey(),
-                                !model_->effectiveKey().isEmpty()};
+                                !model_->effectiveKey().isEmpty(), s.balanceQuerying};
     trialBadge_->setVisible(in.usingTrialKey);
     balanceLine_->setText(BalanceText::balanceLine(in));
     QPalette palette = balanceLine_->palette();

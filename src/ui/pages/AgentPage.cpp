@@ -112,6 +112,7 @@ AgentPage::AgentPage(HelperModel *model, QWidget *parent)
     input_ = new QLineEdit(this);
     input_->setObjectName(QStringLiteral("agentInput"));
     input_->setPlaceholderText(QStringLiteral("跟电视说句话，比如「把广告去掉」"));
+    input_->setAccessibleName(QStringLiteral("跟电视说的话"));
     input_->setFont(Kit::font(13));
     input_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
                                          "border-radius: 10px; padding: 9px 12px; }").arg(Color::text.name()));

@@ -44,6 +44,8 @@ public:
         top->addStretch();
         auto *corner = new Button(ButtonStyle::chip, {}, QStringLiteral("arrow.up.right.square"), this);
         corner->setObjectName(QStringLiteral("corner"));
+        corner->setAccessibleName(QStringLiteral("打开") + name + QStringLiteral("的页面"));
+        corner->setToolTip(corner->accessibleName());
         corner->setStyleSheet({});
         QObject::connect(corner, &QAbstractButton::clicked, this, [this, openTab] { model_->set(&ModelState::tab, openTab); });
         top->addWidget(corner);

@@ -143,6 +143,7 @@ QWidget *StudyPage::buildAiCard()
     keyRow->setSpacing(7);
     key_ = new QLineEdit(card);
     key_->setObjectName(QStringLiteral("keyField"));
+    key_->setAccessibleName(QStringLiteral("AI 的 API Key"));
     key_->setEchoMode(QLineEdit::Password);
     key_->setPlaceholderText(HelperModel::trialKey().isEmpty() ? QStringLiteral("API Key") : QStringLiteral("API Key（留空用试用）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
@@ -167,6 +168,7 @@ QWidget *StudyPage::buildAiCard()
 
     request_ = new QPlainTextEdit(card);
     request_->setObjectName(QStringLiteral("requestEditor"));
+    request_->setAccessibleName(QStringLiteral("想要的题目"));
     request_->setFixedHeight(78);
     request_->setFont(Kit::font(12.5));
     request_->setStyleSheet(QStringLiteral("QPlainTextEdit { ") + fieldStyle(9, 8, 8, 0.035) + QStringLiteral(" }"));

@@ -70,6 +70,7 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     header->addStretch();
     auto *close = new Button(ButtonStyle::icon, {}, QStringLiteral("xmark"), this);
     close->setObjectName(QStringLiteral("closeSheet"));
+    close->setAccessibleName(QStringLiteral("关闭"));
     QObject::connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     column->addLayout(header);
@@ -92,6 +93,7 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     column->addWidget(label(QStringLiteral("扫码打开充值页"), 10.5, QFont::Normal, Color::dim, this), 0, Qt::AlignHCenter);
     key_ = new QLineEdit(this);
     key_->setObjectName(QStringLiteral("sheetKey"));
+    key_->setAccessibleName(QStringLiteral("API Key"));
     key_->setEchoMode(QLineEdit::Password);
     key_->setPlaceholderText(QStringLiteral("粘贴你的 API Key（sk-…）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
@@ -104,6 +106,7 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     auto *open = new Button(ButtonStyle::ghost, QStringLiteral("打开充值页"), {}, this);
     auto *save = new Button(ButtonStyle::primary, QStringLiteral("保存并查询"), {}, this);
     save->setObjectName(QStringLiteral("saveAndQuery"));
+    save_ = save;
     QObject::connect(open, &QAbstractButton::clicked, this, [] {
         const QUrl url(rechargeURL());
         if (url.isValid() && !url.scheme().isEmpty())
@@ -138,6 +141,7 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
 void RechargeView::refresh()
 {
     const ModelState &s = model_->state();
+    save_->setBusy(s.balanceQuerying);
     if (key_->text() != s.apiKey)
         key_->setText(s.apiKey);
     if (s.balanceUSD) {

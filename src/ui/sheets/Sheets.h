@@ -23,6 +23,7 @@ private:
     HelperModel *model_;
     QLineEdit *key_;
     QLabel *result_;
+    Kit::Button *save_;
 };
 
 // The sheet that offers a newer version.
