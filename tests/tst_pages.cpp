@@ -60,6 +60,7 @@ class PagesTest : public QObject {
     Q_OBJECT
 private slots:
     void agentPage();
+    void chatBubblesFitTheirTextAndTheNewestIsShown();
     void storeCards();
     void studyPage();
     void featurePages();
@@ -93,6 +94,36 @@ void PagesTest::agentPage()
     QCOMPARE(w.find<QLabel>("bubble-user")->text(), QString("你好"));
     QCOMPARE(w.find<QLabel>("bubble-result")->palette().color(QPalette::WindowText), Kit::Color::green);
     QVERIFY(!w.find<QWidget>("welcomeStatus")->isVisible());
+}
+
+void PagesTest::chatBubblesFitTheirTextAndTheNewestIsShown()
+{
+    Window w;
+    w.window->resize(1000, 780);
+    QList<AgentMsg> messages;
+    for (int i = 0; i < 12; ++i) {
+        messages.append({QUuid::createUuid(), "user", "把电视广告去掉"});
+        messages.append({QUuid::createUuid(), "result", "❌ 广告拦截没开成：请求超时"});
+    }
+    messages.append({QUuid::createUuid(), "assistant", QString("很长的一段话，").repeated(30)});
+    w.m().set(&ModelState::agentMessages, messages);
+    QTest::qWait(50);
+
+    // A short message is one line; a long one wraps within the widest bubble.
+    for (const char *name : {"bubble-user", "bubble-result"}) {
+        auto *bubble = w.find<QLabel>(name);
+        const int oneLine = bubble->fontMetrics().height();
+        QVERIFY2(bubble->height() < 2 * oneLine + 2 * 9, name);
+    }
+    auto *longOne = w.find<QLabel>("bubble-assistant");
+    QVERIFY(longOne->height() > 3 * longOne->fontMetrics().height());
+    QVERIFY(longOne->width() <= 520);
+
+    // The newest message is whole inside the chat's view.
+    auto *scroll = w.find<QScrollArea>("chatScroll");
+    QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    const QRect inView(longOne->mapTo(scroll->viewport(), QPoint(0, 0)), longOne->size());
+    QVERIFY(scroll->viewport()->rect().contains(inView));
 }
 
 void PagesTest::storeCards()

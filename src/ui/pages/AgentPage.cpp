@@ -27,15 +27,21 @@ QWidget *bubble(const AgentMsg &message, QWidget *parent)
     auto *text = label(message.text, result ? 11.5 : 13, QFont::Normal,
                        user ? QColor(Qt::white) : result ? Color::green : Color::text, row);
     text->setObjectName(QStringLiteral("bubble-") + message.role);
-    text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QColor fill = user ? withAlpha(Color::accent, 0.85) : result ? withAlpha(Color::green, 0.12) : QColor(0, 0, 0, 14);
     text->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px; padding: 9px 12px;")
                             .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()));
-    // Short messages take their own width; long ones wrap at a readable width.
+    // Short messages take their own width and never wrap; longer ones wrap
+    // at a readable width.
     constexpr int kWidest = 520;
-    text->setMinimumWidth(std::min(kWidest, QFontMetrics(text->font()).horizontalAdvance(message.text) + 26));
-    text->setMaximumWidth(kWidest);
+    constexpr int kPadding = 2 * 12;
+    const int natural = QFontMetrics(text->font()).boundingRect(QRect(0, 0, 100000, 100000), 0, message.text).width();
+    if (natural + kPadding + 2 <= kWidest) {
+        text->setFixedWidth(natural + kPadding + 2);
+    } else {
+        text->setWordWrap(true);
+        text->setFixedWidth(kWidest);
+    }
     if (user) {
         layout->addSpacing(40);
         layout->addStretch();
@@ -59,6 +65,15 @@ AgentPage::AgentPage(HelperModel *model, QWidget *parent)
 
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
+    scroll_->setObjectName(QStringLiteral("chatScroll"));
+    // Follow the newest message until the parent scrolls away from the end.
+    QScrollBar *bar = scroll_->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (followNewest_)
+            bar->setValue(max);
+    });
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, this,
+                     [this, bar] { followNewest_ = bar->sliderPosition() >= bar->maximum(); });
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: white; border: 1px solid rgba(0,0,0,15); border-radius: 14px; }"));
     auto *panel = new QWidget;
     panel->setStyleSheet(QStringLiteral("background: white;"));
@@ -142,8 +157,10 @@ void AgentPage::rebuildChat()
     for (const AgentMsg &message : state().agentMessages)
         chat_->insertWidget(at++, bubble(message, chat_->parentWidget()));
     welcome_->setVisible(state().agentMessages.isEmpty());
-    if (!state().agentMessages.isEmpty())
-        QTimer::singleShot(0, this, [this] { scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum()); });
+    // The newest message is shown whole once the layout has made room for it.
+    followNewest_ = !state().agentMessages.isEmpty();
+    if (followNewest_)
+        scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
 }
 
 void AgentPage::refresh(Field field)

@@ -19,6 +19,7 @@ private:
     void rebuildChat();
 
     QScrollArea *scroll_;
+    bool followNewest_ = false;
     QVBoxLayout *chat_;
     QWidget *welcome_;
     QLabel *welcomeStatus_;
