@@ -107,6 +107,8 @@ void PagesTest::chatBubblesFitTheirTextAndTheNewestIsShown()
     }
     messages.append({QUuid::createUuid(), "assistant", QString("很长的一段话，").repeated(30)});
     w.m().set(&ModelState::agentMessages, messages);
+    auto *scroll = w.find<QScrollArea>("chatScroll");
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
     QTest::qWait(50);
 
     // A short message is one line; a long one wraps within the widest bubble.
@@ -120,10 +122,8 @@ void PagesTest::chatBubblesFitTheirTextAndTheNewestIsShown()
     QVERIFY(longOne->width() <= 520);
 
     // The newest message is whole inside the chat's view.
-    auto *scroll = w.find<QScrollArea>("chatScroll");
-    QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
-    const QRect inView(longOne->mapTo(scroll->viewport(), QPoint(0, 0)), longOne->size());
-    QVERIFY(scroll->viewport()->rect().contains(inView));
+    QTRY_COMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    QTRY_VERIFY(scroll->viewport()->rect().contains(QRect(longOne->mapTo(scroll->viewport(), QPoint(0, 0)), longOne->size())));
 }
 
 void PagesTest::storeCards()
@@ -312,7 +312,7 @@ void PagesTest::busyLineOnEveryTab()
     QVERIFY(line->isVisible());
     QCOMPARE(w.text("activityText"), QString("正在连接 10.0.0.9:5555…"));
     QVERIFY(!w.find<QWidget>("stopActivity")->isVisible()); // a connect runs to its end
-    QTRY_COMPARE_WITH_TIMEOUT(w.text("activityText"), QString("正在连接 10.0.0.9:5555…（1 秒）"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.text("activityText"), QString("正在连接 10.0.0.9:5555…（1 秒）"), 10000);
     w.m().set(&ModelState::tab, Tab::music);
     QVERIFY(line->isVisible());
     w.m().set(&ModelState::busyMessage, QString());

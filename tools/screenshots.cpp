@@ -35,7 +35,7 @@ int main(int argc, char *argv[])
     model.log(LogKind::warn, QStringLiteral("1 条设置命令失败（老电视可能不支持「设为桌面」）"));
     model.log(LogKind::error, QStringLiteral("推送失败：儿歌.mp3 — adb: error: failed to copy"));
     QTimer::singleShot(300, &app, [&] {
-        for (const QSize size : {QSize(1000, 780), QSize(960, 720)}) {
+        for (const QSize size : {QSize(1000, 780), QSize(960, 720), QSize(1280, 900)}) {
             window.resize(size);
             for (const TabInfo &info : kTabs) {
                 model.set(&ModelState::tab, info.tab);

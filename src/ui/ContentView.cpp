@@ -149,6 +149,7 @@ QWidget *ContentView::buildMainColumn()
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // pages fit the width; they scroll down only
         scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         scroll->setWidget(placeholderPage(info.tab));
+        scroll->widget()->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
         scrolls_.insert(info.tab, scroll);
         pageArea_->addWidget(scroll);
@@ -297,8 +298,8 @@ void ContentView::setPage(Tab tab, QWidget *page)
     }
     QScrollArea *scroll = scrolls_.value(tab);
     delete scroll->takeWidget();
-    page->setAutoFillBackground(false);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false); // after setWidget, which turns it on: the window's colour shows through
     showTab();
 }
 

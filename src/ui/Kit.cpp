@@ -79,10 +79,11 @@ constexpr int kIconGap = 5;
 
 }
 
+// The card's padding is its layout's margins alone; margins on the frame as
+// well doubled it on cards made before they had a parent.
 Card::Card(QWidget *parent)
     : QFrame(parent)
 {
-    setContentsMargins(16, 16, 16, 16);
 }
 
 void Card::paintEvent(QPaintEvent *)
@@ -291,6 +292,9 @@ void SymbolBadge::paintEvent(QPaintEvent *)
 QWidget *sectionTitle(const QString &title, const QString &symbol, QWidget *parent)
 {
     auto *row = new QWidget(parent);
+    // Its own height only: extra room in a card goes below, so every card's
+    // heading sits the same distance from its top.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QGridLayout>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -147,6 +148,7 @@ QWidget *StudyPage::buildAiCard()
     key_->setEchoMode(QLineEdit::Password);
     key_->setPlaceholderText(HelperModel::trialKey().isEmpty() ? QStringLiteral("API Key") : QStringLiteral("API Key（留空用试用）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
+    key_->setMinimumWidth(QFontMetrics(key_->font()).horizontalAdvance(key_->placeholderText()) + 24);
     key_->setStyleSheet(QStringLiteral("QLineEdit { ") + fieldStyle(7, 6, 9, 0.04) + QStringLiteral(" }"));
     QObject::connect(key_, &QLineEdit::textEdited, this, [this](const QString &t) { model_->set(&ModelState::apiKey, t); });
     model_picker_ = new QComboBox(card);
@@ -182,25 +184,24 @@ QWidget *StudyPage::buildAiCard()
     });
     column->addWidget(request_);
 
-    auto *presetScroll = new QScrollArea(card);
-    presetScroll->setFrameShape(QFrame::NoFrame);
-    presetScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    presetScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    presetScroll->setWidgetResizable(true);
-    auto *presetRow = new QWidget;
-    auto *presetLayout = new QHBoxLayout(presetRow);
+    // Every preset in sight: three to a row on the card's own background.
+    auto *presetRow = new QWidget(card);
+    presetRow->setObjectName(QStringLiteral("presetChips"));
+    auto *presetLayout = new QGridLayout(presetRow);
     presetLayout->setContentsMargins(0, 0, 0, 0);
-    presetLayout->setSpacing(6);
+    presetLayout->setHorizontalSpacing(6);
+    presetLayout->setVerticalSpacing(6);
+    constexpr int kChipsPerRow = 3;
+    int index = 0;
     for (const Preset &preset : presets()) {
         auto *chip = new Button(ButtonStyle::chip, QString::fromUtf8(preset.label), {}, presetRow);
+        chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QObject::connect(chip, &QAbstractButton::clicked, this,
                          [this, preset] { model_->set(&ModelState::requestText, QString::fromUtf8(preset.text)); });
-        presetLayout->addWidget(chip);
+        presetLayout->addWidget(chip, index / kChipsPerRow, index % kChipsPerRow);
+        ++index;
     }
-    presetLayout->addStretch();
-    presetScroll->setWidget(presetRow);
-    presetScroll->setFixedHeight(presetRow->sizeHint().height() + 2);
-    column->addWidget(presetScroll);
+    column->addWidget(presetRow);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
