@@ -322,16 +322,30 @@ void DeviceConnectionTest::periodicCheckFindsATvThatCameUp()
     QVERIFY(logLines(model).contains("ok:电视已连接：Living Room（10.0.0.7:5555）"));
 }
 
+namespace {
+// The model connected to the world's TV (with Brevant), which then drops off
+// the network; returns once adb lists it offline.
+bool connectThenLoseTheTv(TvWorld &w, HelperModel &model)
+{
+    w.tv.install(SimulatedTv::brevant());
+    w.connect(model);
+    w.tv.setOnline(false);
+    for (int i = 0; i < 50; ++i) {
+        if (w.adb.run({"devices"}).out.contains(w.tv.serial() + "\toffline"))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+}
+
 void DeviceConnectionTest::connectReachesATvThatCameBack()
 {
     // The TV slept and woke up: adb still lists it offline and answers
     // "already connected" to a new connect.
     TvWorld w;
-    w.tv.install(SimulatedTv::brevant());
     HelperModel model;
-    w.connect(model);
-    w.tv.setOnline(false);
-    QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\toffline"), 5000);
+    QVERIFY(connectThenLoseTheTv(w, model));
     w.tv.setOnline(true);
     QVERIFY(await(model.connect()).ok);
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
@@ -343,11 +357,8 @@ void DeviceConnectionTest::connectReachesATvThatCameBack()
 void DeviceConnectionTest::periodicCheckReconnectsTheParentsTv()
 {
     TvWorld w;
-    w.tv.install(SimulatedTv::brevant());
     HelperModel model;
-    w.connect(model);
-    w.tv.setOnline(false);
-    QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\toffline"), 5000);
+    QVERIFY(connectThenLoseTheTv(w, model));
 
     // Still away: one warning, however many checks try.
     await(model.refreshDevice(true));
