@@ -68,8 +68,8 @@ private:
 }
 
 HelperModel::HelperModel(QObject *parent)
-    : QObject(parent), port_(std::make_shared<ModelPort>(this)),
-      runLog_(std::make_unique<RunLogFile>(RunLogFile::defaultFolder())), trialKey_(trialKey())
+    : QObject(parent), runLog_(std::make_unique<RunLogFile>(RunLogFile::defaultFolder())), trialKey_(trialKey()),
+      port_(std::make_shared<ModelPort>(this))
 {
     QObject::connect(this, &HelperModel::changed, this, &HelperModel::recordShown);
     AdbAccess::useOwnServer();
