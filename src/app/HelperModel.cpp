@@ -2,7 +2,6 @@
 
 #include <QCoroSignal>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include "AppPreferences.h"
@@ -219,15 +218,19 @@ QCoro::Task<> HelperModel::reconnectLastTv()
     if (last.isEmpty() || !adbPath())
         co_return;
     const quint64 generation = ++deviceGeneration_;
-    set(&S::busyMessage, QStringLiteral("正在连接上次的电视 ") + last + QStringLiteral("…"));
+    const QString waiting = QStringLiteral("正在连接上次的电视 ") + last + QStringLiteral("…");
+    set(&S::busyMessage, waiting);
+    set(&S::connecting, true);
     const DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, last);
-    if (state_.busyMessage.startsWith(QStringLiteral("正在连接上次的电视")))
+    if (state_.busyMessage == waiting) { // not taken over by the parent's own connect
         set(&S::busyMessage, QString());
+        set(&S::connecting, false);
+    }
     if (generation != deviceGeneration_)
         co_return; // the parent connected or disconnected meanwhile
     if (!answer.ok) {
         log(LogKind::warn, QStringLiteral("没能自动连上上次的电视 ") + last + QStringLiteral("：")
-                               + (answer.text.isEmpty() ? QStringLiteral("超时") : answer.text));
+                               + answer.reason());
         co_return;
     }
     connectedSerial_ = last;
@@ -293,6 +296,7 @@ QCoro::Task<Outcome> HelperModel::connect()
         co_return present(Outcome::failure(QStringLiteral("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）")));
     const QString connectAddress = DeviceList::connectAddress(address);
     set(&S::busyMessage, QStringLiteral("正在连接 ") + connectAddress + QStringLiteral("…"));
+    set(&S::connecting, true);
     AppPreferences::setValue(AppPreferences::ipKey, address);
 
     DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, connectAddress);
@@ -306,8 +310,9 @@ QCoro::Task<Outcome> HelperModel::connect()
         }
     }
     set(&S::busyMessage, QString());
+    set(&S::connecting, false);
     if (!answer.ok)
-        co_return present(Outcome::failure(QStringLiteral("连接失败：") + (answer.text.isEmpty() ? QStringLiteral("超时") : answer.text)
+        co_return present(Outcome::failure(QStringLiteral("连接失败：") + answer.reason()
                                            + QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。")));
     log(LogKind::ok, answer.text);
     connectedSerial_ = connectAddress;
@@ -366,20 +371,9 @@ QCoro::Task<> HelperModel::refreshDevice(bool quiet)
     if (!stored.isEmpty())
         wishes.append(DeviceList::connectAddress(stored));
 
-    // The TV the parent connected to went away (asleep, or off the Wi-Fi):
-    // adb lists it offline until the connection is made again, or not at all
-    // once it gave up. Each check tries once more until it is back.
     const QString asked = connectedSerial_.value_or(QString());
-    const std::optional<QString> askedState = DeviceList::stateOf(listing, asked);
-    if (!asked.isEmpty() && !reconnecting_ && askedState != QLatin1String("device")) {
-        reconnecting_ = true;
-        const DeviceConnection::Connected again = co_await DeviceConnection::reconnect(*port_, asked);
-        reconnecting_ = false;
-        if (!again.ok && !reconnectWarned_) {
-            reconnectWarned_ = true;
-            log(LogKind::warn, QStringLiteral("电视 ") + asked + QStringLiteral(" 掉线了，重新连接没成功：")
-                                   + (again.text.isEmpty() ? QStringLiteral("超时") : again.text));
-        }
+    if (!asked.isEmpty() && !reconnecting_ && DeviceList::stateOf(listing, asked) != QLatin1String("device")) {
+        co_await reconnectWhileAway(asked);
         generation = ++deviceGeneration_;
         listing = co_await DeviceConnection::listDevices(*path);
         if (generation != deviceGeneration_)
@@ -405,6 +399,21 @@ QCoro::Task<> HelperModel::refreshDevice(bool quiet)
     }
 }
 
+// The TV the parent connected to went away (asleep, or off the Wi-Fi): adb
+// lists it offline until the connection is made again, or not at all once it
+// gave up. Each device check tries once more until it is back, and says once
+// that it could not.
+QCoro::Task<> HelperModel::reconnectWhileAway(QString address)
+{
+    reconnecting_ = true;
+    const DeviceConnection::Connected again = co_await DeviceConnection::reconnect(*port_, address);
+    reconnecting_ = false;
+    if (!again.ok && !reconnectWarned_) {
+        reconnectWarned_ = true;
+        log(LogKind::warn, QStringLiteral("电视 ") + address + QStringLiteral(" 掉线了，重新连接没成功：") + again.reason());
+    }
+}
+
 QCoro::Task<> HelperModel::detectVersion()
 {
     return refresh(StudyApp::readVersion, &HelperModel::applyInstalledVersion);
@@ -425,10 +434,8 @@ QCoro::Task<> HelperModel::refreshAllStates()
     if (androidReleaseOf_ != state_.deviceSerial) {
         if (const auto tv = session()) {
             const CmdResult release = co_await tv->shell(QStringLiteral("getprop ") + QLatin1String(Tv::releaseProperty));
-            const QString text = release.out.trimmed();
-            static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z.]{1,16}$"));
             if (!TvReadings::readFailure(release) && stillChosen(*tv)) {
-                set(&S::androidRelease, plain.match(text).hasMatch() ? text : QString());
+                set(&S::androidRelease, TvReadings::androidRelease(release.out));
                 androidReleaseOf_ = tv->serial();
             }
         }

@@ -184,6 +184,7 @@ signals:
 private:
     QCoro::Task<> runStartup();
     QCoro::Task<> reconnectLastTv();
+    QCoro::Task<> reconnectWhileAway(QString address);
     QCoro::Task<> loadStoredKey();
     QCoro::Task<> readStoredKey();
     QCoro::Task<> storeKey(QString key);

@@ -19,6 +19,7 @@
     X(std::optional<QString>, deviceSerial, std::nullopt)                                         \
     X(QString, deviceName, QString())                                                              \
     X(QString, ip, QString())                                                                      \
+    X(bool, connecting, false)                                                                     \
     X(bool, scanning, false)                                                                       \
     X(QStringList, foundServices, QStringList())                                                   \
     X(QString, installedVersion, QStringLiteral("未检测"))                                         \

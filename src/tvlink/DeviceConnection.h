@@ -12,6 +12,8 @@ namespace DeviceConnection {
 struct Connected {
     bool ok = false;
     QString text; // adb's trimmed reply
+    // Why it did not connect: adb's reply, or a time-out when it said nothing.
+    QString reason() const { return text.isEmpty() ? QStringLiteral("超时") : text; }
 };
 // `adb connect address`, logged.
 QCoro::Task<Connected> connect(TvPort &port, QString address);

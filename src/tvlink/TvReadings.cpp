@@ -137,6 +137,13 @@ std::optional<QString> homeActivity(const QString &resolveOutput)
     return std::nullopt;
 }
 
+QString androidRelease(const QString &getpropOutput)
+{
+    static const QRegularExpression version(QStringLiteral("^[0-9A-Za-z.]{1,16}$"));
+    const QString text = getpropOutput.trimmed();
+    return version.match(text).hasMatch() ? text : QString();
+}
+
 bool unknownHost(const CmdResult &ping)
 {
     return (ping.out + ping.err).contains(QLatin1String("unknown host"));

@@ -49,6 +49,9 @@ QString installFailureText(const QString &answer, qsizetype tailLength);
 // resolve-activity --brief …` (its last line naming a component); none when
 // the TV could not say.
 std::optional<QString> homeActivity(const QString &resolveOutput);
+// `getprop ro.build.version.release`: "11", "8.1.0", …; empty for anything
+// that does not look like a version.
+QString androidRelease(const QString &getpropOutput);
 
 // `ping` said the name does not resolve ("unknown host"); an answer that
 // only lost its packets still resolved.

@@ -363,7 +363,7 @@ void ContentView::showActivity()
     if (!activityTicker_->isActive())
         activityTicker_->start();
     activity_->showText(Activity::withElapsed(running->text, activityClock_.elapsed()));
-    connectButton_->setBusy(model_->state().busyMessage.startsWith(QStringLiteral("正在连接")));
+    connectButton_->setBusy(model_->state().connecting);
     stopActivity_->setVisible(running->stop != Activity::Stop::none);
 }
 
