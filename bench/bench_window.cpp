@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -95,7 +96,25 @@ int main(int argc, char *argv[])
     idleLoop.exec();
     const double cpuShare = (cpuSeconds() - cpuBefore) / (idle.elapsed() / 1000.0) * 100;
 
+    // The app builds a page when its tab is first shown: the slowest first
+    // visit, from the click to the page painted.
+    double slowestFirstVisit = 0;
+    {
+        AppWindow onDemand(model, AppWindow::Pages::whenShown);
+        onDemand.show();
+        QTest::qWait(200);
+        for (Tab tab : {Tab::store, Tab::study, Tab::ads, Tab::screensaver, Tab::music}) {
+            QElapsedTimer visit;
+            visit.start();
+            model->set(&ModelState::tab, tab);
+            onDemand.repaint();
+            slowestFirstVisit = std::max(slowestFirstVisit, visit.nsecsElapsed() / 1e6);
+        }
+        model->set(&ModelState::tab, Tab::agent);
+    }
+
     std::printf("start to first paint: %.0f ms (target <= 300)\n", paint.at * 1000);
+    std::printf("first visit of a tab, page built and painted: slowest %.1f ms (target <= 100)\n", slowestFirstVisit);
     std::printf("resident memory, idle with %s connected: %.1f MB (target <= 80)\n",
                 qPrintable(model->state().deviceName.isEmpty() ? QString("no TV") : model->state().deviceName),
                 residentMegabytes());

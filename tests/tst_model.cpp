@@ -21,6 +21,7 @@ private slots:
     void stampIsLocal24HourTime();
     void changesAreAnnouncedOnlyWhenValuesChange();
     void startupFindsNoTvQuietly();
+    void startupWaitsForStart();
     void storedKey();
 };
 
@@ -160,6 +161,24 @@ void ModelTest::startupFindsNoTvQuietly()
     QCOMPARE(calls.first(), QStringList({"devices", "-l"}));
     for (const LogLine &line : model.state().logs)
         QVERIFY2(line.kind != LogKind::warn || line.text.contains("密钥库"), qPrintable(line.text));
+}
+
+// The app's window holds the start-up until its first frame is on screen:
+// nothing is asked of the TV before start(), and a second start() is no-op.
+void ModelTest::startupWaitsForStart()
+{
+    IsolatedApp app;
+    HelperModel model(nullptr, HelperModel::Startup::onStart);
+    QSignalSpy done(&model, &HelperModel::startupDone);
+    QTest::qWait(300);
+    QCOMPARE(done.size(), 0);
+    QVERIFY(app.adb.calls().isEmpty());
+    model.start();
+    model.start();
+    QVERIFY(done.wait(10000));
+    QTest::qWait(100);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(app.adb.calls(), QList<QStringList>({{"devices", "-l"}}));
 }
 
 void ModelTest::storedKey()

@@ -13,12 +13,18 @@
 #include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 
 #include "app/AppPreferences.h"
 #include "support/FakeHttpService.h"
 #include "support/LogText.h"
 #include "support/TestSupport.h"
 #include "ui/AppWindow.h"
+#include "ui/FirstFrame.h"
 #include "ui/Kit.h"
 #include "ui/sheets/Sheets.h"
 
@@ -31,12 +37,12 @@ struct Window {
     IsolatedApp app;
     std::unique_ptr<HelperModel> model;
     std::unique_ptr<AppWindow> window;
-    Window()
+    explicit Window(AppWindow::Pages pages = AppWindow::Pages::all)
     {
         app.env.set("BR_ADB", "/nonexistent"); // the TV below is set by hand and stays
         model = std::make_unique<HelperModel>();
         settle(*model);
-        window = std::make_unique<AppWindow>(model.get());
+        window = std::make_unique<AppWindow>(model.get(), pages);
         window->show();
     }
     HelperModel &m() { return *model; }
@@ -72,6 +78,9 @@ private slots:
     void busyLineOnEveryTab();
     void everyControlHasAnAccessibleName();
     void shortPagesHaveNoScrollBar();
+    void pagesAreBuiltWhenFirstShown();
+    void logShowsChineseInTheChineseFace();
+    void firstFrameRunsItsActionOnce();
 };
 
 void PagesTest::agentPage()
@@ -368,6 +377,67 @@ void PagesTest::shortPagesHaveNoScrollBar()
     study->verticalScrollBar()->setValue(study->verticalScrollBar()->maximum());
     w.m().set(&ModelState::tab, Tab::music);
     QCOMPARE(w.find<QScrollArea>("scroll-music")->verticalScrollBar()->value(), 0);
+}
+
+void PagesTest::pagesAreBuiltWhenFirstShown()
+{
+    Window w(AppWindow::Pages::whenShown);
+    QVERIFY(w.find<QWidget>("page-agent"));
+    QTest::qWait(300);
+    for (const char *name : {"page-store", "page-study", "page-ads", "page-screensaver", "page-music"})
+        QVERIFY2(!w.find<QWidget>(name), name);
+    w.connectTv();
+    w.m().set(&ModelState::tab, Tab::study);
+    auto *study = w.find<QWidget>("page-study");
+    QVERIFY(study && study->isVisible());
+    QVERIFY(w.find<QScrollArea>("scroll-study")->isAncestorOf(study));
+    w.m().set(&ModelState::tab, Tab::agent);
+    w.m().set(&ModelState::tab, Tab::study);
+    QCOMPARE(w.find<QWidget>("page-study"), study); // built once
+}
+
+// Every glyph run of a log line is drawn from a Simplified Chinese face,
+// never from whichever CJK face the system lists first for "monospace".
+void PagesTest::logShowsChineseInTheChineseFace()
+{
+    Window w;
+    w.m().log(LogKind::ok, QStringLiteral("电视已连接：客厅直播门"));
+    auto *log = w.find<QPlainTextEdit>("logView");
+    QTRY_VERIFY(log->toPlainText().contains(QStringLiteral("客厅直播门")));
+    QTextBlock block = log->document()->lastBlock();
+    while (block.isValid() && !block.text().contains(QStringLiteral("客厅直播门")))
+        block = block.previous();
+    QVERIFY(block.isValid());
+    log->document()->documentLayout()->blockBoundingRect(block); // lays the line out
+    QList<QGlyphRun> runs;
+    for (int i = 0; i < block.layout()->lineCount(); ++i)
+        runs += block.layout()->lineAt(i).glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    for (const QGlyphRun &run : runs) {
+        const QString family = run.rawFont().familyName();
+        QVERIFY2(!family.contains(QLatin1String("JP")) && !family.contains(QLatin1String("KR")) &&
+                     !family.contains(QLatin1String("TC")),
+                 qPrintable(family));
+    }
+}
+
+void PagesTest::firstFrameRunsItsActionOnce()
+{
+    QWidget shown;
+    int ran = 0;
+    FirstFrame::then(&shown, [&ran] { ++ran; }, 5000);
+    shown.resize(200, 100);
+    shown.show();
+    QTRY_COMPARE(ran, 1);
+    shown.update();
+    QTest::qWait(100);
+    QCOMPARE(ran, 1);
+
+    QWidget hidden;
+    int late = 0;
+    FirstFrame::then(&hidden, [&late] { ++late; }, 50);
+    QCOMPARE(late, 0);
+    QTRY_COMPARE(late, 1);
 }
 
 QTEST_MAIN(PagesTest)

@@ -3,6 +3,7 @@
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QUuid>
+#include <utility>
 
 #include "AppPreferences.h"
 #include "DeepLinkHandling.h"
@@ -66,7 +67,7 @@ private:
 
 }
 
-HelperModel::HelperModel(QObject *parent)
+HelperModel::HelperModel(QObject *parent, Startup startup)
     : QObject(parent), runLog_(std::make_unique<RunLogFile>(RunLogFile::defaultFolder())), trialKey_(trialKey()),
       port_(std::make_shared<ModelPort>(this))
 {
@@ -84,8 +85,8 @@ HelperModel::HelperModel(QObject *parent)
     if (const auto tab = Tabs::fromRaw(qEnvironmentVariable("BR_TAB")))
         state_.tab = *tab;
 
-    // The start-up sequence runs once construction has returned.
-    QMetaObject::invokeMethod(this, [this] { runStartup(); }, Qt::QueuedConnection);
+    if (startup == Startup::queued) // once construction has returned
+        QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
 
     ticker_ = new QTimer(this);
     ticker_->setInterval(deviceCheckIntervalMs());
@@ -191,6 +192,13 @@ Outcome HelperModel::present(const Outcome &outcome)
 }
 
 // ---- Start-up ----------------------------------------------------------
+
+void HelperModel::start()
+{
+    if (std::exchange(startupBegun_, true))
+        return;
+    runStartup();
+}
 
 QCoro::Task<> HelperModel::runStartup()
 {

@@ -30,7 +30,12 @@
 class HelperModel : public QObject {
     Q_OBJECT
 public:
-    explicit HelperModel(QObject *parent = nullptr);
+    // `queued` runs the start-up sequence (look for the TV, the key, the
+    // balance, updates) as soon as the event loop turns; `onStart` waits for
+    // start(), so the window can show its first frame before any of it.
+    enum class Startup { queued, onStart };
+    explicit HelperModel(QObject *parent = nullptr, Startup startup = Startup::queued);
+    void start();
     ~HelperModel() override;
 
     const ModelState &state() const { return state_; }
@@ -239,6 +244,7 @@ private:
     bool updateCancelled_ = false;
     QTimer *ticker_ = nullptr;
     bool startupFinished_ = false;
+    bool startupBegun_ = false;
     // Device checks, connects and disconnects each take a number when they
     // start; a check's answer counts only if nothing started after it.
     quint64 deviceGeneration_ = 0;

@@ -16,6 +16,7 @@
 #include "app/SingleInstance.h"
 #include "ui/AppWindow.h"
 #include "ui/QtChinese.h"
+#include "ui/FirstFrame.h"
 #include "ui/FirstPaintMark.h"
 
 namespace {
@@ -84,13 +85,15 @@ int main(int argc, char *argv[])
 
     useLightLook();
     QtChinese::install();
-    auto *model = new HelperModel(&app);
+    auto *model = new HelperModel(&app, HelperModel::Startup::onStart);
     if (demo)
         model->set(&ModelState::ip, QStringLiteral("127.0.0.1:%1").arg(kDemoPort));
     if (args.contains(QStringLiteral("--update-failed"))) // the swap script put this version back
         model->set(&ModelState::errorText, QStringLiteral("新版本没有装上，已经换回原来的版本，一切照旧。\n"
                                                           "可以稍后再试一次，或到官网手动下载新版覆盖。"));
-    AppWindow window(model, AppWindow::Pages::visibleFirst);
+    AppWindow window(model, AppWindow::Pages::whenShown);
+    // The TV, the key and updates are looked at once the window is on screen.
+    FirstFrame::then(&window, [model] { model->start(); }, 1000);
     FirstPaintMark::watch(&window); // for the start-up benchmark, when it asks
     window.showCentered();
 

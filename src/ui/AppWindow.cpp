@@ -1,8 +1,6 @@
 #include "AppWindow.h"
 
 #include <QScreen>
-#include <QTimer>
-#include <iterator>
 
 #include "Confirmation.h"
 #include "MusicChooser.h"
@@ -71,20 +69,6 @@ void AppWindow::pageNeeded(Tab tab)
     buildPage(tab);
 }
 
-// The pages not shown yet are built one per turn of the event loop once the
-// first frame is on screen, so no turn waits long for them.
-void AppWindow::buildNextPageLater()
-{
-    QTimer::singleShot(built_.size() == 1 ? 150 : 0, this, [this] {
-        for (Tab tab : kTabs)
-            if (!built_.contains(tab)) {
-                buildPage(tab);
-                buildNextPageLater();
-                return;
-            }
-    });
-}
-
 void AppWindow::showCentered()
 {
     const auto stored = AppPreferences::value(AppPreferences::windowGeometryKey);
@@ -94,8 +78,6 @@ void AppWindow::showCentered()
     }
     show();
     bringToFront();
-    if (built_.size() < int(std::size(kTabs)))
-        buildNextPageLater();
 }
 
 void AppWindow::bringToFront()

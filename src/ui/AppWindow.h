@@ -6,9 +6,10 @@
 // chooser wired to the model, at its standard size.
 class AppWindow : public ContentView {
 public:
-    // All pages at once, or (the app's start) the visible one first and the
-    // others just after the first frame, or when their tab is chosen.
-    enum class Pages { all, visibleFirst };
+    // All pages at once, or (the app's start) each page when its tab is first
+    // shown: the first frame waits only for the page it shows, and pages the
+    // parent never opens cost nothing.
+    enum class Pages { all, whenShown };
     explicit AppWindow(HelperModel *model, Pages pages = Pages::all, QWidget *parent = nullptr);
     // Where the parent left it last time; the first time centred at the standard size.
     void showCentered();
@@ -20,7 +21,6 @@ protected:
 
 private:
     void buildPage(Tab tab);
-    void buildNextPageLater();
 
     HelperModel *model_;
     QSet<Tab> built_;

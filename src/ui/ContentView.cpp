@@ -136,24 +136,8 @@ QWidget *ContentView::buildMainColumn()
     agentLayout->addWidget(placeholderPage(Tab::agent));
     pageArea_->addWidget(agentSlot_);
 
-    // Each page scrolls on its own: a short page has no scroll bar, and every
-    // page keeps its own position.
-    for (const TabInfo &info : kTabs) {
-        if (info.tab == Tab::agent)
-            continue;
-        auto *scroll = new QScrollArea(pageArea_);
-        scroll->setObjectName(QStringLiteral("scroll-") + Tabs::rawValue(info.tab));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // pages fit the width; they scroll down only
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        scroll->setWidget(placeholderPage(info.tab));
-        scroll->widget()->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
-        scrolls_.insert(info.tab, scroll);
-        pageArea_->addWidget(scroll);
-    }
+    // Each other page scrolls on its own (see scrollFor), so a short page has
+    // no scroll bar and every page keeps its own position.
     layout->addWidget(pageArea_, 1);
     layout->addWidget(buildLogPanel());
     return column;
@@ -279,6 +263,9 @@ QWidget *ContentView::buildLogPanel()
     logView_->setReadOnly(true);
     logView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     logView_->setMaximumBlockCount(500);
+    // The same monospaced family as the IP field, Chinese glyphs included: a
+    // bare "monospace" falls back to whichever CJK face the system lists first.
+    logView_->document()->setDefaultFont(Kit::font(10, QFont::Normal, Design::monospaced));
     logView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(248,250,253); border: 1px solid "
                                            "rgba(0,0,0,10); border-radius: 9px; padding: 4px; }"));
     column->addWidget(logView_, 1);
@@ -296,7 +283,7 @@ void ContentView::setPage(Tab tab, QWidget *page)
         agentSlot_->layout()->addWidget(page);
         return;
     }
-    QScrollArea *scroll = scrolls_.value(tab);
+    QScrollArea *scroll = scrollFor(tab);
     delete scroll->takeWidget();
     scroll->setWidget(page);
     page->setAutoFillBackground(false); // after setWidget, which turns it on: the window's colour shows through
@@ -340,7 +327,28 @@ void ContentView::showTab()
     if (tab == Tab::agent)
         pageArea_->setCurrentWidget(agentSlot_);
     else
-        pageArea_->setCurrentWidget(scrolls_.value(tab));
+        pageArea_->setCurrentWidget(scrollFor(tab));
+}
+
+// A page's scroll area is made when the page is first built or shown, so
+// the first frame does not wait for the pages it does not show.
+QScrollArea *ContentView::scrollFor(Tab tab)
+{
+    if (QScrollArea *made = scrolls_.value(tab))
+        return made;
+    auto *scroll = new QScrollArea(pageArea_);
+    scroll->setObjectName(QStringLiteral("scroll-") + Tabs::rawValue(tab));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // pages fit the width; they scroll down only
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setWidget(placeholderPage(tab));
+    scroll->widget()->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scrolls_.insert(tab, scroll);
+    pageArea_->addWidget(scroll);
+    return scroll;
 }
 
 void ContentView::showActivity()
@@ -401,8 +409,8 @@ void ContentView::appendNewLogLines()
     }
     for (qsizetype i = from; i < logs.size(); ++i) {
         const LogLine &line = logs.at(i);
-        logView_->appendHtml(QStringLiteral("<span style=\"font-family:monospace; font-size:9.5px; color:%1\">%2</span>"
-                                            "&nbsp;&nbsp;<span style=\"font-family:monospace; font-size:10px; "
+        logView_->appendHtml(QStringLiteral("<span style=\"font-size:9.5px; color:%1\">%2</span>"
+                                            "&nbsp;&nbsp;<span style=\"font-size:10px; "
                                             "color:%3; white-space:pre-wrap\">%4</span>")
                                  .arg(rgba(withAlpha(Color::dim, 0.8)), line.stamp(), rgba(colorOf(line.kind)),
                                       line.text.toHtmlEscaped()));

@@ -48,6 +48,7 @@ private:
     QWidget *buildLogPanel();
     void onChanged(Field field);
     void showTab();
+    QScrollArea *scrollFor(Tab tab);
     void showConnection();
     void showActivity();
     void appendNewLogLines();
@@ -71,7 +72,8 @@ private:
     QAbstractButton *disconnectButton_;
     Kit::Button *connectButton_;
     QStackedWidget *pageArea_; // the agent page, then each other page in a scroll area of its own
-    QHash<Tab, QScrollArea *> scrolls_;
+    QHash<Tab, QScrollArea *> scrolls_; // made on first use
+
     QWidget *agentSlot_;
     QPlainTextEdit *logView_;
     QLabel *toast_;
