@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <csignal>
@@ -17,6 +18,9 @@ private slots:
     void missingExecutableReturnsAtOnce();
     void timeLimitEndsGrandchildrenToo();
     void largeOutputOnBothStreams();
+    void stopEndsTheChildAndItsGroup();
+    void stopBeforeTheChildStarts();
+    void aChildThatFinishedKeepsItsResult();
 };
 
 void CommandRunnerTest::runsChildren_data()
@@ -99,6 +103,49 @@ void CommandRunnerTest::largeOutputOnBothStreams()
     QCOMPARE(r.out.size(), 8000000);
     QCOMPARE(r.err.size(), 8000000);
     QVERIFY(r.out.count('a') == 8000000 && r.err.count('b') == 8000000);
+}
+
+void CommandRunnerTest::stopEndsTheChildAndItsGroup()
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    const QString script = QString("sleep 100 & echo $! > '%1'; wait").arg(pidFile);
+    auto stop = std::make_shared<StopSwitch>();
+    QTimer::singleShot(300, [stop] { stop->stop(); });
+    QElapsedTimer clock;
+    clock.start();
+    const CmdResult r = await(CommandRunner::exec("/bin/sh", {"-c", script}, 60, stop));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(r.stopped);
+    QVERIFY(!r.timedOut);
+    QVERIFY(!r.ok());
+
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const pid_t grandchild = file.readAll().trimmed().toInt();
+    QVERIFY(grandchild > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 2000);
+}
+
+void CommandRunnerTest::stopBeforeTheChildStarts()
+{
+    auto stop = std::make_shared<StopSwitch>();
+    stop->stop();
+    QElapsedTimer clock;
+    clock.start();
+    const CmdResult r = await(CommandRunner::exec("/bin/sleep", {"30"}, 60, stop));
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(r.stopped);
+}
+
+void CommandRunnerTest::aChildThatFinishedKeepsItsResult()
+{
+    auto stop = std::make_shared<StopSwitch>();
+    const CmdResult r = await(CommandRunner::exec("/bin/echo", {"connected to 10.0.0.7:5555"}, 60, stop));
+    stop->stop();
+    QCOMPARE(r.code, 0);
+    QVERIFY(!r.stopped);
+    QCOMPARE(r.text(), QString("connected to 10.0.0.7:5555"));
 }
 
 QTEST_GUILESS_MAIN(CommandRunnerTest)

@@ -1,5 +1,7 @@
 // Connecting to the TV and following it, through the real adb client.
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "app/AppPreferences.h"
 #include "tvlink/AdbAccess.h"
@@ -17,6 +19,7 @@ private slots:
     void connectAddsTheDefaultPort();
     void connectUsesAGivenPort();
     void refusedAddress();
+    void cancelledConnectStopsWaiting();
     void emptyAddressRunsNothing();
     void deviceListReadsStdoutOnly();
     void sameTvTwiceIsReportedOnce();
@@ -96,6 +99,36 @@ void DeviceConnectionTest::refusedAddress()
              std::optional("连接失败：failed to connect to '" + nobody
                            + "': Connection refused\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。"));
     QVERIFY(model.state().busyMessage.isEmpty());
+}
+
+// A TV that takes the connection and never answers: 取消 ends the wait at
+// once, says nothing alarming, and a later connect still works.
+void DeviceConnectionTest::cancelledConnectStopsWaiting()
+{
+    TvWorld w;
+    w.tv.setSilent(true);
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::ip, w.tv.serial());
+    QTimer::singleShot(600, &model, [&model] {
+        QVERIFY(model.state().connecting);
+        model.cancelConnect();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = await(model.connect());
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(outcome.cancelled);
+    QVERIFY(!model.state().errorText);
+    QVERIFY(!model.state().connecting);
+    QVERIFY(model.state().busyMessage.isEmpty());
+    QVERIFY(!model.state().deviceSerial);
+    QVERIFY(logLines(model).contains("info:已取消连接 " + w.tv.serial()));
+
+    w.tv.setSilent(false);
+    model.cancelConnect(); // nothing runs: no effect
+    await(model.connect());
+    QTRY_COMPARE_WITH_TIMEOUT(model.state().deviceSerial, std::optional(w.tv.serial()), 15000);
 }
 
 void DeviceConnectionTest::emptyAddressRunsNothing()

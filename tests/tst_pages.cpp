@@ -320,10 +320,13 @@ void PagesTest::busyLineOnEveryTab()
     w.m().set(&ModelState::busyMessage, QString("正在连接 10.0.0.9:5555…"));
     QVERIFY(line->isVisible());
     QCOMPARE(w.text("activityText"), QString("正在连接 10.0.0.9:5555…"));
-    QVERIFY(!w.find<QWidget>("stopActivity")->isVisible()); // a connect runs to its end
+    QVERIFY(!w.find<QWidget>("stopActivity")->isVisible()); // a busy text alone cannot be stopped
     QTRY_COMPARE_WITH_TIMEOUT(w.text("activityText"), QString("正在连接 10.0.0.9:5555…（1 秒）"), 10000);
     w.m().set(&ModelState::tab, Tab::music);
     QVERIFY(line->isVisible());
+    w.m().set(&ModelState::connecting, true); // 连接 itself can be stopped
+    QVERIFY(w.find<QWidget>("stopActivity")->isVisible());
+    w.m().set(&ModelState::connecting, false);
     w.m().set(&ModelState::busyMessage, QString());
     QVERIFY(!line->isVisible());
 

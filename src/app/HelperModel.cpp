@@ -33,7 +33,7 @@ class ModelPort : public TvPort {
 public:
     explicit ModelPort(HelperModel *model) : model_(model) {}
 
-    QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show) override
+    QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show, std::shared_ptr<StopSwitch> stop) override
     {
         const auto path = AdbAccess::adbPath();
         if (!path) {
@@ -42,7 +42,7 @@ public:
         }
         if (show)
             log(LogKind::cmd, QStringLiteral("adb ") + args.join(QLatin1Char(' ')));
-        CmdResult result = co_await CommandRunner::exec(*path, args, timeout);
+        CmdResult result = co_await CommandRunner::exec(*path, args, timeout, std::move(stop));
         if (show) {
             const QString t = result.text();
             if (!t.isEmpty())
@@ -229,13 +229,19 @@ QCoro::Task<> HelperModel::reconnectLastTv()
     const QString waiting = QStringLiteral("正在连接上次的电视 ") + last + QStringLiteral("…");
     set(&S::busyMessage, waiting);
     set(&S::connecting, true);
-    const DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, last);
+    auto stop = std::make_shared<StopSwitch>();
+    connectStop_ = stop;
+    const DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, last, stop);
     if (state_.busyMessage == waiting) { // not taken over by the parent's own connect
         set(&S::busyMessage, QString());
         set(&S::connecting, false);
     }
     if (generation != deviceGeneration_)
         co_return; // the parent connected or disconnected meanwhile
+    if (answer.cancelled) {
+        log(LogKind::info, QStringLiteral("已取消连接上次的电视 ") + last);
+        co_return;
+    }
     if (!answer.ok) {
         log(LogKind::warn, QStringLiteral("没能自动连上上次的电视 ") + last + QStringLiteral("：")
                                + answer.reason());
@@ -307,7 +313,17 @@ QCoro::Task<Outcome> HelperModel::connect()
     set(&S::connecting, true);
     AppPreferences::setValue(AppPreferences::ipKey, address);
 
-    DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, connectAddress);
+    auto stop = std::make_shared<StopSwitch>();
+    connectStop_ = stop;
+    DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, connectAddress, stop);
+    if (answer.cancelled) {
+        if (state_.busyMessage.startsWith(QStringLiteral("正在连接 ") + connectAddress)) {
+            set(&S::busyMessage, QString());
+            set(&S::connecting, false);
+        }
+        log(LogKind::info, QStringLiteral("已取消连接 ") + connectAddress);
+        co_return present(Outcome::cancelledByParent(QString()));
+    }
     // A TV that slept and woke up: adb says "already connected" but lists it
     // offline. A fresh connection reaches it; only if that fails is it said.
     if (answer.ok && answer.text.contains(QLatin1String("already connected"))) {
@@ -995,6 +1011,12 @@ void HelperModel::cancelGeneration()
         return;
     generationCancelled_ = true;
     abortAll(generationNetwork_);
+}
+
+void HelperModel::cancelConnect()
+{
+    if (state_.connecting && connectStop_)
+        connectStop_->stop();
 }
 
 void HelperModel::cancelAgentRequest()

@@ -139,6 +139,8 @@ public:
     QCoro::Task<> agentSend(std::optional<QString> text = std::nullopt);
     // Stops waiting for the agent service (not an action already on the TV).
     void cancelAgentRequest();
+    // Stops waiting for the TV that 连接 (or the start-up) is reaching.
+    void cancelConnect();
     static QString agentAPI();
     QStringList installedApps() const;
     QCoro::Task<QString> performAgentAction(QString name, QJsonObject args);
@@ -234,6 +236,7 @@ private:
     QString trialKey_;      // kept out of the run log file
     QUuid lastRecordedChat_;
     std::shared_ptr<TvPort> port_;
+    std::shared_ptr<StopSwitch> connectStop_; // the connect running now
     bool secretStoreWarned_ = false;
     bool storedKeyPending_ = false;
     quint64 keySaves_ = 0; // saveCredentials() calls so far

@@ -10,6 +10,7 @@ struct CmdResult {
     QString err;
     qint32 code = -1; // exit status, or the signal number; -1 when no child ran
     bool timedOut = false; // the time limit ran out and the child was ended
+    bool stopped = false; // the parent cancelled it and the child was ended
 
     bool ok() const { return code == 0; }
     QString text() const { return TextUtil::trimBlanksAndLineBreaks(out + err); }

@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThread>
+#include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QCoroFuture>
@@ -59,7 +60,10 @@ double &timeLimitScale()
 namespace {
 
 // Starts the child and sees it through, on the thread that calls it.
-QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::milliseconds limit)
+QObject &launcher();
+
+QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::milliseconds limit,
+                                std::shared_ptr<StopSwitch> stop)
 {
     auto process = std::make_unique<QProcess>();
     process->setProgram(path);
@@ -76,7 +80,21 @@ QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::mil
         co_return failed;
     }
 
+    // A stop ends the wait below at once: the child is killed. A child that
+    // finished on its own first keeps its own result.
+    if (stop) {
+        stop->attach([guard = QPointer<QProcess>(process.get())] {
+            QMetaObject::invokeMethod(&launcher(), [guard] {
+                if (guard)
+                    signalGroup(*guard, SIGKILL); // the child and anything it started
+            });
+        });
+    }
     co_await finishedOrDeadline(process.get(), QDeadlineTimer(limit));
+    if (stop)
+        stop->detach();
+    const bool stopped = stop && stop->stopped() && process->state() == QProcess::NotRunning
+                         && process->exitStatus() == QProcess::CrashExit;
 
     const bool timedOut = process->state() != QProcess::NotRunning;
     if (timedOut) {
@@ -95,6 +113,7 @@ QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::mil
     // For a child ended by a signal Qt reports the signal number as the exit code.
     result.code = process->exitCode();
     result.timedOut = timedOut;
+    result.stopped = stopped;
     co_return result;
 }
 
@@ -117,22 +136,23 @@ QObject &launcher()
 }
 
 QCoro::Task<> runOnLauncher(QString path, QStringList args, std::chrono::milliseconds limit,
-                            std::shared_ptr<QPromise<CmdResult>> promise)
+                            std::shared_ptr<StopSwitch> stop, std::shared_ptr<QPromise<CmdResult>> promise)
 {
-    promise->addResult(co_await runChild(std::move(path), std::move(args), limit));
+    promise->addResult(co_await runChild(std::move(path), std::move(args), limit, std::move(stop)));
     promise->finish();
 }
 
 }
 
-QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout)
+QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout, std::shared_ptr<StopSwitch> stop)
 {
     const auto limit = std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeout * timeLimitScale()) * 1000.0));
     auto promise = std::make_shared<QPromise<CmdResult>>();
     QFuture<CmdResult> future = promise->future();
     promise->start();
     QMetaObject::invokeMethod(
-        &launcher(), [path, args, limit, promise] { runOnLauncher(path, args, limit, promise); }, Qt::QueuedConnection);
+        &launcher(), [path, args, limit, stop, promise] { runOnLauncher(path, args, limit, stop, promise); },
+        Qt::QueuedConnection);
     co_return co_await future;
 }
 

@@ -2,7 +2,10 @@
 #include <QStringList>
 #include <QCoroTask>
 
+#include <memory>
+
 #include "CmdResult.h"
+#include "StopSwitch.h"
 
 namespace CommandRunner {
 
@@ -11,7 +14,10 @@ namespace CommandRunner {
 // SIGTERM, and SIGKILL 0.4 s later. Never fails: a child that could not start
 // gives code -1 and "无法运行 <path>：<reason>" at once. The child is started
 // and watched on a thread of its own; the caller's thread only awaits the result.
-QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout = 60);
+// A `stop` switched on ends the child as the time limit would, and the result
+// says `stopped`.
+QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout = 60,
+                            std::shared_ptr<StopSwitch> stop = nullptr);
 
 // Every time limit is multiplied by this (1 unless changed). The fault soak
 // shrinks the limits so that a stalled TV outlasts them within seconds.

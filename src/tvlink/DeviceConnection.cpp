@@ -10,16 +10,17 @@ namespace {
 Connected connectedFrom(const CmdResult &result)
 {
     Connected answer;
-    answer.ok = result.out.contains(QLatin1String("connected"));
+    answer.cancelled = result.stopped;
+    answer.ok = !result.stopped && result.out.contains(QLatin1String("connected"));
     answer.text = result.text();
     return answer;
 }
 }
 
-QCoro::Task<Connected> connect(TvPort &port, QString address)
+QCoro::Task<Connected> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
 {
     const QStringList args{QStringLiteral("connect"), address};
-    const CmdResult result = co_await port.adb(args, 30, true);
+    const CmdResult result = co_await port.adb(args, 30, true, std::move(stop));
     co_return connectedFrom(result);
 }
 

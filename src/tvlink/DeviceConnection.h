@@ -12,11 +12,12 @@ namespace DeviceConnection {
 struct Connected {
     bool ok = false;
     QString text; // adb's trimmed reply
+    bool cancelled = false; // the parent stopped the wait
     // Why it did not connect: adb's reply, or a time-out when it said nothing.
     QString reason() const { return text.isEmpty() ? QStringLiteral("超时") : text; }
 };
-// `adb connect address`, logged.
-QCoro::Task<Connected> connect(TvPort &port, QString address);
+// `adb connect address`, logged; `stop` cancels the wait.
+QCoro::Task<Connected> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop = nullptr);
 // Drops a stale connection and connects again, both quietly; the new answer.
 QCoro::Task<Connected> reconnect(TvPort &port, QString address);
 // `adb disconnect serial`, logged; its answer does not matter.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "CmdResult.h"
+#include "StopSwitch.h"
 #include "app/Outcome.h"
 #include "app/LogLine.h"
 
@@ -16,8 +17,10 @@ class TvPort {
 public:
     virtual ~TvPort() = default;
     // Runs adb with exactly `args`. With `show`, the command line becomes a
-    // `cmd` log line and its output an `info` (exit 0) or `warn` line.
-    virtual QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show) = 0;
+    // `cmd` log line and its output an `info` (exit 0) or `warn` line. A
+    // `stop` switched on ends the child early.
+    virtual QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show,
+                                       std::shared_ptr<StopSwitch> stop = nullptr) = 0;
     virtual void log(LogKind kind, const QString &text) = 0;
     virtual void busy(const QString &message) = 0;
 };

@@ -12,6 +12,8 @@ std::optional<Running> current(const ModelState &s)
     if (s.agentBusy)
         return s.agentActionHint.isEmpty() ? Running{QStringLiteral("助手正在想…"), Stop::agent}
                                            : Running{QStringLiteral("助手正在操作电视…"), Stop::none};
+    if (s.connecting)
+        return Running{s.busyMessage.isEmpty() ? QStringLiteral("正在连接电视…") : s.busyMessage, Stop::connect};
     if (!s.busyMessage.isEmpty())
         return Running{s.busyMessage, Stop::none};
     const struct {

@@ -210,6 +210,7 @@ QWidget *ContentView::buildTopBar()
         if (!running)
             return;
         switch (running->stop) {
+        case Activity::Stop::connect: model_->cancelConnect(); break;
         case Activity::Stop::generation: model_->cancelGeneration(); break;
         case Activity::Stop::agent: model_->cancelAgentRequest(); break;
         case Activity::Stop::update: model_->cancelUpdate(); break;

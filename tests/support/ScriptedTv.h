@@ -17,7 +17,7 @@ public:
     };
     explicit ScriptedTv(QList<Rule> rules = {}) : rules_(std::move(rules)) {}
 
-    QCoro::Task<CmdResult> adb(QStringList args, double, bool) override
+    QCoro::Task<CmdResult> adb(QStringList args, double, bool, std::shared_ptr<StopSwitch>) override
     {
         const QString call = args.join(QLatin1Char(' '));
         calls.append(call);
