@@ -366,12 +366,12 @@ void PagesTest::shortPagesHaveNoScrollBar()
     Window w;
     w.connectTv();
     w.window->resize(1000, 780);
-    for (Tab tab : {Tab::ads, Tab::screensaver, Tab::store}) {
+    for (Tab tab : {Tab::ads, Tab::screensaver, Tab::store, Tab::study}) {
         w.m().set(&ModelState::tab, tab);
         QTest::qWait(20);
         auto *scroll = w.find<QScrollArea>("scroll-" + Tabs::rawValue(tab));
         QVERIFY(scroll && scroll->isVisible());
-        QVERIFY2(!scroll->verticalScrollBar()->isVisible(), qPrintable(Tabs::rawValue(tab)));
+        QVERIFY2(!scroll->verticalScrollBar()->isVisible(), qPrintable(Tabs::rawValue(tab) + " " + QString::number(scroll->verticalScrollBar()->maximum())));
     }
     // Each page keeps its own place.
     w.m().set(&ModelState::tab, Tab::study);

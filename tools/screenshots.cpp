@@ -65,10 +65,11 @@ int main(int argc, char *argv[])
                                                   {QUuid::createUuid(), "assistant", QStringLiteral("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。")},
                                                   {QUuid::createUuid(), "result", QStringLiteral("✅ 广告拦截已开启")}});
         model.set(&ModelState::toast, std::nullopt);
+        window.resize(1000, 780);
         for (const TabInfo &info : kTabs) {
             model.set(&ModelState::tab, info.tab);
             QApplication::processEvents();
-            window.grab().save(QDir(out).filePath(QStringLiteral("%1-filled-960x720.png").arg(Tabs::rawValue(info.tab))));
+            window.grab().save(QDir(out).filePath(QStringLiteral("%1-filled-1000x780.png").arg(Tabs::rawValue(info.tab))));
         }
         auto grabSheet = [&](const char *name, const QString &file) {
             QApplication::processEvents();

@@ -256,7 +256,7 @@ QWidget *StudyPage::buildAiCard()
     questionScroll->setWidget(questionList);
     filledColumn->addWidget(questionScroll, 1);
     preview_->addWidget(filled);
-    preview_->setMinimumHeight(220);
+    preview_->setMinimumHeight(190); // the page fits the standard 1000×780 window
     column->addWidget(preview_, 1);
     return card;
 }
