@@ -10,6 +10,23 @@
 
 using TestSupport::await;
 
+namespace {
+
+// A shell that waits on a background grandchild, which would hold the pipes;
+// the grandchild's pid goes to `pidFile`.
+QString shellWaitingOnGrandchild(const QString &pidFile)
+{
+    return QString("sleep 100 & echo $! > '%1'; wait").arg(pidFile);
+}
+
+pid_t pidIn(const QString &pidFile)
+{
+    QFile file(pidFile);
+    return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+}
+
+}
+
 class CommandRunnerTest : public QObject {
     Q_OBJECT
 private slots:
@@ -78,17 +95,14 @@ void CommandRunnerTest::timeLimitEndsGrandchildrenToo()
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
-    // The shell waits on a background grandchild that would hold the pipes.
-    const QString script = QString("sleep 100 & echo $! > '%1'; wait").arg(pidFile);
+    const QString script = shellWaitingOnGrandchild(pidFile);
     QElapsedTimer clock;
     clock.start();
     const CmdResult r = await(CommandRunner::exec("/bin/sh", {"-c", script}, 1));
     QVERIFY(clock.elapsed() < 1600);
     QCOMPARE(r.code, 15);
 
-    QFile file(pidFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const pid_t grandchild = file.readAll().trimmed().toInt();
+    const pid_t grandchild = pidIn(pidFile);
     QVERIFY(grandchild > 0);
     QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 2000);
 }
@@ -109,7 +123,7 @@ void CommandRunnerTest::stopEndsTheChildAndItsGroup()
 {
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
-    const QString script = QString("sleep 100 & echo $! > '%1'; wait").arg(pidFile);
+    const QString script = shellWaitingOnGrandchild(pidFile);
     auto stop = std::make_shared<StopSwitch>();
     QTimer::singleShot(300, [stop] { stop->stop(); });
     QElapsedTimer clock;
@@ -120,9 +134,7 @@ void CommandRunnerTest::stopEndsTheChildAndItsGroup()
     QVERIFY(!r.timedOut);
     QVERIFY(!r.ok());
 
-    QFile file(pidFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const pid_t grandchild = file.readAll().trimmed().toInt();
+    const pid_t grandchild = pidIn(pidFile);
     QVERIFY(grandchild > 0);
     QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 2000);
 }
