@@ -21,6 +21,7 @@ private slots:
     void linksActOnTheTv_data();
     void linksActOnTheTv();
     void withoutATvTheTabStays();
+    void linkAtStartActsOnTheTvUsedLastTime();
     void clockLinkInstallsAndStartsTheOverlay();
     void clockLinkIgnoresAnOldAlert();
     void secondLaunchHandsItsLinkOver();
@@ -78,6 +79,24 @@ void DeepLinksTest::linksActOnTheTv()
         QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
     if (tab == Tab::music)
         QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MusicActivity"));
+}
+
+// Launched by a link: the app's own adb server knows no TV yet, and the link
+// waits for the start-up to reconnect the TV used last time.
+void DeepLinksTest::linkAtStartActsOnTheTvUsedLastTime()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    {
+        HelperModel first;
+        w.connect(first);
+    }
+    w.adb.run({"disconnect"});
+    HelperModel model(nullptr, HelperModel::Startup::onStart);
+    await(model.handleDeepLink(QUrl("quorrel://install?app=ads")));
+    QVERIFY2(!model.state().errorText, qPrintable(model.state().errorText.value_or("")));
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
 }
 
 void DeepLinksTest::withoutATvTheTabStays()

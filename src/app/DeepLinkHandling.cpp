@@ -9,6 +9,7 @@ QCoro::Task<> handle(HelperModel &model, QUrl url)
 {
     const QString module = DeepLink::moduleOf(url);
     model.log(LogKind::info, QStringLiteral("网页请求安装模块：") + module);
+    co_await model.startupLookedForTheTv();
     co_await model.refreshDevice(true);
     if (!model.state().deviceSerial) {
         model.set(&ModelState::errorText,

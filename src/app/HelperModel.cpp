@@ -200,6 +200,16 @@ void HelperModel::start()
     runStartup();
 }
 
+// A link that arrives as the app starts acts on the TV the start-up is
+// still reconnecting to: it waits for that first look, and starts it if the
+// window has not yet.
+QCoro::Task<> HelperModel::startupLookedForTheTv()
+{
+    start();
+    if (!tvLookedFor_)
+        co_await qCoro(this, &HelperModel::tvLookedFor);
+}
+
 QCoro::Task<> HelperModel::runStartup()
 {
     // The stored key is read beside the first look for the TV; the balance needs it.
@@ -207,6 +217,8 @@ QCoro::Task<> HelperModel::runStartup()
     co_await refreshDevice(true);
     if (!state_.deviceSerial)
         co_await reconnectLastTv();
+    tvLookedFor_ = true;
+    emit tvLookedFor();
     co_await refreshAllStates();
     co_await std::move(key);
     co_await refreshBalance();
@@ -317,10 +329,8 @@ QCoro::Task<Outcome> HelperModel::connect()
     connectStop_ = stop;
     DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, connectAddress, stop);
     if (answer.cancelled) {
-        if (state_.busyMessage.startsWith(QStringLiteral("正在连接 ") + connectAddress)) {
-            set(&S::busyMessage, QString());
-            set(&S::connecting, false);
-        }
+        set(&S::busyMessage, QString());
+        set(&S::connecting, false);
         log(LogKind::info, QStringLiteral("已取消连接 ") + connectAddress);
         co_return present(Outcome::cancelledByParent(QString()));
     }

@@ -36,6 +36,8 @@ public:
     enum class Startup { queued, onStart };
     explicit HelperModel(QObject *parent = nullptr, Startup startup = Startup::queued);
     void start();
+    // Done once the start-up has listed the TVs and reconnected the last one.
+    QCoro::Task<> startupLookedForTheTv();
     ~HelperModel() override;
 
     const ModelState &state() const { return state_; }
@@ -186,6 +188,7 @@ public:
 signals:
     void changed(Field field);
     void startupDone();
+    void tvLookedFor();
     void storedKeyAnswered();
 
 private:
@@ -248,6 +251,7 @@ private:
     QTimer *ticker_ = nullptr;
     bool startupFinished_ = false;
     bool startupBegun_ = false;
+    bool tvLookedFor_ = false;
     // Device checks, connects and disconnects each take a number when they
     // start; a check's answer counts only if nothing started after it.
     quint64 deviceGeneration_ = 0;
