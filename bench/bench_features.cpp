@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QThread>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include "TvProcess.h"
 #include "support/AdbHarness.h"
@@ -20,6 +22,17 @@ using namespace TestSupport;
 namespace {
 
 QString shellQuote(QString s) { return "'" + s.replace("'", "'\\''") + "'"; }
+
+// CPU seconds of this process and of the children it has waited for (the adb
+// clients; the adb server and the simulated TV are not among them).
+double cpuSeconds()
+{
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
 
 }
 
@@ -64,9 +77,11 @@ int main(int argc, char *argv[])
     meter.start();
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = cpuSeconds();
     for (int i = 0; i < rounds; ++i)
         await(model.refreshAllStates());
     const double appMs = clock.elapsed() / double(rounds);
+    const double cpuMs = (cpuSeconds() - cpuBefore) * 1000 / rounds;
     meter.stop();
     const double refreshBlocked = meter.worstBlockedMs(), refreshLate = meter.worstLatenessMs();
     clock.restart();
@@ -97,6 +112,8 @@ int main(int argc, char *argv[])
 
     std::printf("refreshAllStates: %.1f ms; same lines by a shell loop: %.1f ms; ratio %.3f (target <= 0.5)\n", appMs,
                 shellMs, appMs / shellMs);
+    std::printf("CPU per refreshAllStates, the app and its adb clients: %.1f ms on %d cores\n", cpuMs,
+                QThread::idealThreadCount());
     std::printf("pushMusic 10 x 5 MB: %.1f MB/s; adb push: %.1f MB/s; ratio %.3f (target >= 0.95)\n",
                 megabytes / appSeconds, megabytes / directSeconds, directSeconds / appSeconds);
     std::printf("longest UI-thread block during refresh: %.1f ms (target <= 16)\n", refreshBlocked);
