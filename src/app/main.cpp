@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <optional>
 
 #include "app/AppPreferences.h"
 #include "app/DesktopRegistration.h"
@@ -73,9 +74,9 @@ int main(int argc, char *argv[])
 
     // Demo: a simulated TV on loopback, with its packages as the app's resources.
     QProcess demoTv;
-    QTemporaryDir demoDir; // private to this user and run: nothing of anyone else's is run or installed
+    std::optional<QTemporaryDir> demoDir; // private to this user and run: nothing of anyone else's is run or installed
     if (demo) {
-        const QString dir = demoDir.path();
+        const QString dir = demoDir.emplace().path();
         qputenv("BR_RESOURCES", dir.toUtf8());
         demoTv.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvsim"));
         demoTv.setArguments({QStringLiteral("demo"), QStringLiteral("--dir"), dir, QStringLiteral("--port"),
