@@ -9,6 +9,7 @@
 #include "app/DeepLink.h"
 #include "app/TextUtil.h"
 #include "quiz/ConfigParser.h"
+#include "features/TvOriginalsDocument.h"
 #include "tvlink/CmdResult.h"
 #include "tvlink/DeviceList.h"
 #include "tvlink/TvReadings.h"
@@ -156,15 +157,36 @@ QString updateReply(const QByteArray &input)
     return {};
 }
 
+QString tvOriginals(const QByteArray &input)
+{
+    const QMap<QString, TvOriginals::Values> all = TvOriginals::parse(QString::fromUtf8(input));
+    const QStringList known = TvOriginals::names();
+    for (auto tv = all.cbegin(); tv != all.cend(); ++tv) {
+        if (tv.key().isEmpty() || tv.value().isEmpty())
+            return QStringLiteral("a TV kept without a serial or without values");
+        for (auto it = tv.value().cbegin(); it != tv.value().cend(); ++it) {
+            if (!known.contains(it.key()))
+                return QStringLiteral("a name the app never keeps");
+            if (!TvOriginals::keepable(it.value()))
+                return QStringLiteral("a value that could not be written back as it was");
+        }
+    }
+    // What the app writes back into the preferences reads as the same values.
+    if (TvOriginals::parse(TvOriginals::serialize(all)) != all)
+        return QStringLiteral("values that do not survive being stored");
+    return {};
+}
+
 std::span<const Target> targets()
 {
-    static const std::array<Target, 6> all{{
+    static const std::array<Target, 7> all{{
         {"fuzz_config_parser", configParser},
         {"fuzz_device_list", deviceList},
         {"fuzz_deep_link", deepLink},
         {"fuzz_tv_readings", tvReadings},
         {"fuzz_agent_reply", agentReply},
         {"fuzz_update_reply", updateReply},
+        {"fuzz_tv_originals", tvOriginals},
     }};
     return all;
 }

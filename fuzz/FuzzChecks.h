@@ -22,6 +22,7 @@ QString deepLink(const QByteArray &input);
 QString tvReadings(const QByteArray &input);
 QString agentReply(const QByteArray &input);
 QString updateReply(const QByteArray &input);
+QString tvOriginals(const QByteArray &input);
 
 std::span<const Target> targets();
 

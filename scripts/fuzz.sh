@@ -4,7 +4,8 @@
 #   bash scripts/fuzz.sh [executions] [target ...]
 # Targets: fuzz_config_parser (AI replies), fuzz_device_list (adb devices -l),
 # fuzz_deep_link (links), fuzz_tv_readings (dumpsys, ls, getprop), fuzz_agent_reply
-# (agent answers and action arguments), fuzz_update_reply (update answers and versions).
+# (agent answers and action arguments), fuzz_update_reply (update answers and versions),
+# fuzz_tv_originals (the kept TV settings in the preferences).
 # Each starts from its seeds (fuzz/corpus/<target>) and the inputs that once broke
 # it (fuzz/regressions/<target>). A new crash input is left as ./crash-*; copy it
 # into fuzz/regressions/<target>/ so the test suite replays it.
@@ -24,7 +25,7 @@ runs="${1:-10000000}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(fuzz_config_parser fuzz_device_list fuzz_deep_link fuzz_tv_readings
-                                       fuzz_agent_reply fuzz_update_reply)
+                                       fuzz_agent_reply fuzz_update_reply fuzz_tv_originals)
 for target in "${targets[@]}"; do
   work=$(mktemp -d)
   cp fuzz/corpus/"$target"/* "$work"/
