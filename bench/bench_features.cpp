@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QThread>
 #include <cstdio>
-#include <sys/resource.h>
 
+#include "CpuTime.h"
 #include "TvProcess.h"
 #include "support/AdbHarness.h"
 #include "support/UiThreadMeter.h"
@@ -22,17 +22,6 @@ using namespace TestSupport;
 namespace {
 
 QString shellQuote(QString s) { return "'" + s.replace("'", "'\\''") + "'"; }
-
-// CPU seconds of this process and of the children it has waited for (the adb
-// clients; the adb server and the simulated TV are not among them).
-double cpuSeconds()
-{
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
-}
 
 }
 

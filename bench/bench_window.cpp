@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/HelperModel.h"
+#include "CpuTime.h"
 #include "TvProcess.h"
 #include "support/AdbHarness.h"
 #include "ui/AppWindow.h"
@@ -31,15 +31,6 @@ double secondsSinceProcessStart()
     const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
     const double started = fields.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
     return uptime.readAll().split(' ').first().toDouble() - started;
-}
-
-double cpuSeconds()
-{
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
 }
 
 double residentMegabytes()
