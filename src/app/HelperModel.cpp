@@ -328,23 +328,21 @@ QCoro::Task<Outcome> HelperModel::connect()
     auto stop = std::make_shared<StopSwitch>();
     connectStop_ = stop;
     DeviceConnection::Connected answer = co_await DeviceConnection::connect(*port_, connectAddress, stop);
-    if (answer.cancelled) {
-        set(&S::busyMessage, QString());
-        set(&S::connecting, false);
-        log(LogKind::info, QStringLiteral("已取消连接 ") + connectAddress);
-        co_return present(Outcome::cancelledByParent(QString()));
-    }
     // A TV that slept and woke up: adb says "already connected" but lists it
     // offline. A fresh connection reaches it; only if that fails is it said.
     if (answer.ok && answer.text.contains(QLatin1String("already connected"))) {
         if (const auto path = adbPath()) {
             const QString listing = co_await DeviceConnection::listDevices(*path);
             if (DeviceList::stateOf(listing, connectAddress) == QStringLiteral("offline"))
-                answer = co_await DeviceConnection::reconnect(*port_, connectAddress);
+                answer = co_await DeviceConnection::reconnect(*port_, connectAddress, stop);
         }
     }
     set(&S::busyMessage, QString());
     set(&S::connecting, false);
+    if (answer.cancelled) {
+        log(LogKind::info, QStringLiteral("已取消连接 ") + connectAddress);
+        co_return present(Outcome::cancelledByParent(QString()));
+    }
     if (!answer.ok)
         co_return present(Outcome::failure(QStringLiteral("连接失败：") + answer.reason()
                                            + QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。")));

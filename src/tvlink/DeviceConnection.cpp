@@ -24,12 +24,12 @@ QCoro::Task<Connected> connect(TvPort &port, QString address, std::shared_ptr<St
     co_return connectedFrom(result);
 }
 
-QCoro::Task<Connected> reconnect(TvPort &port, QString address)
+QCoro::Task<Connected> reconnect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
 {
     const QStringList drop{QStringLiteral("disconnect"), address};
     co_await port.adb(drop, 10, false);
     const QStringList again{QStringLiteral("connect"), address};
-    const CmdResult result = co_await port.adb(again, 30, false);
+    const CmdResult result = co_await port.adb(again, 30, false, std::move(stop));
     co_return connectedFrom(result);
 }
 

@@ -19,7 +19,7 @@ struct Connected {
 // `adb connect address`, logged; `stop` cancels the wait.
 QCoro::Task<Connected> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop = nullptr);
 // Drops a stale connection and connects again, both quietly; the new answer.
-QCoro::Task<Connected> reconnect(TvPort &port, QString address);
+QCoro::Task<Connected> reconnect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop = nullptr);
 // `adb disconnect serial`, logged; its answer does not matter.
 QCoro::Task<> disconnect(TvPort &port, QString serial);
 // `adb devices -l` run directly, unlogged; empty output when adb failed.
