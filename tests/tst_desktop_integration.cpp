@@ -5,7 +5,10 @@
 #include <QFileOpenEvent>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <csignal>
 
 #include "app/DesktopRegistration.h"
 #include "app/LinkEvents.h"
@@ -51,6 +54,20 @@ struct Desktop {
     QString runLog() const { return readAll(state.filePath("Quorrel/quorrel.log")); }
 };
 
+// The apps that a desktop launched for this test's desktop (xdg-open starts
+// them on their own), found by the runtime folder in their environment.
+void stopAppsOf(const Desktop &desktop)
+{
+    const QByteArray mark = "XDG_RUNTIME_DIR=" + desktop.runtime.path().toUtf8();
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile environ("/proc/" + pid + "/environ"), command("/proc/" + pid + "/cmdline");
+        if (!pid.toInt() || !environ.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        if (environ.readAll().split('\0').contains(mark) && command.readAll().startsWith(quorrelBinary().toUtf8()))
+            ::kill(pid.toInt(), SIGTERM);
+    }
+}
+
 void stop(QProcess &app)
 {
     if (app.state() == QProcess::NotRunning)
@@ -68,6 +85,7 @@ private slots:
     void handlerList();
     void registrationOnceAndOffUnderTheSwitch();
     void xdgOpenReachesTheRunningApp();
+    void xdgOpenStartsTheAppForTheTvUsedLastTime();
     void twoLaunchesAtOnce();
     void openFileEventCarriesALink();
     void installScript();
@@ -132,6 +150,36 @@ void DesktopIntegrationTest::xdgOpenReachesTheRunningApp()
     QTRY_COMPARE_WITH_TIMEOUT(w.tv.state().global.value("private_dns_specifier"), QString("dns.adguard-dns.com"), 10000);
     QVERIFY(app.state() == QProcess::Running); // the link went to this instance
     stop(app);
+}
+
+// No app running and an adb server that knows no TV: the link starts the app,
+// which reconnects the TV it used last time and installs Brevant there.
+void DesktopIntegrationTest::xdgOpenStartsTheAppForTheTvUsedLastTime()
+{
+    TvWorld w;
+    Desktop desktop;
+    QProcess registering;
+    registering.start(quorrelBinary(), {"--register"});
+    QVERIFY(registering.waitForFinished(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.handler(), QString("quorrel.desktop"), 10000);
+    QVERIFY(QDir().mkpath(desktop.config.filePath("Quorrel")));
+    writeFile(desktop.config.filePath("Quorrel/Quorrel.conf"),
+              "[General]\nqrl.lastConnected=" + w.tv.serial().toUtf8() + "\n");
+
+    QProcess open; // xdg-open starts the app on its own: it is stopped below by its folder
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", ":0"); // xdg-open only looks up scheme handlers on a desktop
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    open.setProcessEnvironment(environment);
+    open.start("xdg-open", {"quorrel://study"});
+    const auto stopAll = qScopeGuard([&] {
+        stop(open);
+        stopAppsOf(desktop);
+    });
+    QVERIFY(open.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(w.tv.state().packages.contains("com.tv.brevant"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页请求安装模块：study"), 5000);
+    QVERIFY(!desktop.runLog().contains("还没有连接电视"));
 }
 
 void DesktopIntegrationTest::twoLaunchesAtOnce()
