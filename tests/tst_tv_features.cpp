@@ -5,6 +5,7 @@
 
 #include "features/AdBlock.h"
 
+#include "tvlink/CommandRunner.h"
 #include "support/AdbHarness.h"
 #include "support/LogText.h"
 
@@ -50,6 +51,7 @@ private slots:
     void musicListing();
     void operationsWithoutATv();
     void adBlockNeverTakesTheTvOffline();
+    void adBlockSaysWhenTheOldSettingsDidNotComeBack();
 };
 
 void TvFeaturesTest::adBlockOnAndOff()
@@ -371,6 +373,30 @@ void TvFeaturesTest::adBlockNeverTakesTheTvOffline()
     QVERIFY(await(model.enableAdBlock()).ok);
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
     AdBlock::settleMs() = 0;
+}
+
+// The resolver breaks lookups and the TV does not take the old mode back in
+// time: the parent is told to switch private DNS off by hand, not that the
+// TV can go online as before.
+void TvFeaturesTest::adBlockSaysWhenTheOldSettingsDidNotComeBack()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().global.insert("private_dns_mode", "opportunistic");
+    w.tv.state().faults.resolverThatFails = "dns.adguard-dns.com";
+    w.tv.state().faults.stallPattern = "'opportunistic'";
+    w.tv.state().faults.stallSeconds = 5;
+    AdBlock::settleMs() = 200;
+    CommandRunner::timeLimitScale() = 0.05; // the stalled write meets its limit within seconds
+    const Outcome outcome = await(model.enableAdBlock());
+    CommandRunner::timeLimitScale() = 1;
+    AdBlock::settleMs() = 0;
+    QVERIFY(!outcome.ok);
+    QVERIFY(model.state().errorText->startsWith("广告拦截没开成：开启后电视解析不了网址"));
+    QVERIFY2(model.state().errorText->contains("原来的 DNS 设置也没能恢复"), qPrintable(*model.state().errorText));
+    QVERIFY(!model.state().errorText->contains("电视可以照常上网"));
+    QVERIFY(!model.state().toast);
 }
 
 QTEST_GUILESS_MAIN(TvFeaturesTest)

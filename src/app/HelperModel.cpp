@@ -462,21 +462,28 @@ QCoro::Task<> HelperModel::refreshAllStates()
     QCoro::Task<> screensaver = refreshScreensaverState();
     QCoro::Task<> clock = refreshTicaraState();
     QCoro::Task<> music = refreshMusicList();
-    // The Android version does not change while the TV stays connected.
-    if (androidReleaseOf_ != state_.deviceSerial) {
-        if (const auto tv = session()) {
-            const CmdResult release = co_await tv->shell(QStringLiteral("getprop ") + QLatin1String(Tv::releaseProperty));
-            if (!TvReadings::readFailure(release) && stillChosen(*tv)) {
-                set(&S::androidRelease, TvReadings::androidRelease(release.out));
-                androidReleaseOf_ = tv->serial();
-            }
-        }
-    }
+    co_await readAndroidReleaseOnce();
     co_await std::move(version);
     co_await std::move(adBlock);
     co_await std::move(screensaver);
     co_await std::move(clock);
     co_await std::move(music);
+}
+
+// The Android version does not change while the TV stays connected: it is
+// read once per TV.
+QCoro::Task<> HelperModel::readAndroidReleaseOnce()
+{
+    if (androidReleaseOf_ == state_.deviceSerial)
+        co_return;
+    const auto tv = session();
+    if (!tv)
+        co_return;
+    const CmdResult release = co_await tv->shell(QStringLiteral("getprop ") + QLatin1String(Tv::releaseProperty));
+    if (!TvReadings::readFailure(release) && stillChosen(*tv)) {
+        set(&S::androidRelease, TvReadings::androidRelease(release.out));
+        androidReleaseOf_ = tv->serial();
+    }
 }
 
 // ---- What was read from the TV -----------------------------------------

@@ -195,6 +195,7 @@ private:
     QCoro::Task<> runStartup();
     QCoro::Task<> reconnectLastTv();
     QCoro::Task<> reconnectWhileAway(QString address);
+    QCoro::Task<> readAndroidReleaseOnce();
     QCoro::Task<> loadStoredKey();
     QCoro::Task<> readStoredKey();
     QCoro::Task<> storeKey(QString key);

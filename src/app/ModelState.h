@@ -101,6 +101,11 @@ inline bool isAdBlockOn(const ModelState &s)
 {
     return TvReadings::adBlockActive(s.dnsMode, s.dnsSpecifier);
 }
+// Brevant is on the TV, but the TV still answers the home button with its own launcher.
+inline bool homeNotTaken(const ModelState &s)
+{
+    return isKnownVersion(s.installedVersion) && s.homeTaken == false;
+}
 // Which screensaver the TV starts when idle, as the parent reads it.
 inline QString activeScreensaver(const ModelState &s)
 {

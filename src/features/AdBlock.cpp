@@ -84,11 +84,18 @@ QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost)
     if (TvReadings::unknownHost(check)) {
         const State &old = *before.value;
         const bool hadMode = old.mode != QLatin1String("未知") && old.mode != QLatin1String("null");
-        const QStringList restore{
-            Tv::settingsPut(Tv::Setting::privateDnsMode, TextUtil::shellQuote(hadMode ? old.mode : QStringLiteral("off"))),
-            Tv::settingsPut(Tv::Setting::privateDnsSpecifier, TextUtil::shellQuote(old.host))};
-        co_await runInOrder(tv, restore);
+        // Named first: GCC 12 mishandles temporaries of a ?: inside a co_await.
+        const QString oldMode = hadMode ? old.mode : QStringLiteral("off");
+        const bool modeBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsMode, oldMode);
+        const bool hostBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsSpecifier, old.host);
         const TvRead<State> restored = co_await read(tv);
+        if (!modeBack || !hostBack) {
+            tv.log(LogKind::error, QStringLiteral("开启私人 DNS 后电视解析不了网址，原来的设置也没能恢复"));
+            co_return Change{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
+                                              + QStringLiteral("），原来的 DNS 设置也没能恢复。请在电视的「设置 → 网络 → "
+                                                               "私人 DNS」里把它关掉，电视才能上网。")),
+                             restored.value};
+        }
         tv.log(LogKind::warn, QStringLiteral("开启私人 DNS 后电视解析不了网址，已恢复原来的设置"));
         co_return Change{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
                                           + QStringLiteral("），已经恢复原来的 DNS 设置，电视可以照常上网。")),

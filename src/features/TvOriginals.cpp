@@ -64,6 +64,13 @@ QCoro::Task<bool> restoreOne(TvSession tv, QString name, QString value)
     const Tv::SettingName setting = settingOf(name);
     if (!setting.table)
         co_return false;
+    co_return co_await putBack(tv, setting, value);
+}
+
+}
+
+QCoro::Task<bool> putBack(TvSession tv, Tv::SettingName setting, QString value)
+{
     const QString write = value == QLatin1String("null")
         ? QStringLiteral("settings delete %1 %2").arg(QLatin1String(setting.table), QLatin1String(setting.key))
         : Tv::settingsPut(setting, TextUtil::shellQuote(value));
@@ -71,8 +78,6 @@ QCoro::Task<bool> restoreOne(TvSession tv, QString name, QString value)
         co_return false;
     const CmdResult back = co_await tv.shell(Tv::settingsGet(setting));
     co_return !TvReadings::readFailure(back) && readValue(back) == value;
-}
-
 }
 
 Values kept(const QString &serial) { return allKept().value(serial); }

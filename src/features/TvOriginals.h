@@ -19,6 +19,9 @@ QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings);
 // Keeps what the settings written have now, then writes them in order;
 // why a write did not work, or none when all did.
 QCoro::Task<std::optional<QString>> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes);
+// Writes `value` as `settings get` printed it ("null": the setting is
+// deleted) and reads it back; whether the TV has it now.
+QCoro::Task<bool> putBack(TvSession tv, Tv::SettingName setting, QString value);
 // Keeps the activity that answers the home button now, unless one is kept
 // already or it is Brevant's own.
 void keepHome(const QString &serial, const QString &homeActivity);

@@ -7,10 +7,25 @@ namespace DeviceList {
 
 namespace {
 
-std::optional<Device> parseLine(const QString &line)
+// The lines after "List of devices attached".
+QStringList deviceLines(const QString &devicesOutput)
+{
+    QStringList lines = devicesOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        lines.removeFirst();
+    return lines;
+}
+
+// Serial, state, then the details.
+QStringList wordsOf(const QString &line)
 {
     static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
-    const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+    return line.split(blanks, Qt::SkipEmptyParts);
+}
+
+std::optional<Device> parseLine(const QString &line)
+{
+    const QStringList words = wordsOf(line);
     if (words.size() < 2 || words.at(1) != QLatin1String("device"))
         return std::nullopt;
 
@@ -28,12 +43,8 @@ std::optional<Device> parseLine(const QString &line)
 
 std::optional<Device> choose(const QString &devicesOutput, const QStringList &preferredSerials)
 {
-    QStringList lines = devicesOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        lines.removeFirst(); // "List of devices attached"
-
     QList<Device> usable;
-    for (const QString &line : lines)
+    for (const QString &line : deviceLines(devicesOutput))
         if (const auto device = parseLine(line))
             usable.append(*device);
     for (const QString &preferred : preferredSerials)
@@ -52,12 +63,8 @@ std::optional<Device> choose(const QString &devicesOutput, const std::optional<Q
 
 std::optional<QString> stateOf(const QString &devicesOutput, const QString &serial)
 {
-    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
-    QStringList lines = devicesOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        lines.removeFirst(); // "List of devices attached"
-    for (const QString &line : lines) {
-        const QStringList words = line.split(blanks, Qt::SkipEmptyParts);
+    for (const QString &line : deviceLines(devicesOutput)) {
+        const QStringList words = wordsOf(line);
         if (words.size() >= 2 && words.at(0) == serial)
             return words.at(1);
     }

@@ -113,7 +113,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             QStringLiteral("做对题才能看电视，家长密码 5293。"), Tab::study,
             [](const ModelState &s) {
                 const bool installed = StateRules::isKnownVersion(s.installedVersion);
-                const QString home = installed && s.homeTaken == false ? QStringLiteral(" · 桌面未接管") : QString();
+                const QString home = StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString();
                 return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion + home : QStringLiteral("未安装"),
                                        installed, QStringLiteral("安装 / 更新"), QStringLiteral("打开")};
             },

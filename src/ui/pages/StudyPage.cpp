@@ -312,9 +312,7 @@ void StudyPage::refresh(Field field)
 {
     const ModelState &s = state();
     const bool tv = s.deviceSerial.has_value();
-    tvVersion_->setText(s.installedVersion
-                        + (StateRules::isKnownVersion(s.installedVersion) && s.homeTaken == false ? QStringLiteral(" · 桌面未接管")
-                                                                                                  : QString()));
+    tvVersion_->setText(s.installedVersion + (StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString()));
     setLabelColor(tvVersion_, StateRules::isKnownVersion(s.installedVersion) ? Color::green : Color::dim);
     install_->setEnabled(tv);
     install_->setBusy(s.installing);
