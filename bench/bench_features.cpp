@@ -12,6 +12,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "features/TvMusic.h"
 #include "CpuTime.h"
 #include "TvProcess.h"
 #include "support/AdbHarness.h"
@@ -40,7 +41,7 @@ int main(int argc, char *argv[])
     HelperModel model;
     settle(model);
     model.set(&ModelState::ip, serial);
-    await(model.connect());
+    await(model.link().connect());
     if (model.state().deviceSerial != serial) {
         std::fprintf(stderr, "cannot connect to %s\n", qPrintable(serial));
         return 1;
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
                             "settings get secure screensaver_components",
                             "dumpsys package com.ticara.screensaver | grep versionName",
                             "dumpsys activity services com.ticara.screensaver | grep OverlayClockService",
-                            "ls -1 " + HelperModel::musicDir() + " 2>/dev/null"};
+                            "ls -1 " + TvMusic::folder() + " 2>/dev/null"};
     constexpr int rounds = 20;
     QString script;
     for (const QString &line : lines)
@@ -68,7 +69,7 @@ int main(int argc, char *argv[])
     clock.start();
     const double cpuBefore = cpuSeconds();
     for (int i = 0; i < rounds; ++i)
-        await(model.refreshAllStates());
+        await(model.tv().refreshAll());
     const double appMs = clock.elapsed() / double(rounds);
     const double cpuMs = (cpuSeconds() - cpuBefore) * 1000 / rounds;
     meter.stop();
@@ -86,12 +87,12 @@ int main(int argc, char *argv[])
         writeFile(path, QByteArray(5 * 1024 * 1024, char('a' + i)));
         urls.append(QUrl::fromLocalFile(path));
         pushes += "adb -s " + serial + " push " + shellQuote(path) + " "
-                  + shellQuote(HelperModel::musicDir() + "/direct " + QString::number(i) + ".mp3") + " >/dev/null\n";
+                  + shellQuote(TvMusic::folder() + "/direct " + QString::number(i) + ".mp3") + " >/dev/null\n";
     }
     const double megabytes = 10 * 5 * 1024 * 1024 / 1e6;
     meter.start();
     clock.restart();
-    await(model.pushMusic(urls));
+    await(model.tv().pushMusic(urls));
     const double appSeconds = clock.elapsed() / 1000.0;
     meter.stop();
     const double pushBlocked = meter.worstBlockedMs(), pushLate = meter.worstLatenessMs();

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 #include "CpuTime.h"
 #include "TvProcess.h"
 #include "support/AdbHarness.h"

@@ -6,8 +6,8 @@
 
 #include "agent/AgentReply.h"
 #include "agent/LocalPlanner.h"
-#include "app/DeepLink.h"
-#include "app/TextUtil.h"
+#include "models/links/DeepLink.h"
+#include "core/TextUtil.h"
 #include "quiz/ConfigParser.h"
 #include "features/TvOriginalsDocument.h"
 #include "tvlink/CmdResult.h"
@@ -20,8 +20,14 @@ namespace FuzzChecks {
 
 QString configParser(const QByteArray &input)
 {
-    try {
-        const StudyConfig c = ConfigParser::parse(QString::fromUtf8(input));
+    const Result<StudyConfig> parsed = ConfigParser::parse(QString::fromUtf8(input));
+    if (!parsed.value) {
+        if (parsed.outcome.ok || parsed.outcome.message.isEmpty())
+            return QStringLiteral("a failure without a message");
+        return {};
+    }
+    {
+        const StudyConfig &c = *parsed.value;
         if (c.level < 1 || c.level > 3 || c.target < 3 || c.target > 20 || c.minutes < 3 || c.minutes > 120)
             return QStringLiteral("a setting out of its range");
         if (c.pin.size() != 4 || TextUtil::graphemeCount(c.title) > 40)
@@ -34,9 +40,6 @@ QString configParser(const QByteArray &input)
         }
         if (c.jsonString().isEmpty())
             return QStringLiteral("no document for a configuration");
-    } catch (const HelperError &e) {
-        if (e.message.isEmpty())
-            return QStringLiteral("a failure without a message");
     }
     return {};
 }

@@ -3,8 +3,8 @@
 # the app, the tests and the fuzz targets.
 set(QRL_SRC ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorrel_readers STATIC
-  ${QRL_SRC}/app/TextUtil.cpp
-  ${QRL_SRC}/app/DeepLink.cpp
+  ${QRL_SRC}/core/TextUtil.cpp
+  ${QRL_SRC}/models/links/DeepLink.cpp
   ${QRL_SRC}/tvlink/DeviceList.cpp
   ${QRL_SRC}/tvlink/TvReadings.cpp
   ${QRL_SRC}/features/TvOriginalsDocument.cpp

@@ -3,7 +3,7 @@
 
 #include "tvlink/AdbAccess.h"
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 #include "support/TestSupport.h"
 
 using namespace TestSupport;
@@ -27,11 +27,11 @@ void AdbAccessTest::missingAdbLogsEvenWhenQuiet()
     HelperModel model;
     settle(model);
 
-    const CmdResult quiet = await(model.shell("getprop ro.build.version.sdk"));
+    const CmdResult quiet = await(TvSession("tv:5555", model.link().port()).shell("getprop ro.build.version.sdk"));
     QCOMPARE(quiet.code, -1);
     QVERIFY(quiet.out.isEmpty());
     QCOMPARE(quiet.err, QString("找不到 adb（App 内的 adb 丢失了）"));
-    const CmdResult shown = await(model.adb({"devices"}, 60, true));
+    const CmdResult shown = await(model.link().port()->adb({"devices"}, 60, true));
     QCOMPARE(shown.code, -1);
 
     const auto logs = model.state().logs;
@@ -45,11 +45,11 @@ void AdbAccessTest::missingAdbLogsEvenWhenQuiet()
 void AdbAccessTest::nonExecutableShippedAdbIsSkipped()
 {
     IsolatedApp app;
-    QCOMPARE(HelperModel::adbPath(), std::optional(app.adb.path()));
+    QCOMPARE(AdbAccess::adbPath(), std::optional(app.adb.path()));
     QFile::setPermissions(app.adb.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The search goes on to the installed adb (the test machine has Debian's).
-    QCOMPARE(HelperModel::adbPath(), AdbAccess::firstExecutable(AdbAccess::adbCandidates()));
-    QVERIFY(HelperModel::adbPath().has_value());
+    QCOMPARE(AdbAccess::adbPath(), AdbAccess::firstExecutable(AdbAccess::adbCandidates()));
+    QVERIFY(AdbAccess::adbPath().has_value());
 
     // Missing, not executable, a folder: each is passed over; none usable: no adb at all.
     QTemporaryDir dir;
@@ -66,11 +66,11 @@ void AdbAccessTest::nonExecutableShippedAdbIsSkipped()
 void AdbAccessTest::packagesAreFoundInResources()
 {
     IsolatedApp app;
-    QVERIFY(!HelperModel::apkPath() && !HelperModel::ticaraAPKPath());
+    QVERIFY(!AdbAccess::resourceFile("Brevant.apk") && !AdbAccess::resourceFile("TicaraClock.apk"));
     writeFile(app.resource("Brevant.apk"), "apk");
-    QCOMPARE(HelperModel::apkPath(), std::optional(app.resource("Brevant.apk")));
-    QVERIFY(!HelperModel::ticaraAPKPath());
-    QCOMPARE(HelperModel::resources(), app.resources.path());
+    QCOMPARE(AdbAccess::resourceFile("Brevant.apk"), std::optional(app.resource("Brevant.apk")));
+    QVERIFY(!AdbAccess::resourceFile("TicaraClock.apk"));
+    QCOMPARE(AdbAccess::resources(), app.resources.path());
 }
 
 void AdbAccessTest::loggingRules_data()
@@ -97,7 +97,7 @@ void AdbAccessTest::loggingRules()
     settle(model);
     app.adb.respond(respond);
 
-    await(model.adb({"connect", "10.0.0.5:5555"}, 60, show));
+    await(model.link().port()->adb({"connect", "10.0.0.5:5555"}, 60, show));
 
     const char *kinds[] = {"info", "ok", "warn", "error", "cmd"};
     QStringList logged;
@@ -111,9 +111,10 @@ void AdbAccessTest::targetPutsTheSerialFirst()
     IsolatedApp app;
     HelperModel model;
     const QStringList args{"install", "-r", "/tmp/Brevant.apk"};
-    QCOMPARE(model.target(args), args);
+    QVERIFY(!model.link().session()); // no TV, nothing to aim at
     model.set(&ModelState::deviceSerial, QString("192.168.1.20:5555"));
-    QCOMPARE(model.target(args), QStringList({"-s", "192.168.1.20:5555", "install", "-r", "/tmp/Brevant.apk"}));
+    QCOMPARE(model.link().session()->target(args),
+             QStringList({"-s", "192.168.1.20:5555", "install", "-r", "/tmp/Brevant.apk"}));
 }
 
 void AdbAccessTest::shellSendsTheCommandLineAsOneArgument()
@@ -125,7 +126,7 @@ void AdbAccessTest::shellSendsTheCommandLineAsOneArgument()
     app.adb.clearCalls();
     app.adb.respond("echo 'versionName=6.2'");
 
-    const CmdResult r = await(model.shell("dumpsys package com.tv.brevant | grep versionName"));
+    const CmdResult r = await(model.link().session()->shell("dumpsys package com.tv.brevant | grep versionName"));
     QCOMPARE(r.out, QString("versionName=6.2\n"));
     QCOMPARE(app.adb.calls().last(),
              QStringList({"-s", "127.0.0.1:5555", "shell", "dumpsys package com.tv.brevant | grep versionName"}));

@@ -75,11 +75,11 @@ void AgentTest::installApp()
     AgentWorld w;
     HelperModel model;
     w.connect(model);
-    QCOMPARE(await(model.performAgentAction("install_app", {})), QString("✅ Brevant已装到电视"));
+    QCOMPARE(await(model.agent().perform("install_app", {})), QString("✅ Brevant已装到电视"));
     QCOMPARE(w.tv.state().homeActivity, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
 
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
-    QCOMPARE(await(model.performAgentAction("install_app", {{"app", "study"}})),
+    QCOMPARE(await(model.agent().perform("install_app", {{"app", "study"}})),
              QString("Brevant没有装完，电视可能没连上，检查连接后再试一次"));
 }
 
@@ -89,12 +89,12 @@ void AgentTest::installClockOnlyAfterASuccessfulInstall()
     HelperModel model;
     w.connect(model);
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
-    QCOMPARE(await(model.performAgentAction("install_app", {{"app", "clock"}})), QString("翻页时钟没装成"));
+    QCOMPARE(await(model.agent().perform("install_app", {{"app", "clock"}})), QString("翻页时钟没装成"));
     QVERIFY(w.tv.state().commandLog.filter("startservice").isEmpty());
 
     w.tv.state().faults.installOutcome.reset();
     model.set(&ModelState::errorText, std::nullopt);
-    QCOMPARE(await(model.performAgentAction("install_app", {{"app", "clock"}})), QString("✅ 翻页时钟已装到电视"));
+    QCOMPARE(await(model.agent().perform("install_app", {{"app", "clock"}})), QString("✅ 翻页时钟已装到电视"));
     QVERIFY(w.tv.state().runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
 }
 
@@ -106,13 +106,13 @@ void AgentTest::uninstallTheClockKeepsBrevant()
     HelperModel model;
     w.connect(model);
     QCOMPARE(model.state().ticaraVersion, QString("1.4"));
-    QCOMPARE(await(model.performAgentAction("uninstall_app", {{"app", "clock"}})), QString("已卸载翻页时钟"));
+    QCOMPARE(await(model.agent().perform("uninstall_app", {{"app", "clock"}})), QString("已卸载翻页时钟"));
     QVERIFY(!w.tv.state().packages.contains("com.ticara.screensaver"));
     QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
     QCOMPARE(model.state().ticaraVersion, QString("未安装"));
     QCOMPARE(logLines(model).first(), "cmd:adb -s " + w.tv.serial() + " uninstall com.ticara.screensaver");
 
-    QCOMPARE(await(model.performAgentAction("uninstall_app", {})), QString("已卸载"));
+    QCOMPARE(await(model.agent().perform("uninstall_app", {})), QString("已卸载"));
     QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
 }
 
@@ -121,9 +121,9 @@ void AgentTest::adblockArgumentsAreReadByType()
     AgentWorld w;
     HelperModel model;
     w.connect(model);
-    QCOMPARE(await(model.performAgentAction("set_adblock", {{"enabled", "false"}})), QString("✅ 广告拦截已开启"));
+    QCOMPARE(await(model.agent().perform("set_adblock", {{"enabled", "false"}})), QString("✅ 广告拦截已开启"));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
-    QCOMPARE(await(model.performAgentAction("set_adblock", {{"enabled", false}})), QString("已关闭广告拦截"));
+    QCOMPARE(await(model.agent().perform("set_adblock", {{"enabled", false}})), QString("已关闭广告拦截"));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("off"));
 }
 
@@ -136,12 +136,12 @@ void AgentTest::screensaverKinds()
     for (const QJsonObject &args : {QJsonObject{{"kind", "quiz"}}, QJsonObject{{"kind", "on"}}, QJsonObject{},
                                     QJsonObject{{"kind", 3}}}) {
         w.tv.state().secure.remove("screensaver_components");
-        QCOMPARE(await(model.performAgentAction("set_screensaver", args)), QString("✅ 已开启做题屏保"));
+        QCOMPARE(await(model.agent().perform("set_screensaver", args)), QString("✅ 已开启做题屏保"));
         QCOMPARE(w.tv.state().secure.value("screensaver_components"), quiz);
     }
-    QCOMPARE(await(model.performAgentAction("set_screensaver", {{"kind", "clock"}})), QString("✅ 已设为翻页时钟屏保"));
+    QCOMPARE(await(model.agent().perform("set_screensaver", {{"kind", "clock"}})), QString("✅ 已设为翻页时钟屏保"));
     QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.ticara.screensaver/.FlipClockDream"));
-    QCOMPARE(await(model.performAgentAction("set_screensaver", {{"kind", "off"}})), QString("已关闭屏保"));
+    QCOMPARE(await(model.agent().perform("set_screensaver", {{"kind", "off"}})), QString("已关闭屏保"));
     QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("0"));
 }
 
@@ -156,14 +156,14 @@ void AgentTest::setQuestionsGeneratesAndPushes()
     model.set(&ModelState::apiKey, QString("sk-test"));
 
     const QString result =
-        await(model.performAgentAction("set_questions", {{"preset", "english"}, {"target", 12}, {"minutes", "30"}}));
+        await(model.agent().perform("set_questions", {{"preset", "english"}, {"target", 12}, {"minutes", "30"}}));
     QCOMPARE(model.state().requestText, QString("改成三年级英语单词：看中文选英文，每次 12 题，看 20 分钟"));
     QCOMPARE(result, QString("✅ 新题目已经推到电视"));
     QCOMPARE(w.tv.state().receivedConfig, std::optional(model.state().generated->jsonString()));
     const QJsonObject sent = QJsonDocument::fromJson(w.service.requests.first().body).object();
     QCOMPARE(sent.value("messages").toArray()[1].toObject().value("content").toString(), model.state().requestText);
 
-    await(model.performAgentAction("set_questions", {{"preset", "nope"}, {"target", "10"}}));
+    await(model.agent().perform("set_questions", {{"preset", "nope"}, {"target", "10"}}));
     QCOMPARE(model.state().requestText, QString("把题目改成 100 以内加减法，每次 8 题，看 20 分钟"));
 }
 
@@ -174,7 +174,7 @@ void AgentTest::setQuestionsWithoutAKeyPushesNothing()
     HelperModel model;
     w.connect(model);
     model.set(&ModelState::generated, StudyConfig()); // an older configuration is still held
-    QCOMPARE(await(model.performAgentAction("set_questions", {})), QString("题目没生成出来，可能 AI 额度用完了"));
+    QCOMPARE(await(model.agent().perform("set_questions", {})), QString("题目没生成出来，可能 AI 额度用完了"));
     QVERIFY(model.state().showRecharge);
     QVERIFY(w.tv.state().commandLog.filter("am broadcast").isEmpty());
     QVERIFY(w.service.requests.isEmpty());
@@ -184,7 +184,7 @@ void AgentTest::setQuestionsWithoutAKeyPushesNothing()
     model.set(&ModelState::apiKey, QString("sk-test"));
     model.set(&ModelState::showRecharge, false);
     AI::limits().chatMs = 300;
-    QCOMPARE(await(model.performAgentAction("set_questions", {})), QString("❌ 题目没生成出来：请求超时"));
+    QCOMPARE(await(model.agent().perform("set_questions", {})), QString("❌ 题目没生成出来：请求超时"));
     AI::limits().chatMs = 120000;
     QVERIFY(!model.state().showRecharge);
     QVERIFY(w.tv.state().commandLog.filter("am broadcast").isEmpty());
@@ -195,13 +195,13 @@ void AgentTest::status()
     AgentWorld w;
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;
-    QCOMPARE(await(model.performAgentAction("get_status", {})), QString("电视状态：没连上电视；Android 0；还没装应用"));
+    QCOMPARE(await(model.agent().perform("get_status", {})), QString("电视状态：没连上电视；Android 0；还没装应用"));
     w.connect(model);
-    QCOMPARE(await(model.performAgentAction("get_status", {})), QString("电视状态：已连接 Mi TV 4A；Android 30；已装：study"));
+    QCOMPARE(await(model.agent().perform("get_status", {})), QString("电视状态：已连接 Mi TV 4A；Android 30；已装：study"));
     model.set(&ModelState::deviceName, QString());
     model.set(&ModelState::musicTracks, QStringList{"a.mp3"});
     model.set(&ModelState::ticaraVersion, QString("1.4"));
-    QCOMPARE(await(model.performAgentAction("get_status", {})),
+    QCOMPARE(await(model.agent().perform("get_status", {})),
              QString("电视状态：已连接 ；Android 30；已装：study、clock、music"));
     QVERIFY(w.tv.state().commandLog.isEmpty()); // nothing asked of the TV
 }
@@ -212,8 +212,9 @@ void AgentTest::unknownActionCallsNothing()
     HelperModel model;
     w.connect(model);
     w.tv.state().serviceLog.clear();
-    QCOMPARE(await(model.performAgentAction("Get_Status", {})), QString());
-    QCOMPARE(await(model.performAgentAction("reboot_tv", {})), QString());
+    // Names are exact; one the app does not know is said, and nothing runs.
+    QCOMPARE(await(model.agent().perform("Get_Status", {})), QString("❌ 没听懂要做的操作「Get_Status」，电视上什么都没动"));
+    QCOMPARE(await(model.agent().perform("reboot_tv", {})), QString("❌ 没听懂要做的操作「reboot_tv」，电视上什么都没动"));
     QVERIFY(w.tv.state().serviceLog.isEmpty());
     QVERIFY(model.state().logs.isEmpty());
 }
@@ -231,7 +232,7 @@ void AgentTest::requestCarriesTheLastEightMessages()
     model.set(&ModelState::agentMessages, history);
     model.set(&ModelState::agentInput, QString("  第十二句  "));
 
-    await(model.agentSend());
+    await(model.agent().send());
 
     QCOMPARE(model.state().agentInput, QString());
     QCOMPARE(model.state().agentMessages.size(), 12); // ok true, no reply, no action: nothing added
@@ -262,7 +263,8 @@ void AgentTest::replies_data()
                                         << QStringList{status};
     QTest::newRow("action without a name") << json({{"ok", true}, {"reply", "嗯"}, {"action", QJsonObject{{"x", 1}}}})
                                            << QStringList{"assistant:嗯"};
-    QTest::newRow("unknown action") << json({{"ok", true}, {"action", QJsonObject{{"name", "dance"}}}}) << QStringList{};
+    QTest::newRow("unknown action") << json({{"ok", true}, {"action", QJsonObject{{"name", "dance"}}}})
+                                    << QStringList{"result:❌ 没听懂要做的操作「dance」，电视上什么都没动"};
     QTest::newRow("ok false with a reply") << json({{"ok", false}, {"reply", "服务忙"}}) << QStringList{planned, status};
     QTest::newRow("ok as text") << json({{"ok", "true"}, {"reply", "x"}}) << QStringList{planned, status};
     QTest::newRow("not JSON") << QByteArray("<html>502</html>") << QStringList{planned, status};
@@ -276,11 +278,11 @@ void AgentTest::replies()
     HelperModel model;
     w.connect(model);
     QList<QString> hints;
-    QObject::connect(&model, &HelperModel::changed, [&](Field f) {
+    QObject::connect(&model.board(), &StateBoard::changed, [&](Field f) {
         if (f == Field::agentActionHint)
             hints.append(model.state().agentActionHint);
     });
-    await(model.agentSend(QString("电视现在什么情况")));
+    await(model.agent().send(QString("电视现在什么情况")));
     QStringList expected{"user:电视现在什么情况"};
     QFETCH(QStringList, added);
     QCOMPARE(w.chat(model), expected + added);
@@ -296,7 +298,7 @@ void AgentTest::serviceDown()
     w.app.env.set("BR_WEB_BASE", "http://127.0.0.1:1");
     HelperModel model;
     w.connect(model);
-    await(model.agentSend(QString("把电视广告去掉")));
+    await(model.agent().send(QString("把电视广告去掉")));
     const QStringList chat = w.chat(model);
     QCOMPARE(chat.size(), 2);
     QVERIFY2(chat[1].startsWith("result:连不上 Agent："), qPrintable(chat[1]));
@@ -311,14 +313,14 @@ void AgentTest::blankAndBusySentences()
     HelperModel model;
     w.connect(model);
     model.set(&ModelState::agentInput, QString(" \n\u3000"));
-    await(model.agentSend());
+    await(model.agent().send());
     QVERIFY(model.state().agentMessages.isEmpty());
     QCOMPARE(model.state().agentInput, QString(" \n\u3000"));
 
-    auto first = model.agentSend(QString("第一句"));
+    auto first = model.agent().send(QString("第一句"));
     QVERIFY(model.state().agentBusy);
     model.set(&ModelState::agentInput, QString("第二句"));
-    await(model.agentSend());
+    await(model.agent().send());
     QCOMPARE(model.state().agentInput, QString("第二句"));
     await(std::move(first));
     QCOMPARE(w.chat(model), QStringList({"user:第一句", "assistant:慢慢来"}));

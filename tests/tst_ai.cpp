@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/AppPreferences.h"
+#include "core/AppPreferences.h"
 #include "quiz/AiClient.h"
 #include "support/FakeHttpService.h"
 #include "support/LogText.h"
@@ -70,18 +70,18 @@ private slots:
 void AiTest::keys()
 {
     AiWorld w("  trial-key \n");
-    QCOMPARE(HelperModel::trialKey(), QString("trial-key"));
+    QCOMPARE(w.m().ai().trialKey(), QString("trial-key"));
     w.m().set(&ModelState::apiKey, QString(" \t"));
-    QCOMPARE(w.m().effectiveKey(), QString("trial-key"));
-    QVERIFY(w.m().usingTrialKey());
+    QCOMPARE(w.m().ai().effectiveKey(), QString("trial-key"));
+    QVERIFY(w.m().ai().usingTrialKey());
     w.m().set(&ModelState::apiKey, QString(" sk-own "));
-    QCOMPARE(w.m().effectiveKey(), QString("sk-own"));
-    QVERIFY(!w.m().usingTrialKey());
+    QCOMPARE(w.m().ai().effectiveKey(), QString("sk-own"));
+    QVERIFY(!w.m().ai().usingTrialKey());
 
     writeFile(w.app.resource("info.json"), R"({"TrialAPIKey": 42})");
     w.m().set(&ModelState::apiKey, QString());
-    QCOMPARE(w.m().effectiveKey(), QString());
-    QVERIFY(!w.m().usingTrialKey());
+    QCOMPARE(w.m().ai().effectiveKey(), QString());
+    QVERIFY(!w.m().ai().usingTrialKey());
 }
 
 void AiTest::chatRequestAsTheServiceSeesIt()
@@ -92,7 +92,7 @@ void AiTest::chatRequestAsTheServiceSeesIt()
     w.m().set(&ModelState::aiModel, QString("deepseek-reasoner"));
     w.m().set(&ModelState::requestText, QString("\n 改成乘法口诀 \n"));
 
-    await(w.m().generate());
+    await(w.m().ai().generate());
 
     const auto chat = w.service.requests.first();
     QCOMPARE(chat.method, QByteArray("POST"));
@@ -164,7 +164,7 @@ void AiTest::generationOutcomes()
     w.m().set(&ModelState::apiKey, QString("sk-test"));
     w.m().set(&ModelState::generated, StudyConfig());
 
-    await(w.m().generate());
+    await(w.m().ai().generate());
 
     const ModelState &s = w.m().state();
     QVERIFY(!s.generated && !s.generating);
@@ -185,7 +185,7 @@ void AiTest::questionsThatSayQuotaAreQuestions()
     AiWorld w;
     w.service.on(kChat, Reply{200, chatReply(R"({"questions":[{"q":"quota 的意思是","options":["配额","苹果","桌子","insufficient"],"answer":0}]})")});
     w.m().set(&ModelState::apiKey, QString("sk-test"));
-    QVERIFY(await(w.m().generate()).ok);
+    QVERIFY(await(w.m().ai().generate()).ok);
     QCOMPARE(w.m().state().generated->questions.size(), 1);
     QVERIFY(!w.m().state().showRecharge && !w.m().state().errorText);
 }
@@ -196,7 +196,7 @@ void AiTest::settingsWithoutQuestions()
     AiWorld w;
     w.service.on(kChat, Reply{200, chatReply(R"({"target":10,"minutes":30})")});
     w.m().set(&ModelState::apiKey, QString("sk-test"));
-    QVERIFY(await(w.m().generate()).ok);
+    QVERIFY(await(w.m().ai().generate()).ok);
     const ModelState &s = w.m().state();
     QVERIFY(s.generated && s.generated->questions.isEmpty());
     QCOMPARE(s.generated->target, 10);
@@ -209,7 +209,7 @@ void AiTest::noKeyOpensTheSheetOnly()
 {
     AiWorld w;
     w.m().set(&ModelState::requestText, QString());
-    await(w.m().generate());
+    await(w.m().ai().generate());
     QVERIFY(w.m().state().showRecharge);
     QVERIFY(!w.m().state().errorText);
     QVERIFY(w.m().state().logs.isEmpty());
@@ -221,7 +221,7 @@ void AiTest::blankRequestSendsNothing()
     AiWorld w;
     w.m().set(&ModelState::apiKey, QString("sk-test"));
     w.m().set(&ModelState::requestText, QString(" \n\u3000\t"));
-    await(w.m().generate());
+    await(w.m().ai().generate());
     QCOMPARE(w.m().state().errorText, std::optional<QString>("写一下你想改成什么题目"));
     QVERIFY(w.service.requests.isEmpty());
     QVERIFY(w.m().state().logs.isEmpty());
@@ -257,7 +257,7 @@ void AiTest::balance()
     w.m().set(&ModelState::apiKey, QString("sk-test"));
     w.m().set(&ModelState::keyInvalid, true);
 
-    await(w.m().refreshBalance());
+    await(w.m().ai().refreshBalance());
 
     const ModelState &s = w.m().state();
     auto text = [](std::optional<double> v) { return v ? QString::number(*v) : QString("none"); };
@@ -269,11 +269,11 @@ void AiTest::subscriptionRejectedKeepsTheUsedAmount()
 {
     AiWorld w;
     w.m().set(&ModelState::apiKey, QString("sk-test"));
-    await(w.m().refreshBalance());
+    await(w.m().ai().refreshBalance());
     QCOMPARE(w.m().state().usedUSD, std::optional(1.2));
 
     w.service.on(kSubscription, Reply{401, R"({"error":"invalid key"})"});
-    await(w.m().refreshBalance());
+    await(w.m().ai().refreshBalance());
     QVERIFY(!w.m().state().balanceUSD);
     QCOMPARE(w.m().state().balanceError, std::optional<QString>("查不到额度"));
     QCOMPARE(w.m().state().usedUSD, std::optional(1.2));
@@ -284,13 +284,13 @@ void AiTest::balanceWithoutAnyKey()
 {
     AiWorld w;
     w.m().set(&ModelState::apiKey, QString("   "));
-    await(w.m().refreshBalance());
+    await(w.m().ai().refreshBalance());
     QCOMPARE(w.m().state().balanceError, std::optional<QString>("未配置 Key"));
     QVERIFY(w.service.requests.isEmpty());
 
     // With a trial key the balance is asked for with it.
     writeFile(w.app.resource("info.json"), R"({"TrialAPIKey":"sk-trial"})");
-    await(w.m().refreshBalance());
+    await(w.m().ai().refreshBalance());
     QCOMPARE(w.service.requests.first().header("Authorization"), QByteArray("Bearer sk-trial"));
     QCOMPARE(w.m().state().balanceUSD, std::optional(3.8));
 }
@@ -301,7 +301,7 @@ void AiTest::saveStoresTheModelAndRefreshes()
     AiWorld w;
     w.m().set(&ModelState::apiKey, QString("sk-saved"));
     w.m().set(&ModelState::aiModel, QString("deepseek-reasoner"));
-    w.m().saveCredentials();
+    w.m().ai().saveCredentials();
     QCOMPARE(AppPreferences::value(AppPreferences::modelKey), std::optional<QString>("deepseek-reasoner"));
     QCOMPARE(logLines(w.m()).value(0), QString("info:已保存 API Key（只存在这台电脑上）"));
     QTRY_COMPARE(w.m().state().balanceUSD, std::optional(3.8));

@@ -35,6 +35,7 @@ private slots:
     void missingExecutableReturnsAtOnce();
     void timeLimitEndsGrandchildrenToo();
     void largeOutputOnBothStreams();
+    void outputDoesNotPutTheTimeLimitOff();
     void stopEndsTheChildAndItsGroup();
     void stopBeforeTheChildStarts();
     void aChildThatFinishedKeepsItsResult();
@@ -105,6 +106,17 @@ void CommandRunnerTest::timeLimitEndsGrandchildrenToo()
     const pid_t grandchild = pidIn(pidFile);
     QVERIFY(grandchild > 0);
     QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) != 0, 2000);
+}
+
+// A child that keeps printing still ends at its time limit, counted from its start.
+void CommandRunnerTest::outputDoesNotPutTheTimeLimitOff()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const CmdResult r = await(CommandRunner::exec("/bin/sh", {"-c", "while :; do echo tick; sleep 0.1; done"}, 1));
+    QVERIFY2(clock.elapsed() < 1600, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(r.timedOut);
+    QVERIFY(r.out.startsWith("tick\n"));
 }
 
 void CommandRunnerTest::largeOutputOnBothStreams()

@@ -23,11 +23,8 @@ QString describe(const StudyConfig &c)
 
 QString outcome(const QString &reply)
 {
-    try {
-        return describe(ConfigParser::parse(reply));
-    } catch (const HelperError &e) {
-        return "error:" + e.message;
-    }
+    const Result<StudyConfig> parsed = ConfigParser::parse(reply);
+    return parsed.value ? describe(*parsed.value) : "error:" + parsed.outcome.message;
 }
 
 const QString kDefaults = "先做题，再看电视|custom|2|5|15|5293";
@@ -164,7 +161,7 @@ void ConfigParserTest::intValue()
 
 void ConfigParserTest::itemsGetFreshIds()
 {
-    const StudyConfig c = ConfigParser::parse(R"({"questions":[)" + kQ + "," + QString(kQ).replace("1+1", "2+2") + "]}");
+    const StudyConfig c = *ConfigParser::parse(R"({"questions":[)" + kQ + "," + QString(kQ).replace("1+1", "2+2") + "]}").value;
     QCOMPARE(c.questions.size(), 2);
     QVERIFY(!c.questions[0].id.isNull() && c.questions[0].id != c.questions[1].id);
     QCOMPARE(c.version, 1);

@@ -37,7 +37,7 @@ void ConfigPushTest::pushDeliversTheExactDocument()
     w.connect(model);
     model.set(&ModelState::generated, sampleConfig());
 
-    await(model.pushConfig());
+    await(model.tv().run(TvAction::questionsPush));
 
     QCOMPARE(w.tv.state().receivedConfig, std::optional(sampleConfig().jsonString()));
     QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
@@ -60,7 +60,7 @@ void ConfigPushTest::pushDeliversWhatWasGeneratedWhenItStarted()
     w.tv.state().faults.stallPattern = "dumpsys package";
     w.tv.state().faults.stallSeconds = 0.5;
 
-    auto push = model.pushConfig();
+    auto push = model.tv().run(TvAction::questionsPush);
     // A new generation starts while the push waits on the TV: it clears the
     // configuration the push was started with.
     QTRY_VERIFY(!w.tv.state().commandLog.filter("dumpsys package").isEmpty());
@@ -77,14 +77,14 @@ void ConfigPushTest::refusals()
     HelperModel model;
     settle(model);
     // No configuration and no TV: the configuration is named first.
-    await(model.pushConfig());
+    await(model.tv().run(TvAction::questionsPush));
     QCOMPARE(model.state().errorText, std::optional<QString>("先生成配置"));
 
     model.set(&ModelState::generated, sampleConfig());
-    await(model.pushConfig());
+    await(model.tv().run(TvAction::questionsPush));
     QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
     model.set(&ModelState::errorText, std::nullopt);
-    await(model.clearRemoteConfig());
+    await(model.tv().run(TvAction::questionsReset));
     QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
     QVERIFY(w.tv.state().serviceLog.isEmpty());
     QVERIFY(!model.state().toast);
@@ -96,7 +96,7 @@ void ConfigPushTest::pushWithoutBrevantFails()
     HelperModel model;
     w.connect(model);
     model.set(&ModelState::generated, sampleConfig());
-    await(model.pushConfig());
+    await(model.tv().run(TvAction::questionsPush));
     QCOMPARE(model.state().errorText,
              std::optional<QString>("推送失败：\n电视上没有装 Brevant，先点「一键安装」装好再推送。"));
     QVERIFY(w.tv.state().commandLog.filter("am broadcast").isEmpty());
@@ -113,7 +113,7 @@ void ConfigPushTest::pushToAnUnreachableTvFails()
     w.tv.setOnline(false);
     QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains("\toffline"), 5000);
 
-    await(model.pushConfig());
+    await(model.tv().run(TvAction::questionsPush));
     QVERIFY2(model.state().errorText && model.state().errorText->startsWith("推送失败：\nerror:"),
              qPrintable(model.state().errorText.value_or("none")));
     QVERIFY(!model.state().toast && !model.state().pushing);
@@ -125,14 +125,14 @@ void ConfigPushTest::clearSendsTheResetDocumentAndSaysWhenItCannot()
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;
     w.connect(model);
-    await(model.clearRemoteConfig());
+    await(model.tv().run(TvAction::questionsReset));
     QCOMPARE(w.tv.state().receivedConfig, std::optional<QString>(kResetConfigDocument));
     QCOMPARE(model.state().toast, std::optional<QString>("已恢复默认出题"));
     QCOMPARE(logLines(model), QStringList({"info:已恢复本机出题（100 以内加减法）"}));
 
     model.set(&ModelState::toast, std::nullopt);
     w.tv.setOnline(false);
-    QVERIFY(!await(model.clearRemoteConfig()).ok);
+    QVERIFY(!await(model.tv().run(TvAction::questionsReset)).ok);
     QVERIFY(!model.state().toast);
     QVERIFY2(model.state().errorText && model.state().errorText->startsWith("恢复默认出题失败：error:"),
              qPrintable(model.state().errorText.value_or("")));

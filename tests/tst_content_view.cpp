@@ -210,7 +210,7 @@ void ContentViewTest::logPanelKeepsTheNewest500()
     QVERIFY(log->document()->lastBlock().text().endsWith("line 600"));
     QVERIFY(log->document()->firstBlock().text().endsWith("line 101"));
     QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
-    model.clearLogs();
+    model.board().clearLogs();
     QVERIFY(log->toPlainText().isEmpty());
     model.log(LogKind::ok, "again");
     QCOMPARE(log->document()->blockCount(), 1);

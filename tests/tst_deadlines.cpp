@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "agent/AgentService.h"
+#include "update/UpdateCheck.h"
 #include "quiz/AiClient.h"
 #include "support/TestSupport.h"
 
@@ -72,50 +73,50 @@ void DeadlinesTest::everyRequestEndsAtItsDeadline()
     settle(model);
     app.env.set("BR_AI_BASE", (server.base() + "/v1").toUtf8());
     app.env.set("BR_WEB_BASE", server.base().toUtf8());
-    HelperModel::updateCheckLimitMs() = kDeadlineMs;
+    UpdateCheck::limitMs() = kDeadlineMs;
     AI::limits() = AI::Limits{kDeadlineMs, kDeadlineMs};
     AgentService::timeoutMs() = kDeadlineMs;
-    HelperModel::updateDownloadLimitMs() = kDeadlineMs;
+    UpdateInstaller::downloadLimitMs() = kDeadlineMs;
     model.set(&ModelState::apiKey, QString("sk-test"));
 
     // Each ends soon after its deadline, with the time-out named.
-    const qint64 chat = timed(model.generate());
+    const qint64 chat = timed(model.ai().generate());
     QCOMPARE(model.state().errorText, std::optional<QString>("请求超时"));
-    const qint64 billing = timed(model.refreshBalance());
+    const qint64 billing = timed(model.ai().refreshBalance());
     QCOMPARE(model.state().balanceError, std::optional<QString>("查不到额度"));
-    const qint64 agent = timed(model.agentSend(QStringLiteral("电视现在什么情况")));
+    const qint64 agent = timed(model.agent().send(QStringLiteral("电视现在什么情况")));
     QVERIFY(model.state().agentMessages.size() >= 2);
     QCOMPARE(model.state().agentMessages.at(1).text, QString("连不上 Agent：请求超时"));
 
     const QString bundle = app.config.filePath("Quorrel.app");
     QDir().mkpath(bundle + "/resources");
-    model.setUpdateHost({[bundle] { return bundle; }, [] { return qint64(1); }, [] {}});
+    model.update().setHost({[bundle] { return bundle; }, [] { return qint64(1); }, [] {}});
     model.set(&ModelState::errorText, std::nullopt);
     model.set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "9.0.0", server.base() + "/package.zip", "", false});
-    const qint64 download = timed(model.performUpdate());
+    const qint64 download = timed(model.update().perform());
     QCOMPARE(model.state().errorText, std::optional<QString>("更新失败：请求超时\n可以到官网手动下载新版覆盖。"));
     QVERIFY(!model.state().updating);
 
-    const qint64 check = timed(model.checkForUpdates(true));
+    const qint64 check = timed(model.update().check(true));
     QCOMPARE(model.state().toast, std::optional<QString>("检查更新失败：请求超时"));
-    HelperModel::updateCheckLimitMs() = 60000;
+    UpdateCheck::limitMs() = 60000;
 
     for (const qint64 took : {chat, billing, agent, download, check})
         QVERIFY2(took >= kDeadlineMs - 50 && took < kDeadlineMs + 1500, qPrintable(QString::number(took)));
 
     // A download larger than allowed is stopped too.
-    HelperModel::updateDownloadLimitMs() = 10 * 60 * 1000;
-    HelperModel::updateDownloadMaxBytes() = 10;
-    await(model.performUpdate());
+    UpdateInstaller::downloadLimitMs() = 10 * 60 * 1000;
+    UpdateInstaller::downloadMaxBytes() = 10;
+    await(model.update().perform());
     QCOMPARE(model.state().errorText, std::optional<QString>("更新失败：回复太大，已中止\n可以到官网手动下载新版覆盖。"));
-    HelperModel::updateDownloadMaxBytes() = 500LL * 1024 * 1024;
+    UpdateInstaller::downloadMaxBytes() = 500LL * 1024 * 1024;
 
     // The parent stops a download: nothing is said to have failed, nothing stays.
     model.set(&ModelState::errorText, std::nullopt);
-    auto updating = model.performUpdate();
+    auto updating = model.update().perform();
     QTRY_VERIFY(model.state().updating);
     QTest::qWait(200);
-    model.cancelUpdate();
+    model.update().cancel();
     await(std::move(updating));
     QVERIFY(!model.state().updating && model.state().updateProgress.isEmpty());
     QVERIFY(!model.state().errorText);

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/DeepLink.h"
+#include "models/links/DeepLink.h"
 #include "app/SingleInstance.h"
 #include "support/AdbHarness.h"
 #include "support/LogText.h"

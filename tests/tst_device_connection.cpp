@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/AppPreferences.h"
+#include "core/AppPreferences.h"
 #include "tvlink/AdbAccess.h"
 #include "tvsim/ApkFile.h"
 #include <QTcpSocket>
@@ -62,7 +62,7 @@ void DeviceConnectionTest::connectAddsTheDefaultPort()
     settle(model);
     model.set(&ModelState::ip, " " + w.tv.address() + " \n");
 
-    await(model.connect());
+    await(model.link().connect());
 
     const QString serial = w.tv.address() + ":5555";
     QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.address()));
@@ -81,7 +81,7 @@ void DeviceConnectionTest::connectUsesAGivenPort()
     HelperModel model;
     settle(model);
     model.set(&ModelState::ip, w.tv.serial());
-    await(model.connect());
+    await(model.link().connect());
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
     QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.serial()));
 }
@@ -93,7 +93,7 @@ void DeviceConnectionTest::refusedAddress()
     HelperModel model;
     settle(model);
     model.set(&ModelState::ip, nobody);
-    await(model.connect());
+    await(model.link().connect());
     QVERIFY(!model.state().deviceSerial);
     QCOMPARE(model.state().errorText,
              std::optional("连接失败：failed to connect to '" + nobody
@@ -112,11 +112,11 @@ void DeviceConnectionTest::cancelledConnectStopsWaiting()
     model.set(&ModelState::ip, w.tv.serial());
     QTimer::singleShot(600, &model, [&model] {
         QVERIFY(model.state().connecting);
-        model.cancelConnect();
+        model.link().cancelConnect();
     });
     QElapsedTimer clock;
     clock.start();
-    const Outcome outcome = await(model.connect());
+    const Outcome outcome = await(model.link().connect());
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(outcome.cancelled);
     QVERIFY(!model.state().errorText);
@@ -126,8 +126,8 @@ void DeviceConnectionTest::cancelledConnectStopsWaiting()
     QVERIFY(logLines(model).contains("info:已取消连接 " + w.tv.serial()));
 
     w.tv.setSilent(false);
-    model.cancelConnect(); // nothing runs: no effect
-    await(model.connect());
+    model.link().cancelConnect(); // nothing runs: no effect
+    await(model.link().connect());
     QTRY_COMPARE_WITH_TIMEOUT(model.state().deviceSerial, std::optional(w.tv.serial()), 15000);
 }
 
@@ -138,7 +138,7 @@ void DeviceConnectionTest::emptyAddressRunsNothing()
     settle(model);
     app.adb.clearCalls();
     model.set(&ModelState::ip, " \t\n");
-    await(model.connect());
+    await(model.link().connect());
     QCOMPARE(model.state().errorText, std::optional<QString>("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）"));
     QVERIFY(app.adb.calls().isEmpty());
     QVERIFY(!AppPreferences::value(AppPreferences::ipKey));
@@ -153,7 +153,7 @@ void DeviceConnectionTest::deviceListReadsStdoutOnly()
                     "echo '* daemon started successfully' >&2\n"
                     "echo 'List of devices attached'\n"
                     "echo '10.0.0.7:5555          device product:x model:Living_Room device:x transport_id:3'");
-    await(model.refreshDevice(true));
+    await(model.link().refreshDevice(true));
     QCOMPARE(model.state().deviceSerial, std::optional<QString>("10.0.0.7:5555"));
     QCOMPARE(model.state().deviceName, QString("Living Room"));
 }
@@ -169,8 +169,8 @@ void DeviceConnectionTest::sameTvTwiceIsReportedOnce()
     QCOMPARE(model.state().installedVersion, QString("6.2"));
 
     w.tv.state().commandLog.clear();
-    await(model.refreshDevice(false));
-    await(model.refreshDevice(true));
+    await(model.link().refreshDevice(false));
+    await(model.link().refreshDevice(true));
     QVERIFY(model.state().logs.isEmpty());
     QVERIFY(w.tv.state().commandLog.isEmpty()); // no state refresh
 }
@@ -201,8 +201,8 @@ void DeviceConnectionTest::droppedTvIsForgottenAtTheNextCheck()
 
     w.tv.setOnline(false);
     QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains("\toffline"), 5000);
-    await(model.refreshDevice(false));
-    await(model.refreshDevice(false));
+    await(model.link().refreshDevice(false));
+    await(model.link().refreshDevice(false));
     QVERIFY(!model.state().deviceSerial);
     QCOMPARE(model.state().deviceName, QString());
     const QStringList log = logLines(model);
@@ -219,7 +219,7 @@ void DeviceConnectionTest::disconnectResetsTheConnectionFieldsOnly()
     QCOMPARE(model.state().installedVersion, QString("6.2"));
     model.set(&ModelState::dnsMode, QString("hostname"));
 
-    await(model.disconnect());
+    await(model.link().disconnect());
     QVERIFY(!model.state().deviceSerial);
     QCOMPARE(model.state().deviceName, QString());
     QCOMPARE(model.state().installedVersion, QString("未检测"));
@@ -234,7 +234,7 @@ void DeviceConnectionTest::scanWithoutMdns()
     TvWorld w;
     HelperModel model;
     settle(model);
-    await(model.scan());
+    await(model.link().scan());
     QVERIFY(!model.state().scanning);
     QVERIFY(model.state().foundServices.isEmpty());
     QCOMPARE(logLines(model), QStringList({"cmd:adb mdns services", "warn:没扫描到电视。多数电视需要手动填 IP。"}));
@@ -254,11 +254,11 @@ void DeviceConnectionTest::connectChoosesTheTvJustConnected()
     first.state().commandLog.clear();
 
     model.set(&ModelState::ip, other.serial());
-    QVERIFY(await(model.connect()).ok);
+    QVERIFY(await(model.link().connect()).ok);
     QCOMPARE(model.state().deviceSerial, std::optional(other.serial()));
     QVERIFY(logLines(model).contains("ok:电视已连接：" + model.state().deviceName + "（" + other.serial() + "）"));
-    await(model.refreshDevice(true)); // the periodic check keeps it
-    QVERIFY(await(model.enableAdBlock()).ok);
+    await(model.link().refreshDevice(true)); // the periodic check keeps it
+    QVERIFY(await(model.tv().run(TvAction::adBlockOn)).ok);
 
     QCOMPARE(other.state().global.value("private_dns_mode"), QString("hostname"));
     QVERIFY(first.state().global.value("private_dns_mode") != QString("hostname"));
@@ -296,8 +296,8 @@ void DeviceConnectionTest::lateCheckDoesNotUndoADisconnect()
     QCOMPARE(model.state().deviceSerial, std::optional<QString>("10.0.0.7:5555"));
 
     writeFile(app.resource("slow"), "");
-    auto check = model.refreshDevice(true); // its answer arrives after the disconnect
-    await(model.disconnect());
+    auto check = model.link().refreshDevice(true); // its answer arrives after the disconnect
+    await(model.link().disconnect());
     QVERIFY(!model.state().deviceSerial);
     await(std::move(check));
     QVERIFY(!model.state().deviceSerial);
@@ -318,9 +318,9 @@ void DeviceConnectionTest::operationKeepsTheTvItStartedWith()
     // connects to another TV.
     w.tv.state().faults.stallPattern = "screensaver_enabled 1";
     w.tv.state().faults.stallSeconds = 1.5;
-    auto enabling = model.enableScreensaver();
+    auto enabling = model.tv().run(TvAction::quizScreensaverOn);
     model.set(&ModelState::ip, second->serial());
-    QVERIFY(await(model.connect()).ok);
+    QVERIFY(await(model.link().connect()).ok);
     QCOMPARE(model.state().deviceSerial, std::optional(second->serial()));
     second->state().commandLog.clear();
     await(std::move(enabling));
@@ -341,11 +341,11 @@ void DeviceConnectionTest::periodicCheckFindsATvThatCameUp()
                     "echo 'List of devices attached'\n"
                     "[ -f \"$here/up\" ] && echo '10.0.0.7:5555 device model:Living_Room'\n"
                     "true");
-    const int standard = HelperModel::deviceCheckIntervalMs();
+    const int standard = TvLinkModel::deviceCheckIntervalMs();
     QCOMPARE(standard, 8000);
-    HelperModel::deviceCheckIntervalMs() = 150;
+    TvLinkModel::deviceCheckIntervalMs() = 150;
     HelperModel model;
-    HelperModel::deviceCheckIntervalMs() = standard;
+    TvLinkModel::deviceCheckIntervalMs() = standard;
     settle(model);
     QVERIFY(!model.state().deviceSerial);
 
@@ -380,7 +380,7 @@ void DeviceConnectionTest::connectReachesATvThatCameBack()
     HelperModel model;
     QVERIFY(connectThenLoseTheTv(w, model));
     w.tv.setOnline(true);
-    QVERIFY(await(model.connect()).ok);
+    QVERIFY(await(model.link().connect()).ok);
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
     QVERIFY(!model.state().errorText);
     QVERIFY(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\tdevice"));
@@ -394,16 +394,16 @@ void DeviceConnectionTest::periodicCheckReconnectsTheParentsTv()
     QVERIFY(connectThenLoseTheTv(w, model));
 
     // Still away: one warning, however many checks try.
-    await(model.refreshDevice(true));
-    await(model.refreshDevice(true));
+    await(model.link().refreshDevice(true));
+    await(model.link().refreshDevice(true));
     QCOMPARE(logLines(model).filter("掉线了，重新连接没成功").size(), 1);
 
     w.tv.setOnline(true);
-    await(model.refreshDevice(true));
+    await(model.link().refreshDevice(true));
     QVERIFY(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\tdevice"));
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
     QVERIFY(!model.state().errorText);
-    QCOMPARE(await(model.launchApp()).ok, true);
+    QCOMPARE(await(model.tv().run(TvAction::launchStudy)).ok, true);
 }
 
 void DeviceConnectionTest::startReconnectsTheTvUsedLastTime()
@@ -415,7 +415,7 @@ void DeviceConnectionTest::startReconnectsTheTvUsedLastTime()
         w.connect(first);
         // A later typing mistake does not replace the address that worked.
         first.set(&ModelState::ip, "127.0.0.1:1");
-        QVERIFY(!await(first.connect()).ok);
+        QVERIFY(!await(first.link().connect()).ok);
     }
     w.adb.run({"disconnect"});
 
@@ -464,10 +464,10 @@ void DeviceConnectionTest::anotherToolsAdbServerIsLeftAlone()
         settle(model);
         QCOMPARE(qgetenv("ANDROID_ADB_SERVER_PORT"), QByteArray::number(AdbAccess::ownServerPort));
         model.set(&ModelState::ip, tv.serial());
-        QVERIFY(await(model.connect()).ok);
+        QVERIFY(await(model.link().connect()).ok);
         QCOMPARE(model.state().deviceSerial, std::optional(tv.serial()));
-        QVERIFY(await(model.install()).ok);
-        await(model.refreshAllStates());
+        QVERIFY(await(model.tv().run(TvAction::installStudy)).ok);
+        await(model.tv().refreshAll());
     }
     QProcess::execute(kRealAdb, {"-P", QString::number(AdbAccess::ownServerPort), "kill-server"});
     QCOMPARE(reached, 0);

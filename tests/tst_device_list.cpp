@@ -14,6 +14,8 @@ class DeviceListTest : public QObject {
 private slots:
     void choose_data();
     void choose();
+    void chooseAmongWishes_data();
+    void chooseAmongWishes();
 };
 
 void DeviceListTest::choose_data()
@@ -59,6 +61,36 @@ void DeviceListTest::choose()
         QCOMPARE(chosen->serial, expected->serial);
         QCOMPARE(chosen->name, expected->name);
     }
+}
+
+void DeviceListTest::chooseAmongWishes_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("wishes");
+    QTest::addColumn<QString>("expected");
+    const QString header = "List of devices attached\n";
+    const QString livingRoom = "192.168.1.20:5555      device product:tvsim model:Living_Room transport_id:1\n";
+    const QString bedroom = "192.168.1.21:5555      device product:tvsim model:Bedroom transport_id:2\n";
+    const QString asleep = "192.168.1.22:5555      offline transport_id:3\n";
+
+    QTest::newRow("the wish, though adb lists it second")
+        << header + livingRoom + bedroom << QStringList{"192.168.1.21:5555", "192.168.1.20:5555"} << "192.168.1.21:5555";
+    QTest::newRow("the first wish away: the next wish, not adb's first")
+        << header + livingRoom + asleep + bedroom << QStringList{"192.168.1.22:5555", "192.168.1.21:5555"}
+        << "192.168.1.21:5555";
+    QTest::newRow("no wish listed: the first usable")
+        << header + asleep + livingRoom + bedroom << QStringList{"10.9.9.9:5555"} << "192.168.1.20:5555";
+    QTest::newRow("no wishes") << header + bedroom + livingRoom << QStringList() << "192.168.1.21:5555";
+}
+
+void DeviceListTest::chooseAmongWishes()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, wishes);
+    QFETCH(QString, expected);
+    const OptDevice chosen = DeviceList::choose(output, wishes);
+    QVERIFY(chosen);
+    QCOMPARE(chosen->serial, expected);
 }
 
 QTEST_GUILESS_MAIN(DeviceListTest)

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <functional>
 
+#include "core/AppPreferences.h"
 #include "features/AdBlock.h"
 #include "features/FlipClock.h"
 #include "features/QuizScreensaver.h"
@@ -70,6 +71,7 @@ class FeatureDecisionsTest : public QObject {
     Q_OBJECT
 private slots:
     void adBlock();
+    void adBlockRollBack();
     void adBlockReadings();
     void quizScreensaver();
     void studyAppInstall();
@@ -97,7 +99,7 @@ void FeatureDecisionsTest::adBlock()
     for (const Case &c : enableCases) {
         const qint64 sdk = c.script.size() == 1 ? 27 : 0;
         check(c, [sdk](TvSession tv) -> QCoro::Task<Outcome> {
-            const AdBlock::Change change = co_await AdBlock::enable(tv, sdk, QStringLiteral("dns.adguard-dns.com"));
+            const Result<AdBlock::State> change = co_await AdBlock::enable(tv, sdk, QStringLiteral("dns.adguard-dns.com"));
             co_return change.outcome;
         });
     }
@@ -106,16 +108,55 @@ void FeatureDecisionsTest::adBlock()
            "没有开启广告拦截：电视找不到广告拦截服务器 dns.adguard-dns.com，开了会让电视上不了网。请检查电视的网络后再试。",
            {"ping -c 1 -W 3 'dns.adguard-dns.com'"}, {"settings put"}},
           [](TvSession tv) -> QCoro::Task<Outcome> {
-              const AdBlock::Change change = co_await AdBlock::enable(tv, 30, QStringLiteral("dns.adguard-dns.com"));
+              const Result<AdBlock::State> change = co_await AdBlock::enable(tv, 30, QStringLiteral("dns.adguard-dns.com"));
               co_return change.outcome;
           });
-    const Run disable = outcomeOf<AdBlock::Change>(AdBlock::disable);
+    const Run disable = outcomeOf<Result<AdBlock::State>>(AdBlock::disable);
     check({"disable", {{"get global private_dns_mode", printed("off")}}, true, "已关闭广告拦截",
            {"private_dns_mode off", "private_dns_specifier ''"}, {}},
           disable);
     check({"disable that did not take", {{"get global private_dns_mode", printed("hostname")}}, false,
            "关闭广告拦截没生效：电视的私人 DNS 还是 hostname", {}, {}},
           disable);
+}
+
+// Names stop resolving once private DNS is on: the old mode and host are
+// written back and each is read back; a host the TV did not take back is said.
+void FeatureDecisionsTest::adBlockRollBack()
+{
+    const QString resolver = QStringLiteral("dns.adguard-dns.com");
+    const CmdResult unknown{QString(), "ping: unknown host dns.adguard-dns.com", 2};
+    IsolatedApp app;
+    AppPreferences::remove(AppPreferences::tvOriginalsKey); // nothing kept yet
+    ScriptedSession s({
+        // before, kept, after the switch, after the roll-back
+        {"get global private_dns_mode", printed("opportunistic"), {printed("opportunistic"), printed("hostname"), printed("opportunistic")}},
+        // the old host never comes back
+        {"get global private_dns_specifier", printed("dns.old.example"), {printed("dns.old.example"), kAdGuardHost}},
+        {"getprop", printed("30")},
+        {"ping", printed("1 packets transmitted, 1 received"), {unknown}},
+    });
+    const Result<AdBlock::State> result = await(AdBlock::enable(s.session, 30, resolver));
+    QVERIFY(!result.outcome.ok);
+    QVERIFY2(result.outcome.message.contains("原来的 DNS 设置也没能恢复"), qPrintable(result.outcome.message));
+    QCOMPARE(result.value->host, kAdGuardHost.out);
+    const QString dns = "-s tv:5555 shell settings ";
+    QCOMPARE(s.tv->calls, QStringList({
+        // what the TV has, then whether it can look the resolver up
+        dns + "get global private_dns_mode", dns + "get global private_dns_specifier",
+        "-s tv:5555 shell getprop ro.build.version.sdk", "-s tv:5555 shell ping -c 1 -W 3 'dns.adguard-dns.com'",
+        // kept, written, read back
+        dns + "get global private_dns_mode", dns + "get global private_dns_specifier",
+        dns + "put global private_dns_mode hostname", dns + "put global private_dns_specifier 'dns.adguard-dns.com'",
+        dns + "get global private_dns_mode", dns + "get global private_dns_specifier",
+        "-s tv:5555 shell getprop ro.build.version.sdk",
+        // names no longer resolve: each old value back, and read back
+        "-s tv:5555 shell ping -c 1 -W 3 'dns.adguard-dns.com'",
+        dns + "put global private_dns_mode 'opportunistic'", dns + "get global private_dns_mode",
+        dns + "put global private_dns_specifier 'dns.old.example'", dns + "get global private_dns_specifier",
+        dns + "get global private_dns_mode", dns + "get global private_dns_specifier",
+        "-s tv:5555 shell getprop ro.build.version.sdk",
+    }));
 }
 
 void FeatureDecisionsTest::adBlockReadings()
@@ -143,7 +184,7 @@ void FeatureDecisionsTest::adBlockReadings()
 
 void FeatureDecisionsTest::quizScreensaver()
 {
-    const Run enable = outcomeOf<QuizScreensaver::Change>(QuizScreensaver::enable);
+    const Run enable = outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::enable);
     const QList<Case> cases{
         {"taken", {{"get secure screensaver_enabled", printed("1")}, {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
          true, "屏保已开启：电视闲置后自动出题",
@@ -157,7 +198,7 @@ void FeatureDecisionsTest::quizScreensaver()
     for (const Case &c : cases)
         check(c, enable);
     check({"disable", {}, true, "屏保已关闭", {"screensaver_enabled 0"}, {"put secure screensaver_components"}},
-          outcomeOf<QuizScreensaver::Change>(QuizScreensaver::disable));
+          outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::disable));
 }
 
 void FeatureDecisionsTest::studyAppInstall()
@@ -175,22 +216,22 @@ void FeatureDecisionsTest::studyAppInstall()
     };
     for (const Case &c : cases)
         check(c, [](TvSession tv) -> QCoro::Task<Outcome> {
-            const StudyApp::Installed installed = co_await StudyApp::install(tv, QStringLiteral("/res/Brevant.apk"));
+            const Result<QString> installed = co_await StudyApp::install(tv, QStringLiteral("/res/Brevant.apk"));
             co_return installed.outcome;
         });
     check({"package missing", {}, false, "安装包丢失（App 内 Brevant.apk 不存在）", {}, {"install"}},
           [](TvSession tv) -> QCoro::Task<Outcome> {
-              const StudyApp::Installed installed = co_await StudyApp::install(tv, std::nullopt);
+              const Result<QString> installed = co_await StudyApp::install(tv, std::nullopt);
               co_return installed.outcome;
           });
 
     ScriptedSession s({{"install -r -d", printed("Success")}, {"dumpsys package", printed("versionName=6.2\nversionName=6.0")}});
-    QCOMPARE(await(StudyApp::install(s.session, QStringLiteral("/res/Brevant.apk"))).version, std::optional<QString>("6.2"));
+    QCOMPARE(await(StudyApp::install(s.session, QStringLiteral("/res/Brevant.apk"))).value, std::optional<QString>("6.2"));
 }
 
 void FeatureDecisionsTest::studyAppSetup()
 {
-    const Run setup = outcomeOf<StudyApp::Setup>(StudyApp::applySetup);
+    const Run setup = outcomeOf<Result<bool>>(StudyApp::applySetup);
     const CmdResult brevantHome = printed("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n"
                                           "com.tv.brevant/.MainActivity");
     const CmdResult googleHome = printed("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n"
@@ -213,7 +254,7 @@ void FeatureDecisionsTest::studyAppSetup()
           setup);
 
     ScriptedSession old({{"set-home-activity", CmdResult{QString(), "Unknown command: set-home-activity", 255}}});
-    const StudyApp::Setup result = await(StudyApp::applySetup(old.session));
+    const Result<bool> result = await(StudyApp::applySetup(old.session));
     QCOMPARE(result.outcome, Outcome::failure("1 条设置命令失败（老电视可能不支持「设为桌面」）\nUnknown command: set-home-activity"));
     // The other steps still run, then the home screen is asked.
     QCOMPARE(old.tv->calls.filter(QRegularExpression("set-home-activity|settings put|svc power|am start")).size(), 6);
@@ -221,7 +262,7 @@ void FeatureDecisionsTest::studyAppSetup()
     QVERIFY(old.tv->logs.contains("warn:1 条设置命令失败（老电视可能不支持「设为桌面」）"));
 
     ScriptedSession google({{"resolve-activity", googleHome}});
-    QCOMPARE(await(StudyApp::applySetup(google.session)).homeTaken, std::optional(false));
+    QCOMPARE(await(StudyApp::applySetup(google.session)).value, std::optional(false));
 }
 
 void FeatureDecisionsTest::flipClock()
@@ -233,11 +274,11 @@ void FeatureDecisionsTest::flipClock()
     };
     for (const Case &c : installCases)
         check(c, [](TvSession tv) -> QCoro::Task<Outcome> {
-            const FlipClock::Change change = co_await FlipClock::install(tv, QStringLiteral("/res/TicaraClock.apk"));
+            const Result<FlipClock::State> change = co_await FlipClock::install(tv, QStringLiteral("/res/TicaraClock.apk"));
             co_return change.outcome;
         });
     check({"package missing", {}, false, "翻页时钟安装包丢失", {}, {"install"}}, [](TvSession tv) -> QCoro::Task<Outcome> {
-        const FlipClock::Change change = co_await FlipClock::install(tv, std::nullopt);
+        const Result<FlipClock::State> change = co_await FlipClock::install(tv, std::nullopt);
         co_return change.outcome;
     });
 
@@ -247,6 +288,18 @@ void FeatureDecisionsTest::flipClock()
             "am start -n com.ticara.screensaver/com.ticara.screensaver.FlipClockDream\\$MainActivity"},
            {}},
           FlipClock::startOverlay);
+
+    // As the screensaver it counts only when the TV names the clock's dream.
+    const Run asScreensaver = outcomeOf<Result<QuizScreensaver::State>>(FlipClock::setAsScreensaver);
+    check({"clock taken", {{"get secure screensaver_enabled", printed("1")},
+                           {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
+           true, "已把翻页时钟设为系统屏保",
+           {"screensaver_components com.ticara.screensaver/.FlipClockDream", "screensaver_enabled 1"}, {}},
+          asScreensaver);
+    check({"on, but still the quiz", {{"get secure screensaver_enabled", printed("1")},
+                                      {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
+           false, "翻页时钟屏保没生效，部分电视会把屏保换成自己的。", {}, {}},
+          asScreensaver);
 
     ScriptedSession s({{"dumpsys package", printed("versionName=1.4")}, {"grep OverlayClockService", printed("  * ServiceRecord{…}")}});
     QCOMPARE(await(FlipClock::read(s.session)).value, std::optional(FlipClock::State{"1.4", true}));
@@ -259,9 +312,9 @@ void FeatureDecisionsTest::music()
     ScriptedSession s({{"push /songs/b.mp3", adbError("adb: error: failed to copy")},
                        {"ls -1", printed("a.mp3\r\nc.mp3\r\n")}});
     const QList<QUrl> songs{QUrl::fromLocalFile("/songs/a.mp3"), QUrl::fromLocalFile("/songs/b.mp3")};
-    const TvMusic::Pushed pushed = await(TvMusic::push(s.session, songs));
-    QCOMPARE(pushed.count, 1);
-    QCOMPARE(pushed.tracks, QStringList({"a.mp3", "c.mp3"}));
+    const Result<QStringList> pushed = await(TvMusic::push(s.session, songs));
+    QCOMPARE(pushed.outcome.message, QString("已推送 1 首"));
+    QCOMPARE(pushed.value, QStringList({"a.mp3", "c.mp3"}));
     QCOMPARE(s.tv->logs, QStringList({"ok:已推送：a.mp3", "error:推送失败：b.mp3 — adb: error: failed to copy"}));
     QCOMPARE(s.tv->busyLines, QStringList({"正在推送 a.mp3…", "正在推送 b.mp3…", ""}));
 
@@ -302,24 +355,24 @@ void FeatureDecisionsTest::failuresAreNotSuccesses()
     };
     const QList<Op> ops{
         {"enable ad block", [](TvSession tv) -> QCoro::Task<Outcome> {
-             const AdBlock::Change c = co_await AdBlock::enable(tv, 30, QStringLiteral("dns.adguard-dns.com"));
+             const Result<AdBlock::State> c = co_await AdBlock::enable(tv, 30, QStringLiteral("dns.adguard-dns.com"));
              co_return c.outcome;
          }, "开启广告拦截失败："},
-        {"disable ad block", outcomeOf<AdBlock::Change>(AdBlock::disable), "关闭广告拦截失败："},
-        {"enable screensaver", outcomeOf<QuizScreensaver::Change>(QuizScreensaver::enable), "开启屏保失败："},
-        {"disable screensaver", outcomeOf<QuizScreensaver::Change>(QuizScreensaver::disable), "关闭屏保失败："},
-        {"clock as screensaver", outcomeOf<QuizScreensaver::Change>(FlipClock::setAsScreensaver), "设置翻页时钟屏保失败："},
+        {"disable ad block", outcomeOf<Result<AdBlock::State>>(AdBlock::disable), "关闭广告拦截失败："},
+        {"enable screensaver", outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::enable), "开启屏保失败："},
+        {"disable screensaver", outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::disable), "关闭屏保失败："},
+        {"clock as screensaver", outcomeOf<Result<QuizScreensaver::State>>(FlipClock::setAsScreensaver), "设置翻页时钟屏保失败："},
         {"stop overlay", FlipClock::stopOverlay, "关闭时钟失败："},
-        {"uninstall clock", outcomeOf<FlipClock::Change>(FlipClock::uninstall), "卸载翻页时钟失败："},
+        {"uninstall clock", outcomeOf<Result<FlipClock::State>>(FlipClock::uninstall), "卸载翻页时钟失败："},
         {"uninstall Brevant", [](TvSession tv) -> QCoro::Task<Outcome> {
-             const StudyApp::Installed r = co_await StudyApp::uninstall(tv);
+             const Result<QString> r = co_await StudyApp::uninstall(tv);
              co_return r.outcome;
          }, "卸载失败："},
         {"launch", StudyApp::launch, "打开 Brevant 失败："},
         {"play", TvMusic::play, "启动播放器失败："},
         {"stop music", TvMusic::stop, "停止音乐失败："},
         {"clear music", [](TvSession tv) -> QCoro::Task<Outcome> {
-             const TvMusic::Cleared c = co_await TvMusic::clear(tv);
+             const Result<QStringList> c = co_await TvMusic::clear(tv);
              co_return c.outcome;
          }, "清空音乐失败："},
         {"reset questions", ConfigPush::clear, "恢复默认出题失败："},

@@ -1,9 +1,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/AppPreferences.h"
-#include "app/HelperModel.h"
+#include "core/AppPreferences.h"
+#include "models/HelperModel.h"
 #include "support/LogText.h"
+#include "support/ScriptedTv.h"
 #include "support/TestSupport.h"
 
 using namespace TestSupport;
@@ -23,6 +24,7 @@ private slots:
     void startupFindsNoTvQuietly();
     void startupWaitsForStart();
     void storedKey();
+    void readBackCountsOnlyForTheChosenTv();
 };
 
 void ModelTest::initialValuesWithoutPreferences()
@@ -118,7 +120,7 @@ void ModelTest::clearLogsThenLog()
 {
     IsolatedApp app;
     HelperModel model;
-    model.clearLogs();
+    model.board().clearLogs();
     QVERIFY(model.state().logs.isEmpty());
     model.log(LogKind::cmd, "adb devices");
     QCOMPARE(model.state().logs.size(), 1);
@@ -138,7 +140,7 @@ void ModelTest::changesAreAnnouncedOnlyWhenValuesChange()
 {
     IsolatedApp app;
     HelperModel model;
-    QSignalSpy spy(&model, &HelperModel::changed);
+    QSignalSpy spy(&model.board(), &StateBoard::changed);
     model.set(&ModelState::deviceName, QString("Mi TV 4A"));
     model.set(&ModelState::deviceName, QString("Mi TV 4A"));
     model.set(&ModelState::errorText, QString("先连接电视"));
@@ -188,8 +190,8 @@ void ModelTest::storedKey()
     FakeSecretStore store;
     store.entries.insert("qrl.apiKey", "sk-stored");
     store.readDelayMs = 1200;
-    const int standardWait = HelperModel::storedKeyWaitMs();
-    HelperModel::storedKeyWaitMs() = 100;
+    const int standardWait = AiModel::storedKeyWaitMs();
+    AiModel::storedKeyWaitMs() = 100;
     {
         // A late answer still counts when nothing was typed meanwhile ...
         HelperModel model;
@@ -202,11 +204,11 @@ void ModelTest::storedKey()
         HelperModel model;
         settle(model);
         model.set(&ModelState::apiKey, QString("sk-typed"));
-        QSignalSpy answered(&model, &HelperModel::storedKeyAnswered);
+        QSignalSpy answered(&model.ai(), &AiModel::storedKeyAnswered);
         QVERIFY(answered.wait(3000));
         QCOMPARE(model.state().apiKey, QString("sk-typed"));
     }
-    HelperModel::storedKeyWaitMs() = standardWait;
+    AiModel::storedKeyWaitMs() = standardWait;
 
     // A store that refuses the key: the alert says so, nothing says "saved".
     store.readDelayMs = 0;
@@ -215,7 +217,7 @@ void ModelTest::storedKey()
     settle(model);
     model.set(&ModelState::apiKey, QString("sk-new"));
     model.set(&ModelState::balanceError, std::nullopt);
-    model.saveCredentials();
+    model.ai().saveCredentials();
     QTRY_VERIFY(model.state().errorText.has_value());
     QTRY_VERIFY(model.state().balanceError.has_value()); // the balance query is over too
     QVERIFY(model.state().errorText->startsWith("AI Key 没能存进系统密钥库：这次运行里照常能用，关掉 App 后就没了。"));
@@ -225,11 +227,33 @@ void ModelTest::storedKey()
     store.refuseWrites = false;
     model.set(&ModelState::errorText, std::nullopt);
     model.set(&ModelState::balanceError, std::nullopt);
-    model.saveCredentials();
+    model.ai().saveCredentials();
     QTRY_VERIFY(logLines(model).contains("info:已保存 API Key（只存在这台电脑上）"));
     QTRY_VERIFY(model.state().balanceError.has_value());
     QCOMPARE(store.entries.value("qrl.apiKey"), QString("sk-new"));
     QVERIFY(!model.state().errorText);
+}
+
+// What a TV read back is shown only while that TV is the chosen one: an
+// operation that outlived a switch of TVs leaves the new TV's fields alone.
+void ModelTest::readBackCountsOnlyForTheChosenTv()
+{
+    IsolatedApp app;
+    HelperModel model(nullptr, HelperModel::Startup::onStart);
+    const auto scripted = std::make_shared<ScriptedTv>(QList<ScriptedTv::Rule>{
+        {"get global private_dns_mode", printed("off")}, {"getprop", printed("30")}});
+    const TvSession livingRoom("tv:5555", scripted);
+
+    model.set(&ModelState::deviceSerial, QString("bedroom:5555"));
+    QVERIFY(await(model.tv().runOn(livingRoom, TvAction::adBlockOff)).ok);
+    QCOMPARE(model.state().dnsMode, QString("未知"));
+    QCOMPARE(model.state().androidSdk, 0);
+
+    model.set(&ModelState::deviceSerial, QString("tv:5555"));
+    QVERIFY(await(model.tv().runOn(livingRoom, TvAction::adBlockOff)).ok);
+    QCOMPARE(model.state().dnsMode, QString("off"));
+    QCOMPARE(model.state().androidSdk, 30);
+    QCOMPARE(model.state().toast, std::optional<QString>("已关闭广告拦截"));
 }
 
 QTEST_GUILESS_MAIN(ModelTest)

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "features/TvMusic.h"
 #include "support/AdbHarness.h"
 #include "ui/Confirmation.h"
 #include "ui/MusicChooser.h"
@@ -52,7 +53,7 @@ QAbstractButton *buttonLabelled(QMessageBox *box, const QString &text)
 
 void askThroughTheWindow(HelperModel &model, QWidget &window)
 {
-    model.setAsker([&window](Question q) { return Confirmation::ask(&window, std::move(q)); });
+    model.board().setAsker([&window](Question q) { return Confirmation::ask(&window, std::move(q)); });
 }
 }
 
@@ -63,13 +64,13 @@ void MusicDialogTest::chooseTwoFilesAndPush()
     QWidget window;
     window.show();
     HelperModel model;
-    model.setMusicChooser([&window] { return MusicChooser::choose(&window); });
+    model.tv().setMusicChooser([&window] { return MusicChooser::choose(&window); });
     w.connect(model);
     QTemporaryDir local;
     writeFile(local.filePath("一闪一闪.mp3"), "one");
     writeFile(local.filePath("two.flac"), "two");
 
-    auto running = model.chooseAndPushMusic();
+    auto running = model.tv().chooseAndPushMusic();
     QFileDialog *dialog = openDialog<QFileDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("选要放到电视上的音乐（可以多选）"));
@@ -85,8 +86,8 @@ void MusicDialogTest::chooseTwoFilesAndPush()
     push->click();
     await(std::move(running));
 
-    QCOMPARE(w.tv.state().files.value(HelperModel::musicDir() + "/一闪一闪.mp3"), QByteArray("one"));
-    QCOMPARE(w.tv.state().files.value(HelperModel::musicDir() + "/two.flac"), QByteArray("two"));
+    QCOMPARE(w.tv.state().files.value(TvMusic::folder() + "/一闪一闪.mp3"), QByteArray("one"));
+    QCOMPARE(w.tv.state().files.value(TvMusic::folder() + "/two.flac"), QByteArray("two"));
     QCOMPARE(model.state().toast, std::optional<QString>("电视开始播放音乐"));
 }
 
@@ -96,9 +97,9 @@ void MusicDialogTest::cancelPushesNothing()
     QWidget window;
     window.show();
     HelperModel model;
-    model.setMusicChooser([&window] { return MusicChooser::choose(&window); });
+    model.tv().setMusicChooser([&window] { return MusicChooser::choose(&window); });
     w.connect(model);
-    auto running = model.chooseAndPushMusic();
+    auto running = model.tv().chooseAndPushMusic();
     QFileDialog *dialog = openDialog<QFileDialog>();
     QVERIFY(dialog);
     // Qt's own words in Chinese, and the parent's music folder (home without one).
@@ -130,16 +131,16 @@ void MusicDialogTest::clearingTheMusicAsksFirst()
     QFETCH(bool, cleared);
     TvWorld w;
     w.tv.install(TvSim::SimulatedTv::brevant());
-    w.tv.state().directories.insert(HelperModel::musicDir());
-    w.tv.state().files.insert(HelperModel::musicDir() + "/song.mp3", "la");
+    w.tv.state().directories.insert(TvMusic::folder());
+    w.tv.state().files.insert(TvMusic::folder() + "/song.mp3", "la");
     QWidget window;
     window.show();
     HelperModel model;
     askThroughTheWindow(model, window);
     w.connect(model);
-    await(model.refreshMusicList());
+    await(model.tv().refreshAll());
 
-    auto running = model.clearMusic();
+    auto running = model.tv().run(TvAction::musicClear);
     QMessageBox *box = openDialog<QMessageBox>();
     QVERIFY(box);
     QCOMPARE(box->text(), QString("清空电视上的音乐？"));
@@ -152,7 +153,7 @@ void MusicDialogTest::clearingTheMusicAsksFirst()
     const Outcome outcome = await(std::move(running));
 
     QCOMPARE(outcome.ok, cleared);
-    QCOMPARE(w.tv.state().files.contains(HelperModel::musicDir() + "/song.mp3"), !cleared);
+    QCOMPARE(w.tv.state().files.contains(TvMusic::folder() + "/song.mp3"), !cleared);
     QVERIFY(!model.state().errorText);
     if (!cleared)
         QVERIFY(w.tv.state().commandLog.filter("rm ").isEmpty());
@@ -168,7 +169,7 @@ void MusicDialogTest::removingBrevantAsksFirst()
     askThroughTheWindow(model, window);
     w.connect(model);
 
-    auto running = model.uninstall();
+    auto running = model.tv().run(TvAction::uninstallStudy);
     QMessageBox *box = openDialog<QMessageBox>();
     QVERIFY(box);
     QCOMPARE(box->text(), QString("卸载 Brevant？"));
@@ -176,7 +177,7 @@ void MusicDialogTest::removingBrevantAsksFirst()
     QVERIFY(await(std::move(running)).cancelled);
     QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
 
-    running = model.uninstall();
+    running = model.tv().run(TvAction::uninstallStudy);
     box = openDialog<QMessageBox>();
     QVERIFY(box);
     buttonLabelled(box, "卸载")->click();

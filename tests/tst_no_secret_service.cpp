@@ -3,7 +3,7 @@
 #include <QDirIterator>
 #include <QTest>
 
-#include "app/AppPreferences.h"
+#include "core/AppPreferences.h"
 #include "support/LogText.h"
 #include "support/TestSupport.h"
 
@@ -23,7 +23,7 @@ void NoSecretServiceTest::keyLivesForThisRunOnly()
     QSignalSpy done(&model, &HelperModel::startupDone);
     QVERIFY(done.wait(20000));
     model.set(&ModelState::apiKey, QString("sk-secret-in-memory"));
-    model.saveCredentials();
+    model.ai().saveCredentials();
     QTest::qWait(500);
 
     const QString warning = "warn:系统密钥库不可用，AI Key 只在本次运行中有效";
@@ -31,7 +31,7 @@ void NoSecretServiceTest::keyLivesForThisRunOnly()
     // Not said to be saved: the parent is told what to do instead.
     QVERIFY(!logLines(model).contains("info:已保存 API Key（只存在这台电脑上）"));
     QVERIFY(model.state().errorText && model.state().errorText->startsWith("AI Key 没能存进系统密钥库"));
-    QCOMPARE(model.effectiveKey(), QString("sk-secret-in-memory"));
+    QCOMPARE(model.ai().effectiveKey(), QString("sk-secret-in-memory"));
     QVERIFY(AppPreferences::value(AppPreferences::modelKey)); // the preferences were written ...
     AppPreferences::flush();
     QDirIterator files(app.config.path(), QDir::Files, QDirIterator::Subdirectories);

@@ -19,7 +19,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextLayout>
 
-#include "app/AppPreferences.h"
+#include "core/AppPreferences.h"
 #include "support/FakeHttpService.h"
 #include "support/LogText.h"
 #include "support/TestSupport.h"

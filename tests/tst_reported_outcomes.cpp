@@ -19,24 +19,24 @@ enum class Fault { offline, adbError, stall, noAdb };
 
 struct Op {
     const char *name;
-    QCoro::Task<Outcome> (HelperModel::*run)();
+    TvAction action;
 };
 
 const QList<Op> kOps{
-    {"enableAdBlock", &HelperModel::enableAdBlock},
-    {"disableAdBlock", &HelperModel::disableAdBlock},
-    {"enableScreensaver", &HelperModel::enableScreensaver},
-    {"disableScreensaver", &HelperModel::disableScreensaver},
-    {"startClockOverlay", &HelperModel::startClockOverlay},
-    {"stopClockOverlay", &HelperModel::stopClockOverlay},
-    {"setTicaraDream", &HelperModel::setTicaraDream},
-    {"uninstallTicara", &HelperModel::uninstallTicara},
-    {"playMusic", &HelperModel::playMusic},
-    {"stopMusic", &HelperModel::stopMusic},
-    {"clearMusic", &HelperModel::clearMusic},
-    {"clearRemoteConfig", &HelperModel::clearRemoteConfig},
-    {"launchApp", &HelperModel::launchApp},
-    {"applySetup", &HelperModel::applySetup},
+    {"enableAdBlock", TvAction::adBlockOn},
+    {"disableAdBlock", TvAction::adBlockOff},
+    {"enableScreensaver", TvAction::quizScreensaverOn},
+    {"disableScreensaver", TvAction::quizScreensaverOff},
+    {"startClockOverlay", TvAction::clockShow},
+    {"stopClockOverlay", TvAction::clockHide},
+    {"setTicaraDream", TvAction::clockAsScreensaver},
+    {"uninstallTicara", TvAction::clockUninstall},
+    {"playMusic", TvAction::musicPlay},
+    {"stopMusic", TvAction::musicStop},
+    {"clearMusic", TvAction::musicClear},
+    {"clearRemoteConfig", TvAction::questionsReset},
+    {"launchApp", TvAction::launchStudy},
+    {"applySetup", TvAction::setUpStudy},
 };
 
 // A TV with something to change for every operation.
@@ -109,10 +109,10 @@ void ReportedOutcomesTest::changesUnderFaults()
     furnish(w.tv);
     // No periodic check may drop the TV while the faults last: each operation
     // must meet the fault itself.
-    const int standardInterval = HelperModel::deviceCheckIntervalMs();
-    HelperModel::deviceCheckIntervalMs() = 3600 * 1000;
+    const int standardInterval = TvLinkModel::deviceCheckIntervalMs();
+    TvLinkModel::deviceCheckIntervalMs() = 3600 * 1000;
     HelperModel model;
-    HelperModel::deviceCheckIntervalMs() = standardInterval;
+    TvLinkModel::deviceCheckIntervalMs() = standardInterval;
     w.connect(model);
     QVERIFY(model.state().clockOverlayRunning && model.state().screensaverOn);
     const QByteArray tvBefore = tvState(w.tv);
@@ -142,7 +142,7 @@ void ReportedOutcomesTest::changesUnderFaults()
     for (const Op &op : kOps) {
         model.set(&ModelState::toast, std::nullopt);
         model.set(&ModelState::errorText, std::nullopt);
-        const Outcome outcome = await((model.*op.run)());
+        const Outcome outcome = await(model.tv().run(op.action));
         const QByteArray context = QByteArray(op.name) + ": " + outcome.message.toUtf8();
         QVERIFY2(!outcome.ok, context.constData());
         QVERIFY2(model.state().errorText && !model.state().errorText->isEmpty(), context.constData());
@@ -176,7 +176,7 @@ void ReportedOutcomesTest::agentSentencesUnderAnOfflineTv()
         {"把电视广告去掉", "❌ 广告拦截没开成：error: device offline"},
     };
     for (const auto &[sentence, line] : table) {
-        await(model.agentSend(sentence));
+        await(model.agent().send(sentence));
         QCOMPARE(model.state().agentMessages.last().role, QString("result"));
         QVERIFY2(model.state().agentMessages.last().text.startsWith(line),
                  qPrintable(model.state().agentMessages.last().text));
@@ -191,10 +191,10 @@ void ReportedOutcomesTest::agentWithoutATv()
     HelperModel model;
     settle(model);
     QVERIFY(!model.state().deviceSerial);
-    QCOMPARE(await(model.performAgentAction("set_adblock", {})), QString("❌ 广告拦截没开成：电视没连上"));
-    QCOMPARE(await(model.performAgentAction("play_music", {})), QString("❌ 音乐没放成：电视没连上"));
-    QCOMPARE(await(model.performAgentAction("stop_music", {})), QString("❌ 音乐没停成：电视没连上"));
-    QCOMPARE(await(model.performAgentAction("uninstall_app", {{"app", "studdy"}})),
+    QCOMPARE(await(model.agent().perform("set_adblock", {})), QString("❌ 广告拦截没开成：电视没连上"));
+    QCOMPARE(await(model.agent().perform("play_music", {})), QString("❌ 音乐没放成：电视没连上"));
+    QCOMPARE(await(model.agent().perform("stop_music", {})), QString("❌ 音乐没停成：电视没连上"));
+    QCOMPARE(await(model.agent().perform("uninstall_app", {{"app", "studdy"}})),
              QString("❌ 不认识要卸载的应用「studdy」，什么都没有卸载"));
     for (const QStringList &call : app.adb.calls())
         QVERIFY2(!call.contains("shell") && !call.contains("uninstall"), qPrintable(call.join(' ')));

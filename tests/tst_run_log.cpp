@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QUuid>
 
-#include "app/RunLogFile.h"
+#include "core/RunLogFile.h"
 #include "support/TestSupport.h"
 
 using namespace TestSupport;
@@ -32,7 +32,7 @@ void RunLogTest::everythingShownInOrderWithoutTheKey()
     {
         HelperModel model;
         settle(model);
-        path = model.runLogFolder() + "/quorrel.log";
+        path = model.board().runLogFolder() + "/quorrel.log";
         QVERIFY(path.startsWith(app.state.path()));
         model.set(&ModelState::apiKey, QString("own-secret-key-123"));
         model.log(LogKind::cmd, "adb connect 10.0.0.7:5555");
@@ -42,7 +42,7 @@ void RunLogTest::everythingShownInOrderWithoutTheKey()
         QList<AgentMsg> more = model.state().agentMessages;
         more.append(AgentMsg{QUuid::createUuid(), "result", "✅ 电视开始放音乐"});
         model.set(&ModelState::agentMessages, more);
-        model.flushRunLog();
+        model.board().flushRunLog();
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

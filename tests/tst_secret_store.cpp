@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "app/AppPreferences.h"
-#include "app/SecretStore.h"
+#include "core/AppPreferences.h"
+#include "core/SecretStore.h"
 #include "support/TestSupport.h"
 
 using namespace TestSupport;
@@ -55,7 +55,7 @@ private slots:
             HelperModel model;
             settle(model);
             model.set(&ModelState::apiKey, QString("sk-saved-for-later"));
-            model.saveCredentials();
+            model.ai().saveCredentials();
             QTRY_COMPARE(await(SecretStore::read("qrl.apiKey")).value, std::optional<QString>("sk-saved-for-later"));
         }
         HelperModel fresh;
@@ -74,7 +74,7 @@ private slots:
         settle(model);
         QCOMPARE(model.state().apiKey, QString("sk-plain-old"));
 
-        model.saveCredentials();
+        model.ai().saveCredentials();
         QTRY_VERIFY(!AppPreferences::value(AppPreferences::legacyApiKey));
         QCOMPARE(await(SecretStore::read("qrl.apiKey")).value, std::optional<QString>("sk-plain-old"));
         QVERIFY(await(SecretStore::remove("qrl.apiKey")).ok);

@@ -18,6 +18,7 @@
 
 #include "agent/AgentService.h"
 #include "quiz/AiClient.h"
+#include "features/TvMusic.h"
 #include "support/AdbHarness.h"
 #include "support/FakeHttpService.h"
 #include "support/UiThreadMeter.h"
@@ -197,7 +198,7 @@ void SoakTest::randomOperationsUnderFaults()
     HelperModel model;
     settle(model);
     model.set(&ModelState::ip, tv.serial());
-    await(model.connect());
+    await(model.link().connect());
     QVERIFY(model.state().deviceSerial);
     model.set(&ModelState::apiKey, QString("sk-soak"));
 
@@ -220,30 +221,30 @@ void SoakTest::randomOperationsUnderFaults()
     const int generate = 2000 + 2 * 20000;
     HelperModel *m = &model;
     const QList<Op> ops{
-        {"connect", commands(1, 30) + commands(1, 12) + refreshAll, [m] { return dropOutcome(m->connect()); }},
-        {"refreshDevice", commands(1, 12) + refreshAll, [m] { return m->refreshDevice(false); }},
-        {"refreshAllStates", refreshAll, [m] { return m->refreshAllStates(); }},
-        {"installAll", installAll, [m] { return dropOutcome(m->installAll()); }},
-        {"uninstall", commands(1, 60) + commands(1, 25), [m] { return dropOutcome(m->uninstall()); }},
-        {"launchApp", commands(1, 25), [m] { return dropOutcome(m->launchApp()); }},
-        {"enableAdBlock", commands(15, 25), [m] { return dropOutcome(m->enableAdBlock()); }},
-        {"disableAdBlock", commands(5, 25), [m] { return dropOutcome(m->disableAdBlock()); }},
-        {"enableScreensaver", commands(5, 25), [m] { return dropOutcome(m->enableScreensaver()); }},
-        {"disableScreensaver", commands(3, 25), [m] { return dropOutcome(m->disableScreensaver()); }},
-        {"installTicara", commands(1, 180) + commands(2, 25), [m] { return dropOutcome(m->installTicara()); }},
-        {"startClockOverlay", commands(3, 25) + 1500, [m] { return dropOutcome(m->startClockOverlay()); }},
-        {"stopClockOverlay", commands(1, 25), [m] { return dropOutcome(m->stopClockOverlay()); }},
-        {"setTicaraDream", commands(4, 25), [m] { return dropOutcome(m->setTicaraDream()); }},
-        {"pushMusic", commands(3, 180) + commands(3, 25), [m, songs] { return dropOutcome(m->pushMusic(songs)); }},
-        {"playMusic", commands(1, 25), [m] { return dropOutcome(m->playMusic()); }},
-        {"stopMusic", commands(1, 25), [m] { return dropOutcome(m->stopMusic()); }},
-        {"clearMusic", commands(2, 25), [m] { return dropOutcome(m->clearMusic()); }},
-        {"generate", generate, [m] { return dropOutcome(m->generate()); }},
-        {"pushConfig", commands(1, 25) + commands(1, 40) + commands(1, 25), [m] { return dropOutcome(m->pushConfig()); }},
-        {"clearRemoteConfig", commands(1, 40), [m] { return dropOutcome(m->clearRemoteConfig()); }},
-        {"refreshBalance", 2 * 20000, [m] { return m->refreshBalance(); }},
-        {"agentSend", 2000 + generate + installAll, [m] { return m->agentSend(QStringLiteral("把电视广告去掉")); }},
-        {"checkForUpdates", 60000, [m] { return m->checkForUpdates(true); }},
+        {"connect", commands(1, 30) + commands(1, 12) + refreshAll, [m] { return dropOutcome(m->link().connect()); }},
+        {"refreshDevice", commands(1, 12) + refreshAll, [m] { return m->link().refreshDevice(false); }},
+        {"refreshAllStates", refreshAll, [m] { return m->tv().refreshAll(); }},
+        {"installAll", installAll, [m] { return dropOutcome(m->tv().run(TvAction::installAndSetUpStudy)); }},
+        {"uninstall", commands(1, 60) + commands(1, 25), [m] { return dropOutcome(m->tv().run(TvAction::uninstallStudy)); }},
+        {"launchApp", commands(1, 25), [m] { return dropOutcome(m->tv().run(TvAction::launchStudy)); }},
+        {"enableAdBlock", commands(15, 25), [m] { return dropOutcome(m->tv().run(TvAction::adBlockOn)); }},
+        {"disableAdBlock", commands(5, 25), [m] { return dropOutcome(m->tv().run(TvAction::adBlockOff)); }},
+        {"enableScreensaver", commands(5, 25), [m] { return dropOutcome(m->tv().run(TvAction::quizScreensaverOn)); }},
+        {"disableScreensaver", commands(3, 25), [m] { return dropOutcome(m->tv().run(TvAction::quizScreensaverOff)); }},
+        {"installTicara", commands(1, 180) + commands(2, 25), [m] { return dropOutcome(m->tv().run(TvAction::clockInstall)); }},
+        {"startClockOverlay", commands(3, 25) + 1500, [m] { return dropOutcome(m->tv().run(TvAction::clockShow)); }},
+        {"stopClockOverlay", commands(1, 25), [m] { return dropOutcome(m->tv().run(TvAction::clockHide)); }},
+        {"setTicaraDream", commands(4, 25), [m] { return dropOutcome(m->tv().run(TvAction::clockAsScreensaver)); }},
+        {"pushMusic", commands(3, 180) + commands(3, 25), [m, songs] { return dropOutcome(m->tv().pushMusic(songs)); }},
+        {"playMusic", commands(1, 25), [m] { return dropOutcome(m->tv().run(TvAction::musicPlay)); }},
+        {"stopMusic", commands(1, 25), [m] { return dropOutcome(m->tv().run(TvAction::musicStop)); }},
+        {"clearMusic", commands(2, 25), [m] { return dropOutcome(m->tv().run(TvAction::musicClear)); }},
+        {"generate", generate, [m] { return dropOutcome(m->ai().generate()); }},
+        {"pushConfig", commands(1, 25) + commands(1, 40) + commands(1, 25), [m] { return dropOutcome(m->tv().run(TvAction::questionsPush)); }},
+        {"clearRemoteConfig", commands(1, 40), [m] { return dropOutcome(m->tv().run(TvAction::questionsReset)); }},
+        {"refreshBalance", 2 * 20000, [m] { return m->ai().refreshBalance(); }},
+        {"agentSend", 2000 + generate + installAll, [m] { return m->agent().send(QStringLiteral("把电视广告去掉")); }},
+        {"checkForUpdates", 60000, [m] { return m->update().check(true); }},
         {"link", generate + installAll, [m] { return m->handleDeepLink(QUrl(QStringLiteral("quorrel://install?app=music"))); }},
     };
 
@@ -273,7 +274,7 @@ void SoakTest::randomOperationsUnderFaults()
         case 2: {
             const bool fail = random.bounded(2);
             tv.run([fail](SimulatedTv *t) {
-                t->state().faults.failPushPath = fail ? HelperModel::musicDir() + "/歌 1.mp3" : QString();
+                t->state().faults.failPushPath = fail ? TvMusic::folder() + "/歌 1.mp3" : QString();
             });
             break;
         }
@@ -366,9 +367,9 @@ void SoakTest::randomOperationsUnderFaults()
     });
     CommandRunner::timeLimitScale() = savedScale;
     adb.run({"disconnect", tv.serial()}); // adb brings a returned device back at once only this way
-    await(model.connect());
-    QTRY_VERIFY_WITH_TIMEOUT((await(model.refreshDevice(true)), model.state().deviceSerial.has_value()), 30000);
-    await(model.refreshAllStates());
+    await(model.link().connect());
+    QTRY_VERIFY_WITH_TIMEOUT((await(model.link().refreshDevice(true)), model.state().deviceSerial.has_value()), 30000);
+    await(model.tv().refreshAll());
     meter.stop();
     QVERIFY2(model.state().deviceSerial, qPrintable(failing + "the TV did not come back"));
 
@@ -384,8 +385,8 @@ void SoakTest::randomOperationsUnderFaults()
     QCOMPARE(s.screensaverOn, onTv.secure.value("screensaver_enabled", "null").contains('1'));
     QStringList tracks;
     for (auto it = onTv.files.cbegin(); it != onTv.files.cend(); ++it)
-        if (it.key().startsWith(HelperModel::musicDir() + "/"))
-            tracks << it.key().mid(HelperModel::musicDir().size() + 1);
+        if (it.key().startsWith(TvMusic::folder() + "/"))
+            tracks << it.key().mid(TvMusic::folder().size() + 1);
     QCOMPARE(QSet<QString>(s.musicTracks.cbegin(), s.musicTracks.cend()), QSet<QString>(tracks.cbegin(), tracks.cend()));
 
     qInfo("soak seed %u: UI thread away from its event loop at most %.1f ms%s; a timer late at most %.1f ms", seed,

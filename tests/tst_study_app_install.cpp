@@ -45,7 +45,7 @@ void StudyAppInstallTest::installAllSetsTheTvUp()
     HelperModel model;
     w.connect(model);
 
-    await(model.installAll());
+    await(model.tv().run(TvAction::installAndSetUpStudy));
 
     const TvState &tv = w.tv.state();
     QCOMPARE(tv.packages.value("com.tv.brevant").versionName, QString("6.2"));
@@ -72,7 +72,7 @@ void StudyAppInstallTest::missingApk()
     QFile::remove(w.app.resource("Brevant.apk"));
     HelperModel model;
     w.connect(model);
-    await(model.installAll());
+    await(model.tv().run(TvAction::installAndSetUpStudy));
     QCOMPARE(model.state().errorText, std::optional<QString>("安装包丢失（App 内 Brevant.apk 不存在）"));
     QVERIFY(w.tv.state().commandLog.isEmpty());
 }
@@ -92,12 +92,12 @@ void StudyAppInstallTest::signatureConflictOffersToRemoveTheOldCopy()
     HelperModel model;
     w.connect(model);
     QList<Question> asked;
-    model.setAsker([&asked, answer](Question q) -> QCoro::Task<int> {
+    model.board().setAsker([&asked, answer](Question q) -> QCoro::Task<int> {
         asked.append(q);
         co_return answer;
     });
 
-    const Outcome installed = await(model.install());
+    const Outcome installed = await(model.tv().run(TvAction::installStudy));
 
     QCOMPARE(asked.size(), 1);
     QVERIFY(asked.first().text.contains("别的签名的旧版本"));
@@ -123,7 +123,7 @@ void StudyAppInstallTest::longFailureKeepsItsLast600Characters()
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE: " + detail + "]";
     HelperModel model;
     w.connect(model);
-    await(model.install());
+    await(model.tv().run(TvAction::installStudy));
     const QString expectedTail = QString("磁").repeated(199) + QString("x").repeated(400) + "]";
     QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + expectedTail + "\n\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
     QVERIFY(!model.state().installing);
@@ -135,7 +135,7 @@ void StudyAppInstallTest::failedInstallRunsNoSetup()
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]";
     HelperModel model;
     w.connect(model);
-    await(model.installAll());
+    await(model.tv().run(TvAction::installAndSetUpStudy));
     QVERIFY(model.state().errorText->startsWith("安装失败：\n"));
     QVERIFY(w.tv.state().commandLog.filter("settings").isEmpty());
     QVERIFY(w.tv.state().commandLog.filter("set-home-activity").isEmpty());
@@ -149,7 +149,7 @@ void StudyAppInstallTest::setupOnATvThatRejectsTheHomeActivity()
     w.tv.state().faults.rejectSetHomeActivity = true;
     HelperModel model;
     w.connect(model);
-    await(model.applySetup());
+    await(model.tv().run(TvAction::setUpStudy));
 
     // The three settings and the home screen it had kept, six steps, then which activity is home.
     QCOMPARE(w.tv.state().commandLog.size(), 11);
@@ -168,7 +168,7 @@ void StudyAppInstallTest::uninstallThenVersionIsNotInstalled()
     HelperModel model;
     w.connect(model);
     QCOMPARE(model.state().installedVersion, QString("6.2"));
-    await(model.uninstall());
+    await(model.tv().run(TvAction::uninstallStudy));
     QCOMPARE(model.state().installedVersion, QString("未安装"));
     QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
     QCOMPARE(logLines(model), QStringList({"cmd:adb -s " + w.tv.serial() + " uninstall com.tv.brevant",
@@ -182,7 +182,7 @@ void StudyAppInstallTest::launchBringsTheQuizScreenForward()
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;
     w.connect(model);
-    await(model.launchApp());
+    await(model.tv().run(TvAction::launchStudy));
     QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
     QVERIFY(model.state().logs.isEmpty());
     QCOMPARE(model.state().toast, std::optional<QString>("已在电视上打开 Brevant"));
@@ -207,7 +207,7 @@ void StudyAppInstallTest::launcherThatIgnoresTheHomeActivity()
     w.tv.state().faults.launcherKeepsHome = true;
     HelperModel model;
     w.connect(model);
-    QVERIFY(!await(model.applySetup()).ok);
+    QVERIFY(!await(model.tv().run(TvAction::setUpStudy)).ok);
     QCOMPARE(model.state().homeTaken, std::optional(false));
     QVERIFY(!model.state().toast);
     QVERIFY(model.state().errorText->startsWith("电视没有让 Brevant 当桌面：现在按主页键打开的还是 "
@@ -215,7 +215,7 @@ void StudyAppInstallTest::launcherThatIgnoresTheHomeActivity()
     QVERIFY(logLines(model).contains("warn:电视的桌面还是 com.google.android.tvlauncher/.MainActivity，Brevant 没有接管桌面"));
 
     w.tv.state().faults.launcherKeepsHome = false; // a TV where it works
-    QVERIFY(await(model.applySetup()).ok);
+    QVERIFY(await(model.tv().run(TvAction::setUpStudy)).ok);
     QCOMPARE(model.state().homeTaken, std::optional(true));
     QCOMPARE(model.state().toast, std::optional<QString>("设置完成"));
 }
@@ -225,8 +225,8 @@ void StudyAppInstallTest::everyOperationNeedsATv()
     TvWorld w;
     HelperModel model;
     forgetTheTv(w, model);
-    expectEachAsksForATv(model, {&HelperModel::install, &HelperModel::installAll, &HelperModel::applySetup,
-                                 &HelperModel::uninstall, &HelperModel::launchApp});
+    expectEachAsksForATv(model, {TvAction::installStudy, TvAction::installAndSetUpStudy, TvAction::setUpStudy,
+                                 TvAction::uninstallStudy, TvAction::launchStudy});
     QVERIFY(w.tv.state().serviceLog.isEmpty());
     QVERIFY(model.state().logs.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "features/AdBlock.h"
 
 #include "tvlink/CommandRunner.h"
+#include "features/TvMusic.h"
 #include "support/AdbHarness.h"
 #include "support/LogText.h"
 
@@ -15,14 +16,14 @@ using namespace TvSim;
 namespace {
 
 // Every value a field took while the test ran.
-template <typename T>
-QList<T> valuesOf(HelperModel &model, T ModelState::*member, const std::function<void()> &run)
+template <typename Part, typename T>
+QList<T> valuesOf(HelperModel &model, T Part::*member, const std::function<void()> &run)
 {
     QList<T> seen;
     const Field field = fieldOf(member);
-    auto connection = QObject::connect(&model, &HelperModel::changed, [&](Field f) {
+    auto connection = QObject::connect(&model.board(), &StateBoard::changed, [&](Field f) {
         if (f == field)
-            seen.append(model.state().*member);
+            seen.append(static_cast<const Part &>(model.state()).*member);
     });
     run();
     QObject::disconnect(connection);
@@ -60,7 +61,7 @@ void TvFeaturesTest::adBlockOnAndOff()
     HelperModel model;
     w.connect(model);
     QCOMPARE(model.state().androidSdk, 30);
-    const QList<bool> busy = valuesOf(model, &ModelState::adBusy, [&] { await(model.enableAdBlock()); });
+    const QList<bool> busy = valuesOf(model, &ModelState::adBusy, [&] { await(model.tv().run(TvAction::adBlockOn)); });
     QCOMPARE(busy, QList<bool>({true, false}));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
     QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString("dns.adguard-dns.com"));
@@ -68,8 +69,8 @@ void TvFeaturesTest::adBlockOnAndOff()
     QCOMPARE(model.state().toast, std::optional<QString>("广告拦截已开启"));
     QVERIFY(!model.state().errorText);
 
-    model.clearLogs();
-    await(model.disableAdBlock());
+    model.board().clearLogs();
+    await(model.tv().run(TvAction::adBlockOff));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("off"));
     QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString(""));
     QCOMPARE(model.state().dnsMode, QString("off"));
@@ -86,7 +87,7 @@ void TvFeaturesTest::adBlockRefusedOnOldAndroid()
     TvWorld w(options);
     HelperModel model;
     w.connect(model);
-    const QList<bool> busy = valuesOf(model, &ModelState::adBusy, [&] { await(model.enableAdBlock()); });
+    const QList<bool> busy = valuesOf(model, &ModelState::adBusy, [&] { await(model.tv().run(TvAction::adBlockOn)); });
     QVERIFY(busy.isEmpty());
     QCOMPARE(model.state().errorText, std::optional<QString>("这台电视是 Android 27，不支持「私人 DNS」（要 Android 9 以上）。"));
     QVERIFY(w.tv.state().commandLog.filter("settings put").isEmpty());
@@ -99,7 +100,7 @@ void TvFeaturesTest::adBlockWithUnknownLevelDecidesByReadBack()
     HelperModel model;
     w.connect(model);
     QCOMPARE(model.state().androidSdk, 0);
-    await(model.enableAdBlock());
+    await(model.tv().run(TvAction::adBlockOn));
     QCOMPARE(w.tv.state().commandLog.filter("settings put").size(), 2);
     QCOMPARE(model.state().toast, std::optional<QString>("广告拦截已开启"));
 }
@@ -110,7 +111,7 @@ void TvFeaturesTest::adBlockIgnoredByTheTv()
     w.tv.state().faults.ignorePrivateDnsWrites = true;
     HelperModel model;
     w.connect(model);
-    await(model.enableAdBlock());
+    await(model.tv().run(TvAction::adBlockOn));
     QCOMPARE(model.state().errorText, std::optional<QString>("设置没生效，电视可能不支持私人 DNS。"));
     QCOMPARE(model.state().dnsMode, QString("null"));
     QVERIFY(!model.state().toast && !model.state().adBusy);
@@ -158,7 +159,7 @@ void TvFeaturesTest::quizScreensaver()
     QVERIFY(model.state().screensaverOn); // the TV's own default
     QVERIFY(model.state().screensaverComponents.isEmpty());
 
-    await(model.enableScreensaver());
+    await(model.tv().run(TvAction::quizScreensaverOn));
     const TvState &tv = w.tv.state();
     QCOMPARE(tv.secure.value("screensaver_components"), kStudyDream);
     QCOMPARE(tv.secure.value("screensaver_enabled"), QString("1"));
@@ -166,7 +167,7 @@ void TvFeaturesTest::quizScreensaver()
     QCOMPARE(logLines(model), QStringList({"ok:做题屏保已开启"}));
     QCOMPARE(model.state().toast, std::optional<QString>("屏保已开启：电视闲置后自动出题"));
 
-    await(model.disableScreensaver());
+    await(model.tv().run(TvAction::quizScreensaverOff));
     QCOMPARE(tv.secure.value("screensaver_enabled"), QString("0"));
     QVERIFY(!model.state().screensaverOn);
     QCOMPARE(model.state().screensaverComponents, kStudyDream);
@@ -175,7 +176,7 @@ void TvFeaturesTest::quizScreensaver()
 
     // Any "1" in the answer counts as on.
     w.tv.state().secure.insert("screensaver_enabled", "10");
-    await(model.refreshScreensaverState());
+    await(model.tv().refreshAll());
     QVERIFY(model.state().screensaverOn);
 }
 
@@ -186,7 +187,7 @@ void TvFeaturesTest::vendorKeepsItsOwnScreensaver()
     w.tv.state().faults.vendorOverridesScreensaver = true;
     HelperModel model;
     w.connect(model);
-    await(model.enableScreensaver());
+    await(model.tv().run(TvAction::quizScreensaverOn));
     QCOMPARE(model.state().errorText, std::optional<QString>("屏保设置没生效，部分电视会把屏保换成自己的。"));
     QVERIFY(!model.state().screensaverBusy);
 }
@@ -199,29 +200,29 @@ void TvFeaturesTest::flipClock()
     w.connect(model);
     QCOMPARE(model.state().ticaraVersion, QString("未安装"));
 
-    await(model.installTicara());
+    await(model.tv().run(TvAction::clockInstall));
     QCOMPARE(model.state().ticaraVersion, QString("1.4"));
     QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已安装"));
     QVERIFY(logLines(model).contains("ok:翻页时钟已安装"));
     QVERIFY(!model.state().ticaraBusy && model.state().busyMessage.isEmpty());
 
-    await(model.startClockOverlay());
+    await(model.tv().run(TvAction::clockShow));
     const TvState &tv = w.tv.state();
     QCOMPARE(tv.appOps.value("com.ticara.screensaver SYSTEM_ALERT_WINDOW"), QString("allow"));
     QCOMPARE(tv.foreground, QString("com.ticara.screensaver/com.ticara.screensaver.FlipClockDream$MainActivity"));
     QVERIFY(tv.runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
     QVERIFY(model.state().clockOverlayRunning);
     QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已显示在电视上"));
-    await(model.refreshTicaraState());
+    await(model.tv().refreshAll());
     QVERIFY(model.state().clockOverlayRunning);
 
-    await(model.stopClockOverlay());
+    await(model.tv().run(TvAction::clockHide));
     QVERIFY(tv.runningServices.isEmpty());
     QVERIFY(!model.state().clockOverlayRunning);
     QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已关闭"));
 
-    await(model.enableScreensaver());
-    await(model.setTicaraDream());
+    await(model.tv().run(TvAction::quizScreensaverOn));
+    await(model.tv().run(TvAction::clockAsScreensaver));
     QCOMPARE(tv.secure.value("screensaver_components"), QString("com.ticara.screensaver/.FlipClockDream"));
     QCOMPARE(model.state().screensaverComponents, QString("com.ticara.screensaver/.FlipClockDream"));
     QCOMPARE(model.state().toast, std::optional<QString>("已把翻页时钟设为系统屏保"));
@@ -233,7 +234,7 @@ void TvFeaturesTest::flipClockFailures()
     TvWorld w;
     HelperModel model;
     w.connect(model);
-    await(model.startClockOverlay());
+    await(model.tv().run(TvAction::clockShow));
     QCOMPARE(model.state().errorText,
              std::optional<QString>("启动时钟失败：Starting service: Intent { "
                                     "cmp=com.ticara.screensaver/.OverlayClockService }\n"
@@ -241,11 +242,11 @@ void TvFeaturesTest::flipClockFailures()
     QVERIFY(!model.state().clockOverlayRunning && !model.state().ticaraBusy);
 
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE: " + QString(800, 'z') + "]";
-    await(model.installTicara());
+    await(model.tv().run(TvAction::clockInstall));
     QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + QString(499, 'z') + "]\n\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
 
     QFile::remove(w.app.resource("TicaraClock.apk"));
-    await(model.installTicara());
+    await(model.tv().run(TvAction::clockInstall));
     QCOMPARE(model.state().errorText, std::optional<QString>("翻页时钟安装包丢失"));
 }
 
@@ -262,14 +263,14 @@ void TvFeaturesTest::musicPushPlaysWhatArrived()
         writeFile(local.filePath(name), name.toUtf8() + QByteArray(100000, '\x01'));
         urls.append(QUrl::fromLocalFile(local.filePath(name)));
     }
-    w.tv.state().faults.failPushPath = HelperModel::musicDir() + "/refused.wav";
+    w.tv.state().faults.failPushPath = TvMusic::folder() + "/refused.wav";
 
     const QList<std::optional<QString>> toasts =
-        valuesOf(model, &ModelState::toast, [&] { await(model.pushMusic(urls)); });
+        valuesOf(model, &ModelState::toast, [&] { await(model.tv().pushMusic(urls)); });
 
     const TvState &tv = w.tv.state();
     for (const QString &name : {names[0], names[2]})
-        QCOMPARE(tv.files.value(HelperModel::musicDir() + "/" + name), name.toUtf8() + QByteArray(100000, '\x01'));
+        QCOMPARE(tv.files.value(TvMusic::folder() + "/" + name), name.toUtf8() + QByteArray(100000, '\x01'));
     const QStringList log = logLines(model);
     QCOMPARE(log.size(), 3);
     QCOMPARE(log[0], "ok:已推送：" + names[0]);
@@ -280,7 +281,7 @@ void TvFeaturesTest::musicPushPlaysWhatArrived()
     QCOMPARE(model.state().musicTracks, QStringList({names[2], names[0]}));
     QVERIFY(!model.state().musicBusy && model.state().busyMessage.isEmpty());
 
-    await(model.stopMusic());
+    await(model.tv().run(TvAction::musicStop));
     QCOMPARE(tv.foreground, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
     QCOMPARE(model.state().toast, std::optional<QString>("已停止，回到做题界面"));
 }
@@ -289,18 +290,18 @@ void TvFeaturesTest::musicEmptyListAndClear()
 {
     TvWorld w;
     w.tv.install(SimulatedTv::brevant());
-    w.tv.state().files.insert(HelperModel::musicDir() + "/old.mp3", "x");
-    w.tv.state().directories.insert(HelperModel::musicDir());
+    w.tv.state().files.insert(TvMusic::folder() + "/old.mp3", "x");
+    w.tv.state().directories.insert(TvMusic::folder());
     HelperModel model;
     w.connect(model);
     QCOMPARE(model.state().musicTracks, QStringList({"old.mp3"}));
 
-    const QList<bool> busy = valuesOf(model, &ModelState::musicBusy, [&] { await(model.pushMusic({})); });
+    const QList<bool> busy = valuesOf(model, &ModelState::musicBusy, [&] { await(model.tv().pushMusic({})); });
     QCOMPARE(busy, QList<bool>({true, false}));
     QVERIFY(!model.state().toast);
     QVERIFY(w.tv.state().foreground.isEmpty());
 
-    await(model.clearMusic());
+    await(model.tv().run(TvAction::musicClear));
     QVERIFY(w.tv.state().files.isEmpty());
     QVERIFY(model.state().musicTracks.isEmpty());
     QCOMPARE(model.state().toast, std::optional<QString>("已清空电视上的音乐"));
@@ -313,10 +314,10 @@ void TvFeaturesTest::musicListing()
     settle(model);
     model.set(&ModelState::deviceSerial, QString("10.0.0.7:5555"));
     app.adb.respond("printf 'a.mp3\\nls: /x: No such file or directory\\nb c.mp3\\r\\n\\n'");
-    await(model.refreshMusicList());
+    await(model.tv().refreshAll());
     QCOMPARE(model.state().musicTracks, QStringList({"a.mp3", "b c.mp3"}));
     app.adb.respond("true");
-    await(model.refreshMusicList());
+    await(model.tv().refreshAll());
     QVERIFY(model.state().musicTracks.isEmpty());
 }
 
@@ -325,18 +326,17 @@ void TvFeaturesTest::operationsWithoutATv()
     TvWorld w;
     HelperModel model;
     forgetTheTv(w, model);
-    expectEachAsksForATv(model, {&HelperModel::enableAdBlock, &HelperModel::disableAdBlock,
-                                 &HelperModel::enableScreensaver, &HelperModel::disableScreensaver,
-                                 &HelperModel::installTicara, &HelperModel::startClockOverlay,
-                                 &HelperModel::setTicaraDream, &HelperModel::playMusic, &HelperModel::clearMusic,
-                                 &HelperModel::chooseAndPushMusic});
+    expectEachAsksForATv(model, {TvAction::adBlockOn, TvAction::adBlockOff, TvAction::quizScreensaverOn,
+                                 TvAction::quizScreensaverOff, TvAction::clockInstall, TvAction::clockShow,
+                                 TvAction::clockAsScreensaver, TvAction::musicPlay, TvAction::musicClear});
+    model.set(&ModelState::errorText, std::nullopt);
+    await(model.tv().chooseAndPushMusic());
+    QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
     model.set(&ModelState::errorText, std::nullopt);
     model.set(&ModelState::clockOverlayRunning, true);
-    for (Reading read : {&HelperModel::refreshAdState, &HelperModel::refreshScreensaverState,
-                         &HelperModel::refreshTicaraState, &HelperModel::refreshMusicList})
-        await((model.*read)());
-    for (Operation stop : {&HelperModel::stopClockOverlay, &HelperModel::stopMusic})
-        QVERIFY(!await((model.*stop)()).ok);
+    await(model.tv().refreshAll());
+    for (TvAction stop : {TvAction::clockHide, TvAction::musicStop})
+        QVERIFY(!await(model.tv().run(stop)).ok);
     QVERIFY(!model.state().errorText && !model.state().toast);
     QVERIFY(model.state().clockOverlayRunning);
     QVERIFY(w.tv.state().serviceLog.isEmpty());
@@ -351,7 +351,7 @@ void TvFeaturesTest::adBlockNeverTakesTheTvOffline()
 
     // A resolver the TV cannot look up: nothing is written.
     w.tv.state().faults.unknownHosts = {"dns.adguard-dns.com"};
-    QVERIFY(!await(model.enableAdBlock()).ok);
+    QVERIFY(!await(model.tv().run(TvAction::adBlockOn)).ok);
     QVERIFY(w.tv.state().commandLog.filter("settings put").isEmpty());
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("opportunistic"));
     QVERIFY(model.state().errorText->startsWith("没有开启广告拦截：电视找不到广告拦截服务器 dns.adguard-dns.com"));
@@ -361,7 +361,7 @@ void TvFeaturesTest::adBlockNeverTakesTheTvOffline()
     w.tv.state().faults.resolverThatFails = "dns.adguard-dns.com";
     AdBlock::settleMs() = 200;
     model.set(&ModelState::errorText, std::nullopt);
-    QVERIFY(!await(model.enableAdBlock()).ok);
+    QVERIFY(!await(model.tv().run(TvAction::adBlockOn)).ok);
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("opportunistic"));
     QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString(""));
     QCOMPARE(model.state().dnsMode, QString("opportunistic"));
@@ -370,7 +370,7 @@ void TvFeaturesTest::adBlockNeverTakesTheTvOffline()
 
     // A resolver that works: on.
     w.tv.state().faults.resolverThatFails.clear();
-    QVERIFY(await(model.enableAdBlock()).ok);
+    QVERIFY(await(model.tv().run(TvAction::adBlockOn)).ok);
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
     AdBlock::settleMs() = 0;
 }
@@ -389,7 +389,7 @@ void TvFeaturesTest::adBlockSaysWhenTheOldSettingsDidNotComeBack()
     w.tv.state().faults.stallSeconds = 5;
     AdBlock::settleMs() = 200;
     CommandRunner::timeLimitScale() = 0.05; // the stalled write meets its limit within seconds
-    const Outcome outcome = await(model.enableAdBlock());
+    const Outcome outcome = await(model.tv().run(TvAction::adBlockOn));
     CommandRunner::timeLimitScale() = 1;
     AdBlock::settleMs() = 0;
     QVERIFY(!outcome.ok);

@@ -20,6 +20,7 @@ private slots:
     void twoTvsKeepTheirOwnOriginals();
     void aSettingTheAppNeverChangedIsLeftAlone();
     void aRefusedRestoreIsSaidAndKeptForLater();
+    void aValueIsBackOnlyWhenTheTvReadsItBack();
 };
 
 void TvOriginalsTest::document_data()
@@ -62,9 +63,9 @@ void giveTheTvItsOwnSettings(SimulatedTv &tv, const QString &sleepMs)
 // Everything the app changes: setup, the quiz screensaver, the ad block.
 void changeEverything(HelperModel &model)
 {
-    QVERIFY(await(model.installAll()).ok);
-    QVERIFY(await(model.enableScreensaver()).ok);
-    QVERIFY(await(model.enableAdBlock()).ok);
+    QVERIFY(await(model.tv().run(TvAction::installAndSetUpStudy)).ok);
+    QVERIFY(await(model.tv().run(TvAction::quizScreensaverOn)).ok);
+    QVERIFY(await(model.tv().run(TvAction::adBlockOn)).ok);
 }
 
 QString homeOf(AdbHarness &adb, const SimulatedTv &tv)
@@ -77,7 +78,7 @@ QString homeOf(AdbHarness &adb, const SimulatedTv &tv)
 // Answers every question with `answer` and keeps what was asked.
 void answerWith(HelperModel &model, int answer, QList<Question> &asked)
 {
-    model.setAsker([answer, &asked](Question q) -> QCoro::Task<int> {
+    model.board().setAsker([answer, &asked](Question q) -> QCoro::Task<int> {
         asked.append(q);
         co_return answer;
     });
@@ -108,7 +109,7 @@ void TvOriginalsTest::uninstallAsksAndRestores()
     QList<Question> asked;
     answerWith(model, answer, asked);
     model.set(&ModelState::toast, std::nullopt);
-    const Outcome removed = await(model.uninstall());
+    const Outcome removed = await(model.tv().run(TvAction::uninstallStudy));
 
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().choices, QStringList({"卸载并恢复原来的设置", "只卸载", "取消"}));
@@ -157,13 +158,13 @@ void TvOriginalsTest::twoTvsKeepTheirOwnOriginals()
     settle(model);
     for (SimulatedTv *tv : {&w.tv, &bedroom}) {
         model.set(&ModelState::ip, tv->serial());
-        QVERIFY(await(model.connect()).ok);
+        QVERIFY(await(model.link().connect()).ok);
         QCOMPARE(model.state().deviceSerial, std::optional(tv->serial()));
-        QVERIFY(await(model.installAll()).ok);
+        QVERIFY(await(model.tv().run(TvAction::installAndSetUpStudy)).ok);
     }
     QList<Question> asked;
     answerWith(model, 0, asked);
-    QVERIFY(await(model.uninstall()).ok); // the bedroom TV, chosen last
+    QVERIFY(await(model.tv().run(TvAction::uninstallStudy)).ok); // the bedroom TV, chosen last
 
     QCOMPARE(bedroom.state().system.value("screen_off_timeout"), QString("1800000"));
     QCOMPARE(bedroom.state().secure.value("screensaver_enabled"), QString("0"));
@@ -171,8 +172,8 @@ void TvOriginalsTest::twoTvsKeepTheirOwnOriginals()
     QCOMPARE(TvOriginals::kept(w.tv.serial()).value("system/screen_off_timeout"), QString("600000"));
 
     model.set(&ModelState::ip, w.tv.serial());
-    QVERIFY(await(model.connect()).ok);
-    QVERIFY(await(model.uninstall()).ok);
+    QVERIFY(await(model.link().connect()).ok);
+    QVERIFY(await(model.tv().run(TvAction::uninstallStudy)).ok);
     QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("600000"));
     QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("1"));
     QCOMPARE(bedroom.state().system.value("screen_off_timeout"), QString("1800000"));
@@ -184,23 +185,23 @@ void TvOriginalsTest::aSettingTheAppNeverChangedIsLeftAlone()
     giveTheTvItsOwnSettings(w.tv, "600000");
     HelperModel model;
     w.connect(model);
-    QVERIFY(await(model.installAll()).ok);
+    QVERIFY(await(model.tv().run(TvAction::installAndSetUpStudy)).ok);
     // The parent sets private DNS on the TV by hand; the app never touched it.
     w.tv.state().global.insert("private_dns_mode", "hostname");
     w.tv.state().global.insert("private_dns_specifier", "dns.example.org");
 
     QList<Question> asked;
     answerWith(model, 0, asked);
-    QVERIFY(await(model.uninstall()).ok);
+    QVERIFY(await(model.tv().run(TvAction::uninstallStudy)).ok);
     QVERIFY(!asked.first().text.contains("私人 DNS"));
     QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString("dns.example.org"));
     QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("600000"));
 
     // Nothing kept any more: the next removal only asks whether to remove.
-    QVERIFY(await(model.install()).ok);
+    QVERIFY(await(model.tv().run(TvAction::installStudy)).ok);
     asked.clear();
     answerWith(model, 1, asked);
-    const Outcome cancelled = await(model.uninstall());
+    const Outcome cancelled = await(model.tv().run(TvAction::uninstallStudy));
     QCOMPARE(asked.first().choices, QStringList({"卸载", "取消"}));
     QVERIFY(cancelled.cancelled && w.tv.state().packages.contains("com.tv.brevant"));
 }
@@ -216,14 +217,27 @@ void TvOriginalsTest::aRefusedRestoreIsSaidAndKeptForLater()
 
     ScriptedSession tv({{"put system screen_off_timeout", adbError("error: closed")},
                         {"get secure screensaver_components", printed("x/.Dream'; reboot")}});
-    const TvOriginals::Restored restored = await(TvOriginals::restore(tv.session));
+    const Result<TvOriginals::Restored> restored = await(TvOriginals::restore(tv.session));
 
-    QCOMPARE(restored.failed, QStringList{"休眠时间"});
-    QCOMPARE(restored.restored, QStringList{"屏保程序"});
+    QCOMPARE(restored.value->failed, QStringList{"休眠时间"});
+    QCOMPARE(restored.value->restored, QStringList{"屏保程序"});
     QVERIFY(!restored.outcome.ok);
     QVERIFY(restored.outcome.message.contains("电视没有接受这些设置的恢复：休眠时间"));
     QVERIFY(!tv.tv->sent("settings put secure screensaver_components 'x/.Dream'\\''; reboot'").isEmpty());
     QCOMPARE(TvOriginals::kept("tv:5555"), (TvOriginals::Values{{"system/screen_off_timeout", "600000"}}));
+}
+
+void TvOriginalsTest::aValueIsBackOnlyWhenTheTvReadsItBack()
+{
+    const QString put = "-s tv:5555 shell settings put system screen_off_timeout '600000'";
+    const QString get = "-s tv:5555 shell settings get system screen_off_timeout";
+    ScriptedSession took({{"get system screen_off_timeout", printed("600000")}});
+    QVERIFY(await(TvOriginals::putBack(took.session, Tv::Setting::screenOffTimeout, "600000")));
+    QCOMPARE(took.tv->calls, QStringList({put, get}));
+    // The write was accepted, the TV still has the app's value.
+    ScriptedSession ignored({{"get system screen_off_timeout", printed("2147483647")}});
+    QVERIFY(!await(TvOriginals::putBack(ignored.session, Tv::Setting::screenOffTimeout, "600000")));
+    QCOMPARE(ignored.tv->calls, QStringList({put, get}));
 }
 
 QTEST_GUILESS_MAIN(TvOriginalsTest)

@@ -91,7 +91,7 @@ struct UpdateWorld {
         makeBundle(running, "1.0.0");
         model = std::make_unique<HelperModel>();
         settle(*model);
-        model->setUpdateHost({[this] { return running; }, [this] { return standInPid; },
+        model->update().setHost({[this] { return running; }, [this] { return standInPid; },
                               [this] { quitRequested = true; }});
     }
     // Builds `entry` (a folder below a scratch folder) with `prepare`, zips it and offers it.
@@ -106,7 +106,7 @@ struct UpdateWorld {
     void signedBundle(const QString &root, const QString &name)
     {
         makeBundle(root + "/" + name, "2.0.0");
-        QVERIFY(!BundleSignature::sign(root + "/" + name, key.secretHex));
+        QVERIFY(BundleSignature::sign(root + "/" + name, key.secretHex).ok);
     }
     QString failure() const { return model->state().errorText.value_or(""); }
 };
@@ -194,7 +194,7 @@ void UpdateTest::check()
     service.requests.clear();
     service.on("/quorrel/api/update.php", Reply{200, body});
 
-    await(model.checkForUpdates(manual));
+    await(model.update().check(manual));
 
     QCOMPARE(service.requests.first().query, QString("platform=linux"));
     QCOMPARE(model.state().toast.value_or(""), toast);
@@ -212,9 +212,9 @@ void UpdateTest::checkWithTheServiceDown()
     IsolatedApp app;
     HelperModel model;
     settle(model);
-    await(model.checkForUpdates(false));
+    await(model.update().check(false));
     QVERIFY(!model.state().toast);
-    await(model.checkForUpdates(true));
+    await(model.update().check(true));
     QVERIFY2(model.state().toast.value_or("").startsWith("检查更新失败："), qPrintable(model.state().toast.value_or("")));
 }
 
@@ -234,7 +234,7 @@ void UpdateTest::installReplacesTheBundle()
     w.offer(newName, [&](const QString &root) { w.signedBundle(root, newName); });
     QProcess::startDetached("/bin/sleep", {"1"}, {}, &w.standInPid);
 
-    await(w.model->performUpdate());
+    await(w.model->update().perform());
 
     QCOMPARE(w.failure(), QString());
     QVERIFY(w.quitRequested);
@@ -285,11 +285,11 @@ void UpdateTest::failedSwapKeepsTheOldBundle()
     const QByteArray oldBinary = original.readAll();
     w.offer("Quorrel.app", [&](const QString &root) {
         makeBundle(root + "/Quorrel.app", "2.0.0", newFailsAtStart);
-        QVERIFY(!BundleSignature::sign(root + "/Quorrel.app", w.key.secretHex));
+        QVERIFY(BundleSignature::sign(root + "/Quorrel.app", w.key.secretHex).ok);
     });
     QProcess::startDetached("/bin/sleep", {"1"}, {}, &w.standInPid);
 
-    await(w.model->performUpdate());
+    await(w.model->update().perform());
     QCOMPARE(w.failure(), QString());
     QVERIFY(w.quitRequested);
 
@@ -409,9 +409,9 @@ void UpdateTest::rejectedPackages()
                 writeFile(app + "/resources/padding", QByteArray(20 * 1024 * 1024, '\0'));
             const KeyPair other;
             if (hostile != Hostile::unsigned_ && hostile != Hostile::otherKey)
-                QVERIFY(!BundleSignature::sign(app, w.key.secretHex));
+                QVERIFY(BundleSignature::sign(app, w.key.secretHex).ok);
             if (hostile == Hostile::otherKey)
-                QVERIFY(!BundleSignature::sign(app, other.secretHex));
+                QVERIFY(BundleSignature::sign(app, other.secretHex).ok);
             if (hostile == Hostile::changedAfterSigning)
                 writeFile(app + "/bin/quorrel", "#!/bin/sh\nrm -rf ~\n", true);
             if (hostile == Hostile::addedAfterSigning)
@@ -434,7 +434,7 @@ void UpdateTest::rejectedPackages()
 
     UiThreadMeter meter;
     meter.start();
-    await(w.model->performUpdate());
+    await(w.model->update().perform());
     meter.stop();
 
     QCOMPARE(w.failure(), "更新失败：" + reason + kHint);
@@ -456,7 +456,7 @@ void UpdateTest::buildWithoutPublisherKeyRefuses()
     w.offer("Quorrel.app", [&](const QString &root) { w.signedBundle(root, "Quorrel.app"); });
     if (!QByteArray(BuildSettings::updatePublicKey).isEmpty())
         QSKIP("this build carries a publisher key");
-    await(w.model->performUpdate());
+    await(w.model->update().perform());
     QCOMPARE(w.failure(), "更新失败：这个版本没有内置发布者公钥，不能自动更新" + kHint);
     QVERIFY(!w.quitRequested);
 }
@@ -464,9 +464,9 @@ void UpdateTest::buildWithoutPublisherKeyRefuses()
 void UpdateTest::notRunningFromABundle()
 {
     UpdateWorld w;
-    w.model->setUpdateHost({[] { return QString(); }, [] { return qint64(1); }, [&w] { w.quitRequested = true; }});
+    w.model->update().setHost({[] { return QString(); }, [] { return qint64(1); }, [&w] { w.quitRequested = true; }});
     w.offer("Quorrel.app", [&](const QString &root) { w.signedBundle(root, "Quorrel.app"); });
-    await(w.model->performUpdate());
+    await(w.model->update().perform());
     QVERIFY(w.failure().startsWith("更新失败：这份 Quorrel 不是从可写的 Quorrel.app 文件夹运行的"));
     for (const auto &request : w.service.requests)
         QVERIFY(request.path != "/package.zip");
@@ -477,7 +477,7 @@ void UpdateTest::nothingToInstall()
 {
     UpdateWorld w;
     const int logs = w.model->state().logs.size();
-    await(w.model->performUpdate());
+    await(w.model->update().perform());
     QVERIFY(!w.model->state().updating && !w.model->state().errorText);
     QCOMPARE(w.model->state().logs.size(), logs);
 }

@@ -6,7 +6,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 #include "ui/AppWindow.h"
 #include "ui/TabInfo.h"
 

@@ -10,10 +10,10 @@
 #include <QStyleFactory>
 #include <optional>
 
-#include "app/AppPreferences.h"
+#include "core/AppPreferences.h"
 #include "app/DesktopRegistration.h"
 #include "app/LinkEvents.h"
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 #include "app/SingleInstance.h"
 #include "ui/AppWindow.h"
 #include "ui/QtChinese.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "TvOriginals.h"
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 #include "tvlink/CommandRunner.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
@@ -16,17 +16,24 @@ bool isOn(const State &state)
     return TvReadings::adBlockActive(state.mode, state.host);
 }
 
-QCoro::Task<TvRead<State>> read(TvSession tv)
+QCoro::Task<Result<State>> read(TvSession tv)
 {
     const CmdResult mode = co_await tv.shell(Tv::settingsGet(Tv::Setting::privateDnsMode));
     const CmdResult host = co_await tv.shell(Tv::settingsGet(Tv::Setting::privateDnsSpecifier));
     const CmdResult sdk = co_await tv.shell(QStringLiteral("getprop ") + QLatin1String(Tv::sdkProperty));
     for (const CmdResult *r : {&mode, &host, &sdk})
-        if (const auto failure = TvReadings::commandFailure(*r))
-            co_return TvRead<State>::failed(*failure);
-    co_return TvRead<State>{State{TvReadings::dnsMode(mode.text()), TvReadings::settingValue(host.text()),
-                                  TvReadings::sdkLevel(sdk.text())},
-                            QString()};
+        if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
+            co_return Result<State>::failed(verdict.message);
+    co_return Result<State>::read(State{TvReadings::dnsMode(mode.text()), TvReadings::settingValue(host.text()),
+                                        TvReadings::sdkLevel(sdk.text())});
+}
+
+std::optional<Outcome> refusal(qint64 sdk)
+{
+    if (sdk >= 1 && sdk <= 27)
+        return Outcome::failure(QStringLiteral("这台电视是 Android ") + QString::number(sdk)
+                                + QStringLiteral("，不支持「私人 DNS」（要 Android 9 以上）。"));
+    return std::nullopt;
 }
 
 int &settleMs()
@@ -44,39 +51,37 @@ QString pingCommand(const QString &host)
 
 }
 
-QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost)
+QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost)
 {
-    if (sdk >= 1 && sdk <= 27)
-        co_return Change{Outcome::failure(QStringLiteral("这台电视是 Android ") + QString::number(sdk)
-                                          + QStringLiteral("，不支持「私人 DNS」（要 Android 9 以上）。")),
-                         std::nullopt};
+    if (const std::optional<Outcome> refused = refusal(sdk))
+        co_return Result<State>{*refused, std::nullopt};
     const QString failed = QStringLiteral("开启广告拦截失败：");
 
     // What the TV has now, to put back if the resolver does not work there.
-    const TvRead<State> before = co_await read(tv);
+    const Result<State> before = co_await read(tv);
     if (!before.value)
-        co_return Change{Outcome::failure(failed + before.failure), std::nullopt};
+        co_return Result<State>{before.outcome.led(failed), std::nullopt};
 
     // A resolver whose name the TV cannot even look up would leave it with no
     // name resolution at all. (A name that resolves but does not answer ping
     // is fine: many networks drop ping.)
     const CmdResult probe = co_await tv.shell(pingCommand(resolverHost), 10);
-    if (const auto failure = TvReadings::readFailure(probe))
-        co_return Change{Outcome::failure(failed + *failure), std::nullopt};
+    if (const Outcome reached = TvReadings::readVerdict(probe); !reached.ok)
+        co_return Result<State>{reached.led(failed), std::nullopt};
     if (TvReadings::unknownHost(probe))
-        co_return Change{Outcome::failure(QStringLiteral("没有开启广告拦截：电视找不到广告拦截服务器 ") + resolverHost
+        co_return Result<State>{Outcome::failure(QStringLiteral("没有开启广告拦截：电视找不到广告拦截服务器 ") + resolverHost
                                           + QStringLiteral("，开了会让电视上不了网。请检查电视的网络后再试。")),
                          before.value};
 
     const QList<Tv::SettingWrite> writes{{Tv::Setting::privateDnsMode, QStringLiteral("hostname")},
                                          {Tv::Setting::privateDnsSpecifier, TextUtil::shellQuote(resolverHost)}};
-    if (const auto failure = co_await TvOriginals::keepThenWrite(tv, writes))
-        co_return Change{Outcome::failure(failed + *failure), std::nullopt};
-    const TvRead<State> after = co_await read(tv);
+    if (const Outcome written = co_await TvOriginals::keepThenWrite(tv, writes); !written.ok)
+        co_return Result<State>{written.led(failed), std::nullopt};
+    const Result<State> after = co_await read(tv);
     if (!after.value)
-        co_return Change{Outcome::failure(failed + after.failure), std::nullopt};
+        co_return Result<State>{after.outcome.led(failed), std::nullopt};
     if (!isOn(*after.value))
-        co_return Change{Outcome::failure(QStringLiteral("设置没生效，电视可能不支持私人 DNS。")), after.value};
+        co_return Result<State>{Outcome::failure(QStringLiteral("设置没生效，电视可能不支持私人 DNS。")), after.value};
 
     // Android checks the new resolver in the background; then names must still resolve.
     co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(settleMs() * CommandRunner::timeLimitScale())));
@@ -88,37 +93,38 @@ QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost)
         const QString oldMode = hadMode ? old.mode : QStringLiteral("off");
         const bool modeBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsMode, oldMode);
         const bool hostBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsSpecifier, old.host);
-        const TvRead<State> restored = co_await read(tv);
+        const Result<State> restored = co_await read(tv);
         if (!modeBack || !hostBack) {
             tv.log(LogKind::error, QStringLiteral("开启私人 DNS 后电视解析不了网址，原来的设置也没能恢复"));
-            co_return Change{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
+            co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
                                               + QStringLiteral("），原来的 DNS 设置也没能恢复。请在电视的「设置 → 网络 → "
                                                                "私人 DNS」里把它关掉，电视才能上网。")),
                              restored.value};
         }
         tv.log(LogKind::warn, QStringLiteral("开启私人 DNS 后电视解析不了网址，已恢复原来的设置"));
-        co_return Change{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
+        co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
                                           + QStringLiteral("），已经恢复原来的 DNS 设置，电视可以照常上网。")),
                          restored.value};
     }
     tv.log(LogKind::ok, QStringLiteral("广告拦截已开启：私人 DNS = ") + after.value->host);
-    co_return Change{Outcome::success(QStringLiteral("广告拦截已开启")), after.value};
+    co_return Result<State>{Outcome::success(QStringLiteral("广告拦截已开启")), after.value};
 }
 
-QCoro::Task<Change> disable(TvSession tv)
+QCoro::Task<Result<State>> disable(TvSession tv)
 {
+    const QString failed = QStringLiteral("关闭广告拦截失败：");
     const QList<Tv::SettingWrite> writes{{Tv::Setting::privateDnsMode, QStringLiteral("off")},
                                          {Tv::Setting::privateDnsSpecifier, QStringLiteral("''")}};
-    if (const auto failure = co_await TvOriginals::keepThenWrite(tv, writes))
-        co_return Change{Outcome::failure(QStringLiteral("关闭广告拦截失败：") + *failure), std::nullopt};
-    const TvRead<State> after = co_await read(tv);
+    if (const Outcome written = co_await TvOriginals::keepThenWrite(tv, writes); !written.ok)
+        co_return Result<State>{written.led(failed), std::nullopt};
+    const Result<State> after = co_await read(tv);
     if (!after.value)
-        co_return Change{Outcome::failure(QStringLiteral("关闭广告拦截失败：") + after.failure), std::nullopt};
+        co_return Result<State>{after.outcome.led(failed), std::nullopt};
     if (after.value->mode != QLatin1String("off"))
-        co_return Change{Outcome::failure(QStringLiteral("关闭广告拦截没生效：电视的私人 DNS 还是 ") + after.value->mode),
-                         after.value};
+        co_return Result<State>{Outcome::failure(QStringLiteral("关闭广告拦截没生效：电视的私人 DNS 还是 ") + after.value->mode),
+                                after.value};
     tv.log(LogKind::info, QStringLiteral("广告拦截已关闭（DNS 恢复默认）"));
-    co_return Change{Outcome::success(QStringLiteral("已关闭广告拦截")), after.value};
+    co_return Result<State>{Outcome::success(QStringLiteral("已关闭广告拦截")), after.value};
 }
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QCoroTask>
 
-#include "app/Outcome.h"
+#include "core/Outcome.h"
 #include "tvlink/TvSession.h"
 
 // The TV's ad block: Android's private DNS pointed at an ad-blocking resolver.
@@ -17,20 +17,20 @@ struct State {
 // Private DNS points at the ad-blocking resolver.
 bool isOn(const State &state);
 
-struct Change {
-    Outcome outcome;
-    std::optional<State> readBack; // the TV's state after the change, when it was read
-};
-
 // How long Android gets to check a new resolver before the app looks whether
 // names still resolve (3 s, times the command runner's time-limit scale).
 int &settleMs();
 
-QCoro::Task<TvRead<State>> read(TvSession tv);
+QCoro::Task<Result<State>> read(TvSession tv);
+
+// Why a TV of API level `sdk` cannot have the ad block (1–27 has no private
+// DNS); none when it can or the level is not known.
+std::optional<Outcome> refusal(qint64 sdk);
 // `sdk` is what the window last read; 1–27 cannot do private DNS. The TV
 // must resolve the resolver's name before the switch, and still resolve
-// names after it; otherwise its previous settings are put back.
-QCoro::Task<Change> enable(TvSession tv, qint64 sdk, QString resolverHost);
-QCoro::Task<Change> disable(TvSession tv);
+// names after it; otherwise its previous settings are put back. Each change
+// comes with the TV's state read back afterwards, when it could be read.
+QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost);
+QCoro::Task<Result<State>> disable(TvSession tv);
 
 }

@@ -3,7 +3,7 @@
 #include <QCoroTimer>
 #include <chrono>
 
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -19,45 +19,43 @@ QString shellQuotedMainActivity()
 }
 }
 
-QCoro::Task<TvRead<State>> read(TvSession tv)
+QCoro::Task<Result<State>> read(TvSession tv)
 {
-    const PackageVersionRead version = co_await readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
+    const Result<std::optional<QString>> version = co_await readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
     const CmdResult services = co_await tv.shell(QStringLiteral("dumpsys activity services ")
                                                  + QLatin1String(Tv::Ticara::package) + QStringLiteral(" | grep ")
                                                  + QLatin1String(Tv::Ticara::overlayServiceName));
-    if (!version.answered)
-        co_return TvRead<State>::failed(version.failure);
-    if (const auto failure = TvReadings::readFailure(services))
-        co_return TvRead<State>::failed(*failure);
-    co_return TvRead<State>{State{version.version.value_or(QStringLiteral("未安装")),
-                                  TvReadings::overlayServiceListed(services.out)},
-                            QString()};
+    if (!version.value)
+        co_return Result<State>{version.outcome, std::nullopt};
+    if (const Outcome reached = TvReadings::readVerdict(services); !reached.ok)
+        co_return Result<State>{reached, std::nullopt};
+    co_return Result<State>::read(
+        State{version.value->value_or(QStringLiteral("未安装")), TvReadings::overlayServiceListed(services.out)});
 }
 
-QCoro::Task<Change> install(TvSession tv, std::optional<QString> apk)
+QCoro::Task<Result<State>> install(TvSession tv, std::optional<QString> apk)
 {
     if (!apk)
-        co_return Change{Outcome::failure(QStringLiteral("翻页时钟安装包丢失")), std::nullopt};
+        co_return Result<State>::failed(QStringLiteral("翻页时钟安装包丢失"));
     tv.busy(QStringLiteral("正在安装翻页时钟…"));
     const QStringList args{QStringLiteral("install"), QStringLiteral("-r"), QStringLiteral("-d"), *apk};
     const CmdResult result = co_await tv.adb(tv.target(args), 180, true);
     tv.busy(QString());
     const QString t = result.text();
     if (TvReadings::installAnswer(t) != TvReadings::InstallAnswer::success)
-        co_return Change{Outcome::failure(TvReadings::installFailureText(t, 500)), std::nullopt};
+        co_return Result<State>::failed(TvReadings::installFailureText(t, 500));
     tv.log(LogKind::ok, QStringLiteral("翻页时钟已安装"));
-    const TvRead<State> after = co_await read(tv);
-    co_return Change{Outcome::success(QStringLiteral("翻页时钟已安装")), after.value};
+    const Result<State> after = co_await read(tv);
+    co_return Result<State>{Outcome::success(QStringLiteral("翻页时钟已安装")), after.value};
 }
 
-QCoro::Task<Change> uninstall(TvSession tv)
+QCoro::Task<Result<State>> uninstall(TvSession tv)
 {
     const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Ticara::package)};
     const CmdResult result = co_await tv.adb(tv.target(args), 60, true);
-    const TvRead<State> after = co_await read(tv);
-    if (const auto failure = TvReadings::packageCommandFailure(result))
-        co_return Change{Outcome::failure(QStringLiteral("卸载翻页时钟失败：") + *failure), after.value};
-    co_return Change{Outcome::success(), after.value};
+    const Result<State> after = co_await read(tv);
+    const Outcome removed = TvReadings::packageCommandVerdict(result);
+    co_return Result<State>{removed.led(QStringLiteral("卸载翻页时钟失败：")), after.value};
 }
 
 QCoro::Task<Outcome> startOverlay(TvSession tv)
@@ -68,13 +66,13 @@ QCoro::Task<Outcome> startOverlay(TvSession tv)
     for (const QString &command : prepare) {
         // What these answer is not the point, but a TV that cannot be reached ends it here.
         const CmdResult result = co_await tv.shell(command);
-        if (const auto failure = TvReadings::readFailure(result))
-            co_return Outcome::failure(QStringLiteral("启动时钟失败：") + *failure);
+        if (const Outcome reached = TvReadings::readVerdict(result); !reached.ok)
+            co_return reached.led(QStringLiteral("启动时钟失败："));
     }
     co_await QCoro::sleepFor(1500ms); // let the clock's activity come up before its service
     const CmdResult started = co_await tv.shell(QStringLiteral("am startservice -n ") + QLatin1String(Tv::Ticara::overlayService));
-    if (const auto failure = TvReadings::commandFailure(started))
-        co_return Outcome::failure(QStringLiteral("启动时钟失败：") + *failure);
+    if (const Outcome verdict = TvReadings::commandVerdict(started); !verdict.ok)
+        co_return verdict.led(QStringLiteral("启动时钟失败："));
     co_return Outcome::success(QStringLiteral("翻页时钟已显示在电视上"));
 }
 
@@ -82,17 +80,17 @@ QCoro::Task<Outcome> stopOverlay(TvSession tv)
 {
     const CmdResult stopped = co_await tv.shell(QStringLiteral("am stopservice -n ") + QLatin1String(Tv::Ticara::overlayService));
     // A service that was not running is as stopped as the parent wants it.
-    const bool wasNotRunning = stopped.text().contains(QLatin1String("was not running")) && !TvReadings::readFailure(stopped);
-    if (const auto failure = TvReadings::commandFailure(stopped); failure && !wasNotRunning)
-        co_return Outcome::failure(QStringLiteral("关闭时钟失败：") + *failure);
+    const bool wasNotRunning = stopped.text().contains(QLatin1String("was not running")) && TvReadings::readVerdict(stopped).ok;
+    if (const Outcome verdict = TvReadings::commandVerdict(stopped); !verdict.ok && !wasNotRunning)
+        co_return verdict.led(QStringLiteral("关闭时钟失败："));
     co_return Outcome::success(QStringLiteral("翻页时钟已关闭"));
 }
 
-QCoro::Task<QuizScreensaver::Change> setAsScreensaver(TvSession tv)
+QCoro::Task<Result<QuizScreensaver::State>> setAsScreensaver(TvSession tv)
 {
     const QList<Tv::SettingWrite> writes{{Tv::Setting::screensaverComponents, QLatin1String(Tv::Ticara::dream)},
                                          {Tv::Setting::screensaverEnabled, QStringLiteral("1")}};
-    QuizScreensaver::Change change = co_await QuizScreensaver::apply(
+    Result<QuizScreensaver::State> change = co_await QuizScreensaver::apply(
         tv, writes,
         [](const QuizScreensaver::State &s) { return s.on && s.components.contains(QLatin1String("FlipClockDream")); },
         QStringLiteral("设置翻页时钟屏保失败："), QStringLiteral("翻页时钟屏保没生效，部分电视会把屏保换成自己的。"));

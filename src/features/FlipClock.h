@@ -2,7 +2,7 @@
 #include <QCoroTask>
 
 #include "QuizScreensaver.h"
-#include "app/Outcome.h"
+#include "core/Outcome.h"
 #include "tvlink/TvSession.h"
 
 // The Ticara flip clock: install it, float it over the picture, or make it the
@@ -15,19 +15,16 @@ struct State {
     bool operator==(const State &) const = default;
 };
 
-QCoro::Task<TvRead<State>> read(TvSession tv);
+QCoro::Task<Result<State>> read(TvSession tv);
 
-struct Change {
-    Outcome outcome;
-    std::optional<State> readBack;
-};
-QCoro::Task<Change> install(TvSession tv, std::optional<QString> apk);
-QCoro::Task<Change> uninstall(TvSession tv);
+// Each comes with the clock's state read back afterwards, when it could be read.
+QCoro::Task<Result<State>> install(TvSession tv, std::optional<QString> apk);
+QCoro::Task<Result<State>> uninstall(TvSession tv);
 
 // Success means the overlay now runs (start) or was told to stop (stop).
 QCoro::Task<Outcome> startOverlay(TvSession tv);
 QCoro::Task<Outcome> stopOverlay(TvSession tv);
 
-QCoro::Task<QuizScreensaver::Change> setAsScreensaver(TvSession tv);
+QCoro::Task<Result<QuizScreensaver::State>> setAsScreensaver(TvSession tv);
 
 }

@@ -6,36 +6,36 @@
 
 namespace QuizScreensaver {
 
-QCoro::Task<TvRead<State>> read(TvSession tv)
+QCoro::Task<Result<State>> read(TvSession tv)
 {
     const CmdResult enabled = co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverEnabled));
     const CmdResult components = co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverComponents));
     for (const CmdResult *r : {&enabled, &components})
-        if (const auto failure = TvReadings::commandFailure(*r))
-            co_return TvRead<State>::failed(*failure);
-    co_return TvRead<State>{State{TvReadings::screensaverEnabled(enabled.text()), TvReadings::settingValue(components.text())},
-                            QString()};
+        if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
+            co_return Result<State>::failed(verdict.message);
+    co_return Result<State>::read(
+        State{TvReadings::screensaverEnabled(enabled.text()), TvReadings::settingValue(components.text())});
 }
 
-QCoro::Task<Change> apply(TvSession tv, QList<Tv::SettingWrite> writes, bool (*took)(const State &),
-                          QString failurePrefix, QString notTaken)
+QCoro::Task<Result<State>> apply(TvSession tv, QList<Tv::SettingWrite> writes, bool (*took)(const State &),
+                                 QString failurePrefix, QString notTaken)
 {
-    if (const auto failure = co_await TvOriginals::keepThenWrite(tv, writes))
-        co_return Change{Outcome::failure(failurePrefix + *failure), std::nullopt};
-    const TvRead<State> after = co_await read(tv);
+    if (const Outcome written = co_await TvOriginals::keepThenWrite(tv, writes); !written.ok)
+        co_return Result<State>{written.led(failurePrefix), std::nullopt};
+    const Result<State> after = co_await read(tv);
     if (!after.value)
-        co_return Change{Outcome::failure(failurePrefix + after.failure), std::nullopt};
+        co_return Result<State>{after.outcome.led(failurePrefix), std::nullopt};
     if (!took(*after.value))
-        co_return Change{Outcome::failure(notTaken), after.value};
-    co_return Change{Outcome::success(), after.value};
+        co_return Result<State>{Outcome::failure(notTaken), after.value};
+    co_return Result<State>{Outcome::success(), after.value};
 }
 
-QCoro::Task<Change> enable(TvSession tv)
+QCoro::Task<Result<State>> enable(TvSession tv)
 {
     const QList<Tv::SettingWrite> writes{{Tv::Setting::screensaverComponents, QLatin1String(Tv::Brevant::studyDream)},
                                          {Tv::Setting::screensaverEnabled, QStringLiteral("1")},
                                          {Tv::Setting::screensaverActivateOnSleep, QStringLiteral("1")}};
-    Change change = co_await apply(
+    Result<State> change = co_await apply(
         tv, writes, [](const State &s) { return s.on && s.components.contains(QLatin1String("StudyDream")); },
         QStringLiteral("开启屏保失败："), QStringLiteral("屏保设置没生效，部分电视会把屏保换成自己的。"));
     if (change.outcome.ok) {
@@ -45,10 +45,10 @@ QCoro::Task<Change> enable(TvSession tv)
     co_return change;
 }
 
-QCoro::Task<Change> disable(TvSession tv)
+QCoro::Task<Result<State>> disable(TvSession tv)
 {
     const QList<Tv::SettingWrite> writes{{Tv::Setting::screensaverEnabled, QStringLiteral("0")}};
-    Change change = co_await apply(tv, writes, [](const State &s) { return !s.on; }, QStringLiteral("关闭屏保失败："),
+    Result<State> change = co_await apply(tv, writes, [](const State &s) { return !s.on; }, QStringLiteral("关闭屏保失败："),
                                    QStringLiteral("关闭屏保没生效：电视上的屏保还开着"));
     if (change.outcome.ok) {
         tv.log(LogKind::info, QStringLiteral("屏保已关闭"));

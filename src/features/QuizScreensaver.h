@@ -1,7 +1,7 @@
 #pragma once
 #include <QCoroTask>
 
-#include "app/Outcome.h"
+#include "core/Outcome.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvSession.h"
 
@@ -14,18 +14,14 @@ struct State {
     bool operator==(const State &) const = default;
 };
 
-struct Change {
-    Outcome outcome;
-    std::optional<State> readBack;
-};
-
-QCoro::Task<TvRead<State>> read(TvSession tv);
-QCoro::Task<Change> enable(TvSession tv);
-QCoro::Task<Change> disable(TvSession tv);
+QCoro::Task<Result<State>> read(TvSession tv);
+// Each change comes with the settings read back afterwards, when they could be read.
+QCoro::Task<Result<State>> enable(TvSession tv);
+QCoro::Task<Result<State>> disable(TvSession tv);
 
 // Keeps the TV's own values, writes the screensaver settings, reads them back and judges them by
 // `took`. Shared by the quiz and the flip clock as screensavers.
-QCoro::Task<Change> apply(TvSession tv, QList<Tv::SettingWrite> writes, bool (*took)(const State &), QString failurePrefix,
-                          QString notTaken);
+QCoro::Task<Result<State>> apply(TvSession tv, QList<Tv::SettingWrite> writes, bool (*took)(const State &),
+                                 QString failurePrefix, QString notTaken);
 
 }

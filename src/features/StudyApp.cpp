@@ -1,7 +1,7 @@
 #include "StudyApp.h"
 
 #include "TvOriginals.h"
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -32,18 +32,18 @@ QList<QStringList> setupCommands()
 
 }
 
-QCoro::Task<TvRead<QString>> readVersion(TvSession tv)
+QCoro::Task<Result<QString>> readVersion(TvSession tv)
 {
-    const PackageVersionRead read = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
-    if (!read.answered)
-        co_return TvRead<QString>::failed(read.failure);
-    co_return TvRead<QString>{read.version.value_or(QStringLiteral("未安装")), QString()};
+    const Result<std::optional<QString>> read = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
+    if (!read.value)
+        co_return Result<QString>{read.outcome, std::nullopt};
+    co_return Result<QString>::read(read.value->value_or(QStringLiteral("未安装")));
 }
 
-QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
+QCoro::Task<Result<QString>> install(TvSession tv, std::optional<QString> apk)
 {
     if (!apk)
-        co_return Installed{Outcome::failure(QStringLiteral("安装包丢失（App 内 Brevant.apk 不存在）")), std::nullopt};
+        co_return Result<QString>::failed(QStringLiteral("安装包丢失（App 内 Brevant.apk 不存在）"));
     tv.busy(QStringLiteral("正在安装到电视…"));
     const QStringList args{QStringLiteral("install"), QStringLiteral("-r"), QStringLiteral("-d"), *apk};
     const CmdResult result =
@@ -55,18 +55,19 @@ QCoro::Task<Installed> install(TvSession tv, std::optional<QString> apk)
     case TvReadings::InstallAnswer::success:
         break;
     case TvReadings::InstallAnswer::signatureConflict:
-        co_return Installed{Outcome::failure(QStringLiteral("电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。")),
-                            std::nullopt, true};
+        co_return Result<QString>{Outcome::failure(QStringLiteral("电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。"),
+                                                   Outcome::Why::signatureConflict),
+                                  std::nullopt};
     case TvReadings::InstallAnswer::failed:
-        co_return Installed{Outcome::failure(TvReadings::installFailureText(t, 600)), std::nullopt};
+        co_return Result<QString>::failed(TvReadings::installFailureText(t, 600));
     }
     tv.log(LogKind::ok, QStringLiteral("安装成功"));
-    const TvRead<QString> version = co_await readVersion(tv);
+    const Result<QString> version = co_await readVersion(tv);
     co_await tv.shell(kStartQuizScreen);
-    co_return Installed{Outcome::success(QStringLiteral("安装成功")), version.value};
+    co_return Result<QString>{Outcome::success(QStringLiteral("安装成功")), version.value};
 }
 
-QCoro::Task<Setup> applySetup(TvSession tv)
+QCoro::Task<Result<bool>> applySetup(TvSession tv)
 {
     tv.busy(QStringLiteral("正在设置电视…"));
     // What the TV has before the first setup, so that removing Brevant can put it back.
@@ -81,12 +82,12 @@ QCoro::Task<Setup> applySetup(TvSession tv)
     for (const QStringList &command : setupCommands()) {
         const CmdResult result = co_await tv.adb(tv.target(command), 30, false);
         const QString t = result.text();
-        const auto failure = TvReadings::commandFailure(result);
+        const Outcome verdict = TvReadings::commandVerdict(result);
         if (!t.isEmpty())
-            tv.log(failure ? LogKind::warn : LogKind::info, t);
-        if (failure) {
+            tv.log(verdict.ok ? LogKind::info : LogKind::warn, t);
+        if (!verdict.ok) {
             ++failures;
-            lastReason = *failure;
+            lastReason = verdict.message;
         }
     }
     // Some launchers (Google TV's among them) accept the home activity and
@@ -101,31 +102,30 @@ QCoro::Task<Setup> applySetup(TvSession tv)
     if (failures > 0) {
         const QString summary = QString::number(failures) + QStringLiteral(" 条设置命令失败（老电视可能不支持「设为桌面」）");
         tv.log(LogKind::warn, summary);
-        co_return Setup{Outcome::failure(summary + QStringLiteral("\n") + lastReason), homeTaken};
+        co_return Result<bool>{Outcome::failure(summary + QStringLiteral("\n") + lastReason), homeTaken};
     }
     if (homeTaken == false) {
         tv.log(LogKind::warn, QStringLiteral("电视的桌面还是 ") + *homeNow + QStringLiteral("，Brevant 没有接管桌面"));
-        co_return Setup{Outcome::failure(QStringLiteral("电视没有让 Brevant 当桌面：现在按主页键打开的还是 ") + *homeNow
+        co_return Result<bool>{Outcome::failure(QStringLiteral("电视没有让 Brevant 当桌面：现在按主页键打开的还是 ") + *homeNow
                                          + QStringLiteral("。\n有的电视（如 Google TV）不让别的应用当桌面。可以在电视的"
                                                           "「设置 → 应用 → 默认应用 → 主屏幕」里选 Brevant；没有这个选项的话，"
                                                           "这台电视不支持，孩子按主页键就能离开做题界面。")),
                         homeTaken};
     }
     tv.log(LogKind::ok, QStringLiteral("已设为电视桌面 + 关闭屏保 + 保持常亮"));
-    co_return Setup{Outcome::success(QStringLiteral("设置完成")), homeTaken};
+    co_return Result<bool>{Outcome::success(QStringLiteral("设置完成")), homeTaken};
 }
 
-QCoro::Task<Installed> uninstall(TvSession tv)
+QCoro::Task<Result<QString>> uninstall(TvSession tv)
 {
     tv.busy(QStringLiteral("正在卸载…"));
     const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Brevant::package)};
     const CmdResult result = co_await tv.adb(tv.target(args), 60, true);
     tv.busy(QString());
     tv.log(result.code == 0 ? LogKind::ok : LogKind::warn, result.text());
-    const TvRead<QString> version = co_await readVersion(tv);
-    if (const auto failure = TvReadings::packageCommandFailure(result))
-        co_return Installed{Outcome::failure(QStringLiteral("卸载失败：") + *failure), version.value};
-    co_return Installed{Outcome::success(), version.value};
+    const Result<QString> version = co_await readVersion(tv);
+    const Outcome removed = TvReadings::packageCommandVerdict(result);
+    co_return Result<QString>{removed.led(QStringLiteral("卸载失败：")), version.value};
 }
 
 QCoro::Task<Outcome> launch(TvSession tv)

@@ -9,19 +9,19 @@ namespace TvMusic {
 
 QString folder() { return QString::fromLatin1(Tv::Brevant::musicDir); }
 
-QCoro::Task<TvRead<QStringList>> list(TvSession tv)
+QCoro::Task<Result<QStringList>> list(TvSession tv)
 {
     const CmdResult listing = co_await tv.shell(QStringLiteral("ls -1 ") + folder() + QStringLiteral(" 2>/dev/null"));
     // ls exits 1 for a folder not made yet: that is an empty folder, not a failure.
-    if (const auto failure = TvReadings::readFailure(listing))
-        co_return TvRead<QStringList>::failed(*failure);
-    co_return TvRead<QStringList>{TvReadings::trackNames(listing.out), QString()};
+    if (const Outcome reached = TvReadings::readVerdict(listing); !reached.ok)
+        co_return Result<QStringList>{reached, std::nullopt};
+    co_return Result<QStringList>::read(TvReadings::trackNames(listing.out));
 }
 
-QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls)
+QCoro::Task<Result<QStringList>> push(TvSession tv, QList<QUrl> urls)
 {
     co_await tv.shell(QStringLiteral("mkdir -p ") + folder());
-    Pushed pushed;
+    int count = 0;
     for (const QUrl &url : urls) {
         const QString localPath = url.isLocalFile() ? url.toLocalFile() : url.toString();
         const QString name = QFileInfo(localPath).fileName();
@@ -33,14 +33,16 @@ QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls)
         if (result.code != 0) {
             tv.log(LogKind::error, QStringLiteral("推送失败：") + name + QStringLiteral(" — ") + result.text());
         } else {
-            ++pushed.count;
+            ++count;
             tv.log(LogKind::ok, QStringLiteral("已推送：") + name);
         }
     }
     tv.busy(QString());
-    const TvRead<QStringList> after = co_await list(tv);
-    pushed.tracks = after.value;
-    co_return pushed;
+    const Result<QStringList> after = co_await list(tv);
+    if (count == 0)
+        co_return Result<QStringList>{Outcome::failure(), after.value};
+    co_return Result<QStringList>{Outcome::success(QStringLiteral("已推送 ") + QString::number(count) + QStringLiteral(" 首")),
+                                  after.value};
 }
 
 QCoro::Task<Outcome> play(TvSession tv)
@@ -55,19 +57,20 @@ QCoro::Task<Outcome> stop(TvSession tv)
                   QStringLiteral("停止音乐失败："), QStringLiteral("已停止，回到做题界面"));
 }
 
-QCoro::Task<Cleared> clear(TvSession tv)
+QCoro::Task<Result<QStringList>> clear(TvSession tv)
 {
+    const QString failed = QStringLiteral("清空音乐失败：");
     const CmdResult removed = co_await tv.shell(QStringLiteral("rm -f ") + folder() + QStringLiteral("/*"));
-    const TvRead<QStringList> after = co_await list(tv);
-    if (const auto failure = TvReadings::commandFailure(removed))
-        co_return Cleared{Outcome::failure(QStringLiteral("清空音乐失败：") + *failure), after.value};
+    const Result<QStringList> after = co_await list(tv);
+    if (const Outcome verdict = TvReadings::commandVerdict(removed); !verdict.ok)
+        co_return Result<QStringList>{verdict.led(failed), after.value};
     if (!after.value)
-        co_return Cleared{Outcome::failure(QStringLiteral("清空音乐失败：") + after.failure), std::nullopt};
+        co_return Result<QStringList>{after.outcome.led(failed), std::nullopt};
     if (!after.value->isEmpty())
-        co_return Cleared{Outcome::failure(QStringLiteral("清空音乐没生效：电视上还有 ") + QString::number(after.value->size())
-                                           + QStringLiteral(" 首")),
-                          after.value};
-    co_return Cleared{Outcome::success(QStringLiteral("已清空电视上的音乐")), after.value};
+        co_return Result<QStringList>{Outcome::failure(QStringLiteral("清空音乐没生效：电视上还有 ")
+                                                      + QString::number(after.value->size()) + QStringLiteral(" 首")),
+                                     after.value};
+    co_return Result<QStringList>{Outcome::success(QStringLiteral("已清空电视上的音乐")), after.value};
 }
 
 }

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QUrl>
 
-#include "app/Outcome.h"
+#include "core/Outcome.h"
 #include "tvlink/TvSession.h"
 
 // Music on the TV: files copied into Brevant's music folder, played by its player.
@@ -11,21 +11,16 @@ namespace TvMusic {
 
 QString folder();
 
-QCoro::Task<TvRead<QStringList>> list(TvSession tv);
+QCoro::Task<Result<QStringList>> list(TvSession tv);
 
-struct Pushed {
-    int count = 0;                       // files that reached the TV
-    std::optional<QStringList> tracks;   // the folder read back afterwards, when it could be
-};
 // Copies the files one by one; a file that fails is logged and skipped.
-QCoro::Task<Pushed> push(TvSession tv, QList<QUrl> urls);
+// Success ("已推送 N 首") when any reached the TV, a quiet failure when none
+// did; with the folder read back afterwards, when it could be.
+QCoro::Task<Result<QStringList>> push(TvSession tv, QList<QUrl> urls);
 
 QCoro::Task<Outcome> play(TvSession tv);
 QCoro::Task<Outcome> stop(TvSession tv);
-struct Cleared {
-    Outcome outcome;
-    std::optional<QStringList> tracks; // the folder read back afterwards, when it could be
-};
-QCoro::Task<Cleared> clear(TvSession tv);
+// With the folder read back afterwards, when it could be.
+QCoro::Task<Result<QStringList>> clear(TvSession tv);
 
 }

@@ -1,7 +1,7 @@
 #include "TvOriginals.h"
 
-#include "app/AppPreferences.h"
-#include "app/TextUtil.h"
+#include "core/AppPreferences.h"
+#include "core/TextUtil.h"
 #include "tvlink/TvReadings.h"
 
 namespace TvOriginals {
@@ -56,7 +56,7 @@ QCoro::Task<bool> restoreOne(TvSession tv, QString name, QString value)
 {
     if (name == QLatin1String(homeName)) {
         const CmdResult set = co_await tv.shell(QStringLiteral("cmd package set-home-activity ") + TextUtil::shellQuote(value));
-        if (TvReadings::commandFailure(set))
+        if (!TvReadings::commandVerdict(set).ok)
             co_return false;
         const CmdResult home = co_await tv.adb(tv.target(Tv::resolveHomeActivity()), 30, false);
         co_return TvReadings::homeActivity(home.out) == value;
@@ -74,10 +74,10 @@ QCoro::Task<bool> putBack(TvSession tv, Tv::SettingName setting, QString value)
     const QString write = value == QLatin1String("null")
         ? QStringLiteral("settings delete %1 %2").arg(QLatin1String(setting.table), QLatin1String(setting.key))
         : Tv::settingsPut(setting, TextUtil::shellQuote(value));
-    if (TvReadings::commandFailure(co_await tv.shell(write)))
+    if (!TvReadings::commandVerdict(co_await tv.shell(write)).ok)
         co_return false;
     const CmdResult back = co_await tv.shell(Tv::settingsGet(setting));
-    co_return !TvReadings::readFailure(back) && readValue(back) == value;
+    co_return TvReadings::readVerdict(back).ok && readValue(back) == value;
 }
 
 Values kept(const QString &serial) { return allKept().value(serial); }
@@ -90,14 +90,14 @@ QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings)
         if (already.contains(nameOf(setting)))
             continue;
         const CmdResult result = co_await tv.shell(Tv::settingsGet(setting));
-        if (TvReadings::readFailure(result) || result.code != 0 || !keepable(readValue(result)))
+        if (!TvReadings::readVerdict(result).ok || result.code != 0 || !keepable(readValue(result)))
             continue;
         read.insert(nameOf(setting), readValue(result));
     }
     keepValues(tv.serial(), read);
 }
 
-QCoro::Task<std::optional<QString>> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes)
+QCoro::Task<Outcome> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes)
 {
     QList<Tv::SettingName> settings;
     QStringList commands;
@@ -116,7 +116,7 @@ void keepHome(const QString &serial, const QString &homeActivity)
     keepValues(serial, Values{{QLatin1String(homeName), homeActivity}});
 }
 
-QCoro::Task<Restored> restore(TvSession tv)
+QCoro::Task<Result<Restored>> restore(TvSession tv)
 {
     Restored result;
     const Values values = kept(tv.serial());
@@ -142,15 +142,15 @@ QCoro::Task<Restored> restore(TvSession tv)
     const QString restoredList = result.restored.join(QStringLiteral("、"));
     if (!result.failed.isEmpty()) {
         tv.log(LogKind::warn, QStringLiteral("这些设置没恢复成：") + result.failed.join(QStringLiteral("、")));
-        result.outcome = Outcome::failure(QStringLiteral("已卸载 Brevant，但电视没有接受这些设置的恢复：")
-                                          + result.failed.join(QStringLiteral("、"))
-                                          + (restoredList.isEmpty() ? QString() : QStringLiteral("。\n已恢复：") + restoredList)
-                                          + QStringLiteral("。\n可以在电视的设置里手动改回。"));
-    } else {
-        tv.log(LogKind::ok, QStringLiteral("已恢复电视原来的设置：") + restoredList);
-        result.outcome = Outcome::success(QStringLiteral("已卸载，并恢复了电视原来的设置：") + restoredList);
+        co_return Result<Restored>{Outcome::failure(QStringLiteral("已卸载 Brevant，但电视没有接受这些设置的恢复：")
+                                                    + result.failed.join(QStringLiteral("、"))
+                                                    + (restoredList.isEmpty() ? QString()
+                                                                              : QStringLiteral("。\n已恢复：") + restoredList)
+                                                    + QStringLiteral("。\n可以在电视的设置里手动改回。")),
+                                   result};
     }
-    co_return result;
+    tv.log(LogKind::ok, QStringLiteral("已恢复电视原来的设置：") + restoredList);
+    co_return Result<Restored>{Outcome::success(QStringLiteral("已卸载，并恢复了电视原来的设置：") + restoredList), result};
 }
 
 }

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "TvOriginalsDocument.h"
-#include "app/Outcome.h"
+#include "core/Outcome.h"
 #include "tvlink/TvSession.h"
 
 // What a TV had before the app first changed it, kept per TV in the
@@ -16,9 +16,9 @@ Values kept(const QString &serial);
 // Reads and keeps the settings this TV has not had kept yet. A value that
 // cannot be read is not kept (the change that follows will fail the same way).
 QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings);
-// Keeps what the settings written have now, then writes them in order;
-// why a write did not work, or none when all did.
-QCoro::Task<std::optional<QString>> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes);
+// Keeps what the settings written have now, then writes them in order,
+// stopping at the first write that did not work.
+QCoro::Task<Outcome> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes);
 // Writes `value` as `settings get` printed it ("null": the setting is
 // deleted) and reads it back; whether the TV has it now.
 QCoro::Task<bool> putBack(TvSession tv, Tv::SettingName setting, QString value);
@@ -27,12 +27,11 @@ QCoro::Task<bool> putBack(TvSession tv, Tv::SettingName setting, QString value);
 void keepHome(const QString &serial, const QString &homeActivity);
 
 struct Restored {
-    Outcome outcome;
     QStringList restored; // labels of what is back as it was
     QStringList failed;   // labels of what the TV did not take back
 };
 // Writes every kept value back, reads each back, and forgets what is back as
 // it was. Values the app never changed were never kept, so stay untouched.
-QCoro::Task<Restored> restore(TvSession tv);
+QCoro::Task<Result<Restored>> restore(TvSession tv);
 
 }

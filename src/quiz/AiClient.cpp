@@ -10,8 +10,9 @@
 #include <memory>
 
 #include "ConfigParser.h"
-#include "app/HttpUtil.h"
-#include "app/RuntimeConfig.h"
+#include "core/HttpUtil.h"
+#include "core/RuntimeConfig.h"
+#include "core/TextUtil.h"
 
 namespace AI {
 
@@ -51,22 +52,21 @@ QString baseURL() { return RuntimeConfig::aiBase(); }
 
 namespace {
 
-[[noreturn]] void fail(const QString &message, int status = 0)
+// A failure for the parent; a 401 says the key was refused.
+Outcome failed(const QString &message, int status = 0)
 {
-    Failure failure;
-    failure.message = message;
-    failure.httpStatus = status;
-    throw failure;
+    return Outcome::failure(message, status == 401 ? Outcome::Why::keyRejected : Outcome::Why::unspecified);
 }
 
 // The service's answers are small; more than this is not an answer.
 constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
 
-QUrl endpoint(const QString &suffix, const QString &invalidMessage)
+// The service's address for `suffix`; none when the setting is no address.
+std::optional<QUrl> endpoint(const QString &suffix)
 {
     const QUrl url(baseURL() + suffix, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        fail(invalidMessage);
+        return std::nullopt;
     return url;
 }
 
@@ -77,11 +77,55 @@ QString utf8OrEmpty(const QByteArray &bytes)
     return decoder.hasError() ? QString() : text;
 }
 
+// What the chat service answered: its reply's content, or why there is none.
+Result<QString> replyContent(int status, const QString &text)
+{
+    if (status == 401)
+        return {failed(QStringLiteral("API Key 无效或没充值（401）。"), status), std::nullopt};
+    if (status == 402)
+        return {failed(QStringLiteral("AI 额度用完了，需要充值。"), status), std::nullopt};
+
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonObject root = document.object();
+    const QJsonValue error = root.value(QLatin1String("error"));
+    // Only an answer that is not a reply can be about the credit: questions
+    // may well say "quota" (an English vocabulary bank does).
+    const bool isReply = status == 200 && document.isObject() && error.isUndefined();
+    if (!isReply && (text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota"))))
+        return {failed(QStringLiteral("AI 额度用完了，需要充值。"), status), std::nullopt};
+    if (status != 200)
+        return {failed(QStringLiteral("接口返回 ") + QString::number(status) + QStringLiteral("：")
+                           + TextUtil::firstGraphemes(text, 300),
+                       status),
+                std::nullopt};
+    if (!document.isObject())
+        return {failed(QStringLiteral("接口返回的不是 JSON"), status), std::nullopt};
+    if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
+        return {failed(QStringLiteral("接口报错：") + error.toObject().value(QLatin1String("message")).toString(), status),
+                std::nullopt};
+
+    const QJsonValue choices = root.value(QLatin1String("choices"));
+    const QJsonArray choiceList = choices.toArray();
+    const bool allObjects = choices.isArray()
+        && std::all_of(choiceList.begin(), choiceList.end(), [](const QJsonValue &v) { return v.isObject(); });
+    if (allObjects && !choiceList.isEmpty()) {
+        const QJsonValue message = choiceList.first().toObject().value(QLatin1String("message"));
+        const QJsonValue content = message.toObject().value(QLatin1String("content"));
+        if (message.isObject() && content.isString())
+            return Result<QString>::read(content.toString());
+    }
+    return {failed(QStringLiteral("接口没有返回内容"), status), std::nullopt};
 }
 
-QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model, QString request)
+}
+
+QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model,
+                                               QString request)
 {
-    QNetworkRequest http(endpoint(QStringLiteral("/chat/completions"), QStringLiteral("接口地址错误")));
+    const std::optional<QUrl> url = endpoint(QStringLiteral("/chat/completions"));
+    if (!url)
+        co_return Result<StudyConfig>::failed(QStringLiteral("接口地址错误"));
+    QNetworkRequest http(*url);
     http.setTransferTimeout(limits().chatMs);
     http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     http.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
@@ -97,64 +141,34 @@ QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString a
     co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(limits().chatMs), kMaxReplyBytes);
     // A reply cut off after its status is a failed transfer, not a bad answer.
     if (HttpUtil::transportFailed(*reply))
-        fail(HttpUtil::transportDescription(*reply));
-    const std::optional<int> httpStatus = HttpUtil::status(*reply);
-    if (!httpStatus)
-        fail(QStringLiteral("网络错误"));
-    const int status = *httpStatus;
-    const QString text = utf8OrEmpty(reply->readAll());
-
-    if (status == 401)
-        fail(QStringLiteral("API Key 无效或没充值（401）。"), status);
-    if (status == 402)
-        fail(QStringLiteral("AI 额度用完了，需要充值。"), status);
-
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    const QJsonObject root = document.object();
-    const QJsonValue error = root.value(QLatin1String("error"));
-    // Only an answer that is not a reply can be about the credit: questions
-    // may well say "quota" (an English vocabulary bank does).
-    const bool isReply = status == 200 && document.isObject() && error.isUndefined();
-    if (!isReply && (text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota"))))
-        fail(QStringLiteral("AI 额度用完了，需要充值。"), status);
-    if (status != 200)
-        fail(QStringLiteral("接口返回 ") + QString::number(status) + QStringLiteral("：")
-                 + TextUtil::firstGraphemes(text, 300),
-             status);
-    if (!document.isObject())
-        fail(QStringLiteral("接口返回的不是 JSON"), status);
-    if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
-        fail(QStringLiteral("接口报错：") + error.toObject().value(QLatin1String("message")).toString(), status);
-
-    const QJsonValue choices = root.value(QLatin1String("choices"));
-    const QJsonArray choiceList = choices.toArray();
-    const bool allObjects = choices.isArray()
-        && std::all_of(choiceList.begin(), choiceList.end(), [](const QJsonValue &v) { return v.isObject(); });
-    if (allObjects && !choiceList.isEmpty()) {
-        const QJsonValue message = choiceList.first().toObject().value(QLatin1String("message"));
-        const QJsonValue content = message.toObject().value(QLatin1String("content"));
-        if (message.isObject() && content.isString())
-            co_return ConfigParser::parse(content.toString());
-    }
-    fail(QStringLiteral("接口没有返回内容"), status);
+        co_return Result<StudyConfig>::failed(HttpUtil::transportDescription(*reply));
+    const std::optional<int> status = HttpUtil::status(*reply);
+    if (!status)
+        co_return Result<StudyConfig>::failed(QStringLiteral("网络错误"));
+    const Result<QString> content = replyContent(*status, utf8OrEmpty(reply->readAll()));
+    if (!content.value)
+        co_return Result<StudyConfig>{content.outcome, std::nullopt};
+    co_return ConfigParser::parse(*content.value);
 }
 
-QCoro::Task<QJsonObject> billing(QNetworkAccessManager &network, QString key, QString path)
+QCoro::Task<Result<QJsonObject>> billing(QNetworkAccessManager &network, QString key, QString path)
 {
-    QNetworkRequest http(endpoint(QStringLiteral("/") + path, QStringLiteral("地址错误")));
+    const std::optional<QUrl> url = endpoint(QStringLiteral("/") + path);
+    if (!url)
+        co_return Result<QJsonObject>::failed(QStringLiteral("地址错误"));
+    QNetworkRequest http(*url);
     http.setTransferTimeout(limits().billingMs);
     http.setRawHeader("Authorization", "Bearer " + key.toUtf8());
 
     HttpUtil::ReplyPtr reply(network.get(http));
     co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(limits().billingMs), kMaxReplyBytes);
     if (HttpUtil::transportFailed(*reply))
-        fail(HttpUtil::transportDescription(*reply));
-    const std::optional<int> httpStatus = HttpUtil::status(*reply);
-    const int status = httpStatus.value_or(0);
+        co_return Result<QJsonObject>::failed(HttpUtil::transportDescription(*reply));
+    const int status = HttpUtil::status(*reply).value_or(0);
     const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
     if (status != 200 || !document.isObject())
-        fail(QStringLiteral("额度查询失败"), status);
-    co_return document.object();
+        co_return Result<QJsonObject>{failed(QStringLiteral("额度查询失败"), status), std::nullopt};
+    co_return Result<QJsonObject>::read(document.object());
 }
 
 }

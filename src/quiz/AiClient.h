@@ -4,18 +4,14 @@
 #include <QCoroTask>
 
 #include "StudyConfig.h"
-#include "tvlink/CmdResult.h"
+#include "core/Outcome.h"
 
 class QNetworkAccessManager;
 
 // The AI chat service (OpenAI-compatible): question generation and the
-// billing queries. Holds no app state; every failure is thrown as an
-// AI::Failure whose message is shown to the parent unchanged.
+// billing queries. Holds no app state; a failure's message is shown to the
+// parent unchanged, and a refused key (401) says so in its `why`.
 namespace AI {
-
-struct Failure : HelperError {
-    int httpStatus = 0; // 0 when no HTTP status came back
-};
 
 // Time limits, in milliseconds; tests shorten them.
 struct Limits {
@@ -28,9 +24,10 @@ QString baseURL(); // ends in the version segment, e.g. https://api.deepseek.com
 extern const QString systemPrompt;
 
 // Asks for a configuration written from the parent's request and parses it.
-QCoro::Task<StudyConfig> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model, QString request);
+QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model,
+                                               QString request);
 
 // GET baseURL/path with the key; the reply's top-level JSON object.
-QCoro::Task<QJsonObject> billing(QNetworkAccessManager &network, QString key, QString path);
+QCoro::Task<Result<QJsonObject>> billing(QNetworkAccessManager &network, QString key, QString path);
 
 }

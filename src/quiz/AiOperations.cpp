@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "AiClient.h"
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 
 namespace AiOperations {
 
@@ -37,57 +37,38 @@ QString trialKey(const QString &resourcesDir)
     return value.isString() ? TextUtil::trimBlanksAndLineBreaks(value.toString()) : QString();
 }
 
-QCoro::Task<Balance> readBalance(QNetworkAccessManager &network, QString key)
+QCoro::Task<Result<Balance>> readBalance(QNetworkAccessManager &network, QString key)
 {
-    std::optional<double> limit;
-    try {
-        const QJsonObject subscription = co_await AI::billing(network, key, kSubscriptionPath);
-        const QJsonValue hardLimit = subscription.value(QLatin1String("hard_limit_usd"));
-        if (hardLimit.isDouble())
-            limit = hardLimit.toDouble();
-    } catch (const AI::Failure &failure) {
-        Balance unread;
-        if (failure.httpStatus == 401)
-            unread.keyInvalid = true;
-        unread.error = QStringLiteral("查不到额度");
-        co_return unread;
+    const Result<QJsonObject> subscription = co_await AI::billing(network, key, kSubscriptionPath);
+    if (!subscription.value) {
+        const bool refused = subscription.outcome.why == Outcome::Why::keyRejected;
+        co_return Result<Balance>{Outcome::failure(QStringLiteral("查不到额度"),
+                                                   refused ? Outcome::Why::keyRejected : Outcome::Why::unspecified),
+                                  std::nullopt};
     }
+    std::optional<double> limit;
+    const QJsonValue hardLimit = subscription.value->value(QLatin1String("hard_limit_usd"));
+    if (hardLimit.isDouble())
+        limit = hardLimit.toDouble();
 
     std::optional<double> usedCents;
-    try {
-        const QJsonObject usage = co_await AI::billing(network, key, kUsagePath);
-        const QJsonValue total = usage.value(QLatin1String("total_usage"));
+    const Result<QJsonObject> usage = co_await AI::billing(network, key, kUsagePath);
+    if (usage.value) {
+        const QJsonValue total = usage.value->value(QLatin1String("total_usage"));
         usedCents = total.isDouble() ? total.toDouble() : 0.0;
-    } catch (const AI::Failure &) {
     }
 
-    Balance read;
-    read.keyInvalid = false;
     const bool limitValid = limit && std::isfinite(*limit) && *limit >= 0 && *limit < 100000;
-    if (!limitValid) {
-        read.error = QStringLiteral("额度接口没返回");
-        co_return read;
-    }
+    if (!limitValid)
+        co_return Result<Balance>{Outcome::failure(QStringLiteral("额度接口没返回")), Balance{}};
     const double used = usedCents ? *usedCents / 100 : 0.0;
-    read.usedUSD = used;
-    read.balanceUSD = usedCents ? std::max(0.0, *limit - used) : *limit;
-    co_return read;
+    co_return Result<Balance>::read(Balance{usedCents ? std::max(0.0, *limit - used) : *limit, used});
 }
 
-QCoro::Task<Written> writeQuestions(QNetworkAccessManager &network, QString key, QString model, QString request)
+QCoro::Task<Result<StudyConfig>> writeQuestions(QNetworkAccessManager &network, QString key, QString model,
+                                                QString request)
 {
-    Written written;
-    try {
-        written.config = co_await AI::requestConfig(network, key, model, request);
-        co_return written;
-    } catch (const AI::Failure &error) {
-        written.keyRejected = error.httpStatus == 401;
-        written.failure = error.message;
-    } catch (const HelperError &error) {
-        written.failure = error.message;
-    }
-    written.aboutKeyOrCredit = isAboutKeyOrCredit(written.failure);
-    co_return written;
+    return AI::requestConfig(network, std::move(key), std::move(model), std::move(request));
 }
 
 }

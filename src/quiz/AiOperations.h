@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "StudyConfig.h"
+#include "core/Outcome.h"
 
 class QNetworkAccessManager;
 
@@ -18,20 +19,16 @@ QString trialKey(const QString &resourcesDir);
 bool isAboutKeyOrCredit(const QString &message);
 
 struct Balance {
-    std::optional<bool> keyInvalid;     // what the service said of the key, when it said anything
     std::optional<double> balanceUSD;
-    std::optional<double> usedUSD;      // set only when the balance was read
-    std::optional<QString> error;       // the balance box's short failure text
+    std::optional<double> usedUSD; // set only when the balance was read
 };
-// `key` must not be empty.
-QCoro::Task<Balance> readBalance(QNetworkAccessManager &network, QString key);
+// `key` must not be empty. A failure's message is the balance box's short
+// text; a refused key says so in its `why`. A value means the service took
+// the key, even when it gave no figure.
+QCoro::Task<Result<Balance>> readBalance(QNetworkAccessManager &network, QString key);
 
-struct Written {
-    std::optional<StudyConfig> config;
-    QString failure;           // the reason when there is no configuration
-    bool keyRejected = false;  // the service answered 401
-    bool aboutKeyOrCredit = false; // the failure is the key's or its credit's: offer a top-up
-};
-QCoro::Task<Written> writeQuestions(QNetworkAccessManager &network, QString key, QString model, QString request);
+// A refused key (401) says so in the failure's `why`.
+QCoro::Task<Result<StudyConfig>> writeQuestions(QNetworkAccessManager &network, QString key, QString model,
+                                                QString request);
 
 }

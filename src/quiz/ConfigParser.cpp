@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 #include "tvlink/CmdResult.h"
 
 namespace ConfigParser {
@@ -164,12 +164,12 @@ std::optional<qint64> intValue(const QJsonValue &value)
     return std::nullopt;
 }
 
-StudyConfig parse(const QString &text)
+Result<StudyConfig> parse(const QString &text)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(extractJSON(text).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw HelperError{QStringLiteral("AI 返回的内容不是合法 JSON，换个说法再试一次")};
+        return Result<StudyConfig>::failed(QStringLiteral("AI 返回的内容不是合法 JSON，换个说法再试一次"));
     const QJsonObject root = document.object();
 
     StudyConfig config;
@@ -207,13 +207,13 @@ StudyConfig parse(const QString &text)
         }
     }
     if (!config.questions.isEmpty())
-        return config;
+        return Result<StudyConfig>::read(config);
 
     if (statedMode == QLatin1String("custom"))
         config.mode = QStringLiteral("addsub100");
     if (!root.contains(QLatin1String("target")) && !root.contains(QLatin1String("minutes")))
-        throw HelperError{QStringLiteral("AI 没给出题目，也没给出参数（题数/时长）")};
-    return config;
+        return Result<StudyConfig>::failed(QStringLiteral("AI 没给出题目，也没给出参数（题数/时长）"));
+    return Result<StudyConfig>::read(config);
 }
 
 }

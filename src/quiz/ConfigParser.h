@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "StudyConfig.h"
+#include "core/Outcome.h"
 
 // Turns the AI service's free-text reply into a quiz configuration: cuts the
 // JSON object out of prose or a Markdown fence, reads settings with clamping,
@@ -19,8 +20,8 @@ QString extractJSON(const QString &text);
 // texts of an optional sign and decimal digits.
 std::optional<qint64> intValue(const QJsonValue &value);
 
-// Throws HelperError with a message for the parent when the reply is not a
-// JSON object, or holds neither questions nor settings.
-StudyConfig parse(const QString &text);
+// Fails with a message for the parent when the reply is not a JSON object,
+// or holds neither questions nor settings.
+Result<StudyConfig> parse(const QString &text);
 
 }

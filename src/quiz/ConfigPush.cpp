@@ -1,6 +1,6 @@
 #include "ConfigPush.h"
 
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -19,8 +19,8 @@ QCoro::Task<Outcome> push(TvSession tv, StudyConfig config)
 {
     // Android confirms a broadcast even when no app receives it, so make sure
     // Brevant is there before trusting that confirmation.
-    const PackageVersionRead brevant = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
-    if (brevant.answered && !brevant.version)
+    const Result<std::optional<QString>> brevant = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
+    if (brevant.value && !*brevant.value)
         co_return Outcome::failure(QStringLiteral("推送失败：\n电视上没有装 Brevant，先点「一键安装」装好再推送。"));
 
     const QStringList args{QStringLiteral("shell"), broadcastCommand(config.jsonString())};
@@ -37,9 +37,11 @@ QCoro::Task<Outcome> clear(TvSession tv)
 {
     const QStringList args{QStringLiteral("shell"), broadcastCommand(QString::fromUtf8(kResetConfigDocument))};
     const CmdResult result = co_await tv.adb(tv.target(args), 40, false);
-    if (!TvReadings::broadcastCompleted(result.text()) || TvReadings::readFailure(result))
+    if (!TvReadings::broadcastCompleted(result.text()) || !TvReadings::readVerdict(result).ok) {
+        const Outcome verdict = TvReadings::commandVerdict(result);
         co_return Outcome::failure(QStringLiteral("恢复默认出题失败：")
-                                   + TvReadings::commandFailure(result).value_or(QStringLiteral("电视没有确认收到")));
+                                   + (verdict.ok ? QStringLiteral("电视没有确认收到") : verdict.message));
+    }
     tv.log(LogKind::info, QStringLiteral("已恢复本机出题（100 以内加减法）"));
     co_return Outcome::success(QStringLiteral("已恢复默认出题"));
 }

@@ -2,7 +2,7 @@
 #include <QCoroTask>
 
 #include "StudyConfig.h"
-#include "app/Outcome.h"
+#include "core/Outcome.h"
 #include "tvlink/TvSession.h"
 
 // Delivering a quiz configuration to Brevant's configuration receiver.

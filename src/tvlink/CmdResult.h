@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 
 // Outcome of one child process. A child never raises an error: every outcome
 // comes back as one of these.
@@ -14,9 +14,4 @@ struct CmdResult {
 
     bool ok() const { return code == 0; }
     QString text() const { return TextUtil::trimBlanksAndLineBreaks(out + err); }
-};
-
-// An error whose message is shown to the user unchanged.
-struct HelperError {
-    QString message;
 };

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "CmdResult.h"
-#include "StopSwitch.h"
+#include "core/StopSwitch.h"
 
 namespace CommandRunner {
 

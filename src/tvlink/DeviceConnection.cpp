@@ -7,24 +7,24 @@ namespace DeviceConnection {
 
 namespace {
 // "connected" also covers adb's "already connected".
-Connected connectedFrom(const CmdResult &result)
+Outcome connectedFrom(const CmdResult &result)
 {
-    Connected answer;
-    answer.cancelled = result.stopped;
-    answer.ok = !result.stopped && result.out.contains(QLatin1String("connected"));
-    answer.text = result.text();
-    return answer;
+    if (result.stopped)
+        return Outcome::cancelledByParent(result.text());
+    if (result.out.contains(QLatin1String("connected")))
+        return Outcome::success(result.text());
+    return Outcome::failure(result.text().isEmpty() ? QStringLiteral("超时") : result.text());
 }
 }
 
-QCoro::Task<Connected> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
+QCoro::Task<Outcome> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
 {
     const QStringList args{QStringLiteral("connect"), address};
     const CmdResult result = co_await port.adb(args, 30, true, std::move(stop));
     co_return connectedFrom(result);
 }
 
-QCoro::Task<Connected> reconnect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
+QCoro::Task<Outcome> reconnect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
 {
     const QStringList drop{QStringLiteral("disconnect"), address};
     co_await port.adb(drop, 10, false);

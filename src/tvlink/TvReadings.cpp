@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 
 namespace TvReadings {
 
@@ -33,30 +33,30 @@ QString reason(const CmdResult &result)
 
 }
 
-std::optional<QString> commandFailure(const CmdResult &result)
+Outcome commandVerdict(const CmdResult &result)
 {
     if (result.timedOut || result.code != 0 || hasAdbErrorWords(result.err))
-        return reason(result);
+        return Outcome::failure(reason(result));
     for (const QString &line : result.text().split(QLatin1Char('\n')))
         if (line.trimmed().startsWith(QLatin1String("Error")) || line.contains(QLatin1String("Exception")))
-            return reason(result);
-    return std::nullopt;
+            return Outcome::failure(reason(result));
+    return Outcome::success();
 }
 
-std::optional<QString> packageCommandFailure(const CmdResult &result)
+Outcome packageCommandVerdict(const CmdResult &result)
 {
-    if (const auto failure = commandFailure(result))
-        return failure;
+    if (const Outcome verdict = commandVerdict(result); !verdict.ok)
+        return verdict;
     if (!result.text().contains(QLatin1String("Success")))
-        return reason(result);
-    return std::nullopt;
+        return Outcome::failure(reason(result));
+    return Outcome::success();
 }
 
-std::optional<QString> readFailure(const CmdResult &result)
+Outcome readVerdict(const CmdResult &result)
 {
     if (result.timedOut || result.code == -1 || hasAdbErrorWords(result.err))
-        return reason(result);
-    return std::nullopt;
+        return Outcome::failure(reason(result));
+    return Outcome::success();
 }
 
 std::optional<QString> versionName(const QString &dumpsysOutput)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "CmdResult.h"
+#include "core/Outcome.h"
 
 // Pure readers of what the TV prints back to adb and shell commands. Every
 // decision the app takes on the TV's words is made here.
@@ -17,20 +18,20 @@ std::optional<QString> versionName(const QString &dumpsysOutput);
 // and a TV that ends its lines with CR LF is read the same.
 QStringList trackNames(const QString &listing);
 
-// Why an adb command aimed at the TV did not do its work, from its exit
-// status, a time-out, adb's own error words on standard error and the
-// "Error" lines Android's tools print (some exit 0 anyway); none when it did.
-// The reason is the last part of what adb said, or a word for its silence.
-std::optional<QString> commandFailure(const CmdResult &result);
+// Whether an adb command aimed at the TV did its work, from its exit status,
+// a time-out, adb's own error words on standard error and the "Error" lines
+// Android's tools print (some exit 0 anyway). A failure's reason is the last
+// part of what adb said, or a word for its silence.
+Outcome commandVerdict(const CmdResult &result);
 
-// A read whose adb call failed: the TV was not reached or did not answer in
-// time. A command that ran on the TV and exited non-zero (grep, ls) is an
-// answer, not a failed read.
-std::optional<QString> readFailure(const CmdResult &result);
+// Whether a read reached the TV: a failure when the TV was not reached or did
+// not answer in time. A command that ran on the TV and exited non-zero
+// (grep, ls) is an answer, not a failed read.
+Outcome readVerdict(const CmdResult &result);
 
-// Why `adb uninstall` (or another package command that answers "Success")
-// did not do its work; none when it did.
-std::optional<QString> packageCommandFailure(const CmdResult &result);
+// Whether `adb uninstall` (or another package command that answers
+// "Success") did its work.
+Outcome packageCommandVerdict(const CmdResult &result);
 
 // What `adb install` answered (its trimmed output and error text).
 enum class InstallAnswer { success, signatureConflict, failed };

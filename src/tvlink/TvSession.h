@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "CmdResult.h"
-#include "StopSwitch.h"
-#include "app/Outcome.h"
-#include "app/LogLine.h"
+#include "core/StopSwitch.h"
+#include "core/LogLine.h"
+#include "core/Outcome.h"
 
 // What a TV session needs from the outside world: a way to run adb, a run log
 // and a busy line. The app's port runs the real adb; tests put a recording
@@ -59,26 +59,14 @@ private:
     std::shared_ptr<TvPort> port_;
 };
 
-// A reading of the TV's state: the value, or why it could not be read (then
-// the window keeps what it showed).
-template <typename T>
-struct TvRead {
-    std::optional<T> value;
-    QString failure;
-    static TvRead failed(QString why) { return TvRead{std::nullopt, std::move(why)}; }
-};
-
-// The version name that `dumpsys package` reports for an app on the TV.
-struct PackageVersionRead {
-    std::optional<QString> version; // none: the TV reports no copy
-    bool answered = false;          // the TV was reached and the lookup ran
-    QString failure;                // why not, when it was not
-};
-QCoro::Task<PackageVersionRead> readPackageVersion(TvSession session, QString package);
+// The version name that `dumpsys package` reports for an app on the TV: the
+// reading fails when the TV was not reached; its value is none when the TV
+// reports no copy.
+QCoro::Task<Result<std::optional<QString>>> readPackageVersion(TvSession session, QString package);
 
 // Runs shell command lines one after another, stopping at the first that did
-// not do its work; why it did not, or none when all did.
-QCoro::Task<std::optional<QString>> runInOrder(TvSession session, QStringList commands);
+// not do its work.
+QCoro::Task<Outcome> runInOrder(TvSession session, QStringList commands);
 
 // Runs one shell command line: success with `done` as its notice, or failure
 // with `failurePrefix` followed by why the command did not do its work.

@@ -2,7 +2,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/ModelState.h"
+#include "models/board/ModelState.h"
 
 // What the app is busy with, for the line in the top bar that every tab shows.
 namespace Activity {

@@ -9,8 +9,8 @@
 #include "pages/StorePage.h"
 #include "pages/StudyPage.h"
 #include "sheets/Sheets.h"
-#include "app/AppPreferences.h"
-#include "app/HelperModel.h"
+#include "core/AppPreferences.h"
+#include "models/HelperModel.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ AppWindow::AppWindow(HelperModel *model, Pages pages, QWidget *parent)
 {
     setMinimumSize(960, 720);
     resize(1000, 780);
-    model->setMusicChooser([this] { return MusicChooser::choose(this); });
-    model->setAsker([this](Question question) { return Confirmation::ask(this, std::move(question)); });
+    model->tv().setMusicChooser([this] { return MusicChooser::choose(this); });
+    model->board().setAsker([this](Question question) { return Confirmation::ask(this, std::move(question)); });
     if (pages == Pages::all) {
         for (Tab tab : kTabs)
             buildPage(tab);

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <QCoroTask>
 
-#include "app/Question.h"
+#include "core/Question.h"
 
 namespace Confirmation {
 

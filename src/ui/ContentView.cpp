@@ -23,7 +23,7 @@
 #include "Kit.h"
 #include "Sidebar.h"
 #include "TabInfo.h"
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 
 using namespace Kit;
 
@@ -112,7 +112,7 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
 
-    QObject::connect(model_, &HelperModel::changed, this, &ContentView::onChanged);
+    QObject::connect(&model_->board(), &StateBoard::changed, this, &ContentView::onChanged);
     showTab();
     showConnection();
     showActivity();
@@ -180,20 +180,20 @@ QWidget *ContentView::buildTopBar()
     auto *connectButton = new Button(ButtonStyle::chip, QStringLiteral("连接"), {}, bar);
     connectButton_ = connectButton;
     connectButton->setObjectName(QStringLiteral("connectButton"));
-    QObject::connect(connectButton, &QAbstractButton::clicked, this, [this] { model_->connect(); });
+    QObject::connect(connectButton, &QAbstractButton::clicked, this, [this] { model_->link().connect(); });
     auto *scanButton = new Button(ButtonStyle::icon, {}, QStringLiteral("wifi"), bar);
     scanButton->setObjectName(QStringLiteral("scanButton"));
     scanButton->setToolTip(QStringLiteral("扫描局域网里的电视"));
     scanButton->setAccessibleName(scanButton->toolTip());
-    QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] { model_->scan(); });
+    QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] { model_->link().scan(); });
     auto *refreshButton = new Button(ButtonStyle::icon, {}, QStringLiteral("arrow.clockwise"), bar);
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     refreshButton->setToolTip(QStringLiteral("刷新电视状态"));
     refreshButton->setAccessibleName(refreshButton->toolTip());
-    QObject::connect(refreshButton, &QAbstractButton::clicked, this, [this] { model_->refreshAllStates(); });
+    QObject::connect(refreshButton, &QAbstractButton::clicked, this, [this] { model_->tv().refreshAll(); });
     disconnectButton_ = new Button(ButtonStyle::chip, QStringLiteral("断开"), {}, bar);
     disconnectButton_->setObjectName(QStringLiteral("disconnectButton"));
-    QObject::connect(disconnectButton_, &QAbstractButton::clicked, this, [this] { model_->disconnect(); });
+    QObject::connect(disconnectButton_, &QAbstractButton::clicked, this, [this] { model_->link().disconnect(); });
 
     connection->addWidget(statusDot_);
     connection->addWidget(statusText_);
@@ -210,10 +210,10 @@ QWidget *ContentView::buildTopBar()
         if (!running)
             return;
         switch (running->stop) {
-        case Activity::Stop::connect: model_->cancelConnect(); break;
-        case Activity::Stop::generation: model_->cancelGeneration(); break;
-        case Activity::Stop::agent: model_->cancelAgentRequest(); break;
-        case Activity::Stop::update: model_->cancelUpdate(); break;
+        case Activity::Stop::connect: model_->link().cancelConnect(); break;
+        case Activity::Stop::generation: model_->ai().cancelGeneration(); break;
+        case Activity::Stop::agent: model_->agent().cancelRequest(); break;
+        case Activity::Stop::update: model_->update().cancel(); break;
         case Activity::Stop::none: break;
         }
     });
@@ -246,11 +246,11 @@ QWidget *ContentView::buildLogPanel()
     header->addStretch();
     auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, panel);
     clear->setObjectName(QStringLiteral("clearLogButton"));
-    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->clearLogs(); });
+    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->board().clearLogs(); });
     auto *openFolder = new Button(ButtonStyle::chip, QStringLiteral("打开日志文件夹"), {}, panel);
     openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
     QObject::connect(openFolder, &QAbstractButton::clicked, this, [this] {
-        const QString folder = model_->runLogFolder();
+        const QString folder = model_->board().runLogFolder();
         QDir().mkpath(folder);
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     });

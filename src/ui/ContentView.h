@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/ModelState.h"
+#include "models/board/ModelState.h"
 
 class HelperModel;
 class QDialog;

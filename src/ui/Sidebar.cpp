@@ -11,7 +11,8 @@
 #include "Icons.h"
 #include "Kit.h"
 #include "TabInfo.h"
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
+#include "update/UpdateCheck.h"
 
 using namespace Kit;
 
@@ -156,14 +157,14 @@ Sidebar::Sidebar(HelperModel *model, QWidget *parent)
     column->addWidget(box);
 
     column->addSpacing(6);
-    auto *version = new QPushButton(QStringLiteral("v") + HelperModel::currentVersion() + QStringLiteral(" · 检查更新"), this);
+    auto *version = new QPushButton(QStringLiteral("v") + UpdateCheck::currentVersion() + QStringLiteral(" · 检查更新"), this);
     version->setObjectName(QStringLiteral("versionLine"));
     version->setFlat(true);
     version->setCursor(Qt::PointingHandCursor);
     version->setFont(Kit::font(9.5));
     version->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; text-align: left; padding: 0; }")
                                .arg(Color::dim.name()));
-    QObject::connect(version, &QPushButton::clicked, this, [this] { model_->checkForUpdates(true); });
+    QObject::connect(version, &QPushButton::clicked, this, [this] { model_->update().check(true); });
     column->addWidget(version);
     showBalance();
 }
@@ -192,8 +193,8 @@ void Sidebar::refresh(Field field)
 void Sidebar::showBalance()
 {
     const ModelState &s = model_->state();
-    const BalanceText::Input in{s.keyInvalid, s.balanceUSD, s.usedUSD, s.balanceError, model_->usingTrialKey(),
-                                !model_->effectiveKey().isEmpty(), s.balanceQuerying};
+    const BalanceText::Input in{s.keyInvalid, s.balanceUSD, s.usedUSD, s.balanceError, model_->ai().usingTrialKey(),
+                                !model_->ai().effectiveKey().isEmpty(), s.balanceQuerying};
     trialBadge_->setVisible(in.usingTrialKey);
     balanceLine_->setText(BalanceText::balanceLine(in));
     QPalette palette = balanceLine_->palette();

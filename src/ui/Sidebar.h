@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "app/ModelState.h"
+#include "models/board/ModelState.h"
 
 class HelperModel;
 class QLabel;

@@ -2,7 +2,7 @@
 #include <QString>
 #include <array>
 
-#include "app/Tab.h"
+#include "core/Tab.h"
 
 // How each page presents itself in the sidebar and the top bar.
 struct TabInfo {

@@ -111,52 +111,52 @@ Manifest manifest(const QString &bundlePath)
     return {text, {}};
 }
 
-std::optional<QString> sign(const QString &bundlePath, const QByteArray &secretKeyHex)
+Outcome sign(const QString &bundlePath, const QByteArray &secretKeyHex)
 {
     const auto secret = fromHex(secretKeyHex, crypto_sign_SECRETKEYBYTES);
     if (!sodiumReady() || !secret)
-        return QStringLiteral("the secret key must be %1 hex digits").arg(crypto_sign_SECRETKEYBYTES * 2);
+        return Outcome::failure(QStringLiteral("the secret key must be %1 hex digits").arg(crypto_sign_SECRETKEYBYTES * 2));
     const Manifest m = manifest(bundlePath);
     if (!m.error.isEmpty())
-        return m.error;
+        return Outcome::failure(m.error);
     QByteArray signature(crypto_sign_BYTES, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
                          reinterpret_cast<const unsigned char *>(m.text.constData()), quint64(m.text.size()),
                          reinterpret_cast<const unsigned char *>(secret->constData()));
     QFile file(QDir(bundlePath).filePath(QLatin1String(signatureFileName)));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(signature.toHex() + '\n') < 0)
-        return file.errorString();
-    return std::nullopt;
+        return Outcome::failure(file.errorString());
+    return Outcome::success();
 }
 
-std::optional<QString> verify(const QString &bundlePath, const QByteArray &publicKeyHex)
+Outcome verify(const QString &bundlePath, const QByteArray &publicKeyHex)
 {
     const auto publicKey = fromHex(publicKeyHex, crypto_sign_PUBLICKEYBYTES);
     if (!sodiumReady() || !publicKey)
-        return QStringLiteral("这个版本没有内置发布者公钥，不能自动更新");
+        return Outcome::failure(QStringLiteral("这个版本没有内置发布者公钥，不能自动更新"));
     const QString signaturePath = QDir(bundlePath).filePath(QLatin1String(signatureFileName));
     const EntryKind kind = kindOf(signaturePath);
     if (kind != EntryKind::file) {
         if (!QFileInfo(signaturePath).isSymLink() && !QFileInfo::exists(signaturePath))
-            return QStringLiteral("新版本没有签名");
-        return QStringLiteral("新版本的签名格式不对");
+            return Outcome::failure(QStringLiteral("新版本没有签名"));
+        return Outcome::failure(QStringLiteral("新版本的签名格式不对"));
     }
     QFile file(signaturePath);
     if (QFileInfo(signaturePath).size() > kMaxSignatureBytes || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("新版本的签名格式不对");
+        return Outcome::failure(QStringLiteral("新版本的签名格式不对"));
     const auto signature = fromHex(file.read(kMaxSignatureBytes), crypto_sign_BYTES);
     if (!signature)
-        return QStringLiteral("新版本的签名格式不对");
+        return Outcome::failure(QStringLiteral("新版本的签名格式不对"));
     const Manifest m = manifest(bundlePath);
     if (!m.error.isEmpty())
-        return m.error;
+        return Outcome::failure(m.error);
     const int result = crypto_sign_verify_detached(
         reinterpret_cast<const unsigned char *>(signature->constData()),
         reinterpret_cast<const unsigned char *>(m.text.constData()), quint64(m.text.size()),
         reinterpret_cast<const unsigned char *>(publicKey->constData()));
     if (result != 0)
-        return QStringLiteral("新版本的签名校验不通过（不是发布者签的，或签名后被改过）");
-    return std::nullopt;
+        return Outcome::failure(QStringLiteral("新版本的签名校验不通过（不是发布者签的，或签名后被改过）"));
+    return Outcome::success();
 }
 
 }

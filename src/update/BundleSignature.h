@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "core/Outcome.h"
+
 // Signing and checking an app bundle folder. The signature is an Ed25519
 // signature over a canonical manifest of every entry below the folder: its
 // relative path, mode and SHA-256 (or, for a symbolic link, its target),
@@ -18,10 +20,10 @@ struct Manifest {
 Manifest manifest(const QString &bundlePath);
 
 // Signs the bundle with a 64-byte secret key (hex) and writes the signature file.
-std::optional<QString> sign(const QString &bundlePath, const QByteArray &secretKeyHex);
+Outcome sign(const QString &bundlePath, const QByteArray &secretKeyHex);
 
-// None when the bundle is intact and signed by the holder of `publicKeyHex`;
-// otherwise the reason, for the parent.
-std::optional<QString> verify(const QString &bundlePath, const QByteArray &publicKeyHex);
+// Success when the bundle is intact and signed by the holder of
+// `publicKeyHex`; otherwise a failure with the reason, for the parent.
+Outcome verify(const QString &bundlePath, const QByteArray &publicKeyHex);
 
 }

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 
 using TextUtil::shellQuote;
 

@@ -1,6 +1,6 @@
 #include "VersionCompare.h"
 
-#include "app/TextUtil.h"
+#include "core/TextUtil.h"
 
 namespace VersionCompare {
 

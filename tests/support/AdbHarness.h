@@ -85,8 +85,8 @@ struct TvWorld {
     {
         settle(model);
         model.set(&ModelState::ip, tv.serial());
-        await(model.connect());
-        model.clearLogs();
+        await(model.link().connect());
+        model.board().clearLogs();
         tv.state().commandLog.clear();
     }
 
@@ -103,9 +103,6 @@ private:
 
 namespace TestSupport {
 
-using Operation = QCoro::Task<Outcome> (HelperModel::*)();
-using Reading = QCoro::Task<> (HelperModel::*)();
-
 // The model connected to the TV, then told it has none: adb still reaches the
 // TV as its only device, so an operation that skipped its TV check would show
 // in the TV's service log.
@@ -117,11 +114,11 @@ inline void forgetTheTv(TvWorld &w, HelperModel &model)
 }
 
 // Each operation, run without a TV, says "先连接电视".
-inline void expectEachAsksForATv(HelperModel &model, std::initializer_list<Operation> operations)
+inline void expectEachAsksForATv(HelperModel &model, std::initializer_list<TvAction> actions)
 {
-    for (Operation op : operations) {
+    for (TvAction action : actions) {
         model.set(&ModelState::errorText, std::nullopt);
-        await((model.*op)());
+        await(model.tv().run(action));
         QCOMPARE(model.state().errorText, std::optional<QString>("先连接电视"));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QStringList>
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 
 namespace TestSupport {
 

@@ -6,24 +6,34 @@
 
 namespace TestSupport {
 
-// A stand-in for the TV behind a session: every adb call is recorded (its
-// arguments joined by spaces) and answered from a script of rules, the first
-// rule whose text occurs in the call winning; unmatched calls succeed silently.
+// A stand-in for the TV behind a session: every adb call is recorded in
+// order (its arguments joined by spaces) and answered from a script of rules,
+// the first rule whose text occurs in the call winning; unmatched calls
+// succeed silently. A rule answers its calls in turn: `answer` first, then
+// each of `later`, the last one again for every call after that; so "the
+// write was accepted, the read-back still shows the old value" can be said.
 class ScriptedTv : public TvPort {
 public:
     struct Rule {
         QString match;
         CmdResult answer;
+        QList<CmdResult> later = {};
     };
-    explicit ScriptedTv(QList<Rule> rules = {}) : rules_(std::move(rules)) {}
+    explicit ScriptedTv(QList<Rule> rules = {}) : rules_(std::move(rules)), used_(rules_.size(), 0) {}
 
     QCoro::Task<CmdResult> adb(QStringList args, double, bool, std::shared_ptr<StopSwitch>) override
     {
         const QString call = args.join(QLatin1Char(' '));
         calls.append(call);
-        for (const Rule &rule : rules_)
-            if (call.contains(rule.match))
+        for (qsizetype i = 0; i < rules_.size(); ++i) {
+            const Rule &rule = rules_.at(i);
+            if (!call.contains(rule.match))
+                continue;
+            const int turn = used_[i]++;
+            if (turn == 0 || rule.later.isEmpty())
                 co_return rule.answer;
+            co_return rule.later.at(std::min<qsizetype>(turn - 1, rule.later.size() - 1));
+        }
         co_return CmdResult{QString(), QString(), 0};
     }
     void log(LogKind kind, const QString &text) override
@@ -42,6 +52,7 @@ public:
 
 private:
     QList<Rule> rules_;
+    QList<int> used_;
 };
 
 // Output on standard output with exit status 0.

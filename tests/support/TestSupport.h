@@ -7,7 +7,7 @@
 #include <QPair>
 #include <QSettings>
 
-#include "app/AppPreferences.h"
+#include "core/AppPreferences.h"
 #include "features/AdBlock.h"
 #include <QString>
 #include <QTemporaryDir>
@@ -149,7 +149,7 @@ struct IsolatedApp {
 }
 
 #include <QSignalSpy>
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 
 namespace TestSupport {
 
@@ -161,7 +161,7 @@ inline void settle(HelperModel &model)
         QSignalSpy done(&model, &HelperModel::startupDone);
         done.wait(30000);
     }
-    model.clearLogs();
+    model.board().clearLogs();
 }
 
 }
@@ -170,7 +170,7 @@ inline void settle(HelperModel &model)
 #include <QMap>
 #include <chrono>
 
-#include "app/SecretStore.h"
+#include "core/SecretStore.h"
 
 namespace TestSupport {
 

@@ -26,15 +26,15 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (command == "sign" && args.size() == 2) {
-        if (const auto error = BundleSignature::sign(args[1], qgetenv("QUORREL_SIGNING_KEY"))) {
-            err << "quorrel-sign: " << *error << Qt::endl;
+        if (const Outcome signedBundle = BundleSignature::sign(args[1], qgetenv("QUORREL_SIGNING_KEY")); !signedBundle.ok) {
+            err << "quorrel-sign: " << signedBundle.message << Qt::endl;
             return 1;
         }
         return 0;
     }
     if (command == "verify" && args.size() == 2) {
-        if (const auto error = BundleSignature::verify(args[1], qgetenv("QUORREL_PUBLIC_KEY"))) {
-            err << "quorrel-sign: " << *error << Qt::endl;
+        if (const Outcome verified = BundleSignature::verify(args[1], qgetenv("QUORREL_PUBLIC_KEY")); !verified.ok) {
+            err << "quorrel-sign: " << verified.message << Qt::endl;
             return 1;
         }
         out << "ok" << Qt::endl;

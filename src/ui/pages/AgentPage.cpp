@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 #include "ui/Icons.h"
 #include "ui/Kit.h"
 
@@ -115,7 +115,7 @@ AgentPage::AgentPage(HelperModel *model, QWidget *parent)
     for (const char *sentence : kSuggestions) {
         auto *chip = new Button(ButtonStyle::chip, QString::fromUtf8(sentence), {}, this);
         QObject::connect(chip, &QAbstractButton::clicked, this,
-                         [this, sentence] { model_->agentSend(QString::fromUtf8(sentence)); });
+                         [this, sentence] { model_->agent().send(QString::fromUtf8(sentence)); });
         suggestions->addWidget(chip);
         chips_.append(chip);
     }
@@ -132,11 +132,11 @@ AgentPage::AgentPage(HelperModel *model, QWidget *parent)
     input_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
                                          "border-radius: 10px; padding: 9px 12px; }").arg(Color::text.name()));
     QObject::connect(input_, &QLineEdit::textEdited, this, [this](const QString &t) { model_->set(&ModelState::agentInput, t); });
-    QObject::connect(input_, &QLineEdit::returnPressed, this, [this] { model_->agentSend(); });
+    QObject::connect(input_, &QLineEdit::returnPressed, this, [this] { model_->agent().send(); });
     send_ = new Button(ButtonStyle::primary, QStringLiteral("发送"), QStringLiteral("paperplane.fill"), this);
     send_->setObjectName(QStringLiteral("sendButton"));
     send_->setFixedWidth(96);
-    QObject::connect(send_, &QAbstractButton::clicked, this, [this] { model_->agentSend(); });
+    QObject::connect(send_, &QAbstractButton::clicked, this, [this] { model_->agent().send(); });
     inputRow->addWidget(input_, 1);
     inputRow->addWidget(send_);
     column->addLayout(inputRow);

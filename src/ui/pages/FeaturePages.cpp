@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 #include "ui/Icons.h"
 #include "ui/Kit.h"
 
@@ -75,8 +75,8 @@ AdsPage::AdsPage(HelperModel *model, QWidget *parent)
     auto *buttons = row(8);
     enable_ = button(ButtonStyle::primary, QStringLiteral("开启广告拦截"), "enableAdBlock", card);
     disable_ = button(ButtonStyle::ghost, QStringLiteral("关闭 / 恢复"), "disableAdBlock", card);
-    QObject::connect(enable_, &QAbstractButton::clicked, this, [this] { model_->enableAdBlock(); });
-    QObject::connect(disable_, &QAbstractButton::clicked, this, [this] { model_->disableAdBlock(); });
+    QObject::connect(enable_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::adBlockOn); });
+    QObject::connect(disable_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::adBlockOff); });
     buttons->addWidget(enable_);
     buttons->addWidget(disable_);
     inner->addLayout(buttons);
@@ -136,8 +136,8 @@ ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
     auto *quizButtons = row(8);
     enable_ = button(ButtonStyle::ghost, QStringLiteral("开启"), "enableScreensaver", quiz);
     disable_ = button(ButtonStyle::ghost, QStringLiteral("关闭"), "disableScreensaver", quiz);
-    QObject::connect(enable_, &QAbstractButton::clicked, this, [this] { model_->enableScreensaver(); });
-    QObject::connect(disable_, &QAbstractButton::clicked, this, [this] { model_->disableScreensaver(); });
+    QObject::connect(enable_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::quizScreensaverOn); });
+    QObject::connect(disable_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::quizScreensaverOff); });
     quizButtons->addWidget(enable_);
     quizButtons->addWidget(disable_);
     quizColumn->addLayout(quizButtons);
@@ -164,14 +164,14 @@ ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
                            QStringLiteral("arrow.down.circle.fill"));
     clockButton_ = button(ButtonStyle::primary, QString(), "clockButton", clock);
     clockDream_ = button(ButtonStyle::ghost, QStringLiteral("设成系统屏保"), "clockDream", clock);
-    QObject::connect(installClock_, &QAbstractButton::clicked, this, [this] { model_->installTicara(); });
+    QObject::connect(installClock_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::clockInstall); });
     QObject::connect(clockButton_, &QAbstractButton::clicked, this, [this] {
         if (model_->state().clockOverlayRunning)
-            model_->stopClockOverlay();
+            model_->tv().run(TvAction::clockHide);
         else
-            model_->startClockOverlay();
+            model_->tv().run(TvAction::clockShow);
     });
-    QObject::connect(clockDream_, &QAbstractButton::clicked, this, [this] { model_->setTicaraDream(); });
+    QObject::connect(clockDream_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::clockAsScreensaver); });
     clockColumn->addWidget(installClock_);
     clockColumn->addWidget(clockButton_);
     clockColumn->addWidget(clockDream_);
@@ -245,15 +245,15 @@ MusicPage::MusicPage(HelperModel *model, QWidget *parent)
     inner->addWidget(trackBox_);
 
     choose_ = button(ButtonStyle::primary, QStringLiteral("选择音乐并推送"), "chooseMusic", card, QStringLiteral("plus.circle.fill"));
-    QObject::connect(choose_, &QAbstractButton::clicked, this, [this] { model_->chooseAndPushMusic(); });
+    QObject::connect(choose_, &QAbstractButton::clicked, this, [this] { model_->tv().chooseAndPushMusic(); });
     inner->addWidget(choose_);
     auto *controls = row(8);
     play_ = button(ButtonStyle::ghost, QStringLiteral("播放"), "playMusic", card);
     stop_ = button(ButtonStyle::ghost, QStringLiteral("停止"), "stopMusic", card);
     clear_ = button(ButtonStyle::ghost, QStringLiteral("清空"), "clearMusic", card);
-    QObject::connect(play_, &QAbstractButton::clicked, this, [this] { model_->playMusic(); });
-    QObject::connect(stop_, &QAbstractButton::clicked, this, [this] { model_->stopMusic(); });
-    QObject::connect(clear_, &QAbstractButton::clicked, this, [this] { model_->clearMusic(); });
+    QObject::connect(play_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::musicPlay); });
+    QObject::connect(stop_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::musicStop); });
+    QObject::connect(clear_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::musicClear); });
     controls->addWidget(play_);
     controls->addWidget(stop_);
     controls->addWidget(clear_);

@@ -1,11 +1,11 @@
 #include "Page.h"
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 
 Page::Page(HelperModel *model, QWidget *parent)
     : QWidget(parent), model_(model)
 {
-    QObject::connect(model_, &HelperModel::changed, this, [this](Field field) { refresh(field); });
+    QObject::connect(&model_->board(), &StateBoard::changed, this, [this](Field field) { refresh(field); });
 }
 
 void Page::refreshAll() { refresh(Field::tab); }

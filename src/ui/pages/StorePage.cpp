@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 #include "ui/Icons.h"
 #include "ui/Kit.h"
 
@@ -103,7 +103,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
     header->addStretch();
     auto *refresh = new Button(ButtonStyle::chip, QStringLiteral("刷新"), {}, this);
     refresh->setObjectName(QStringLiteral("storeRefresh"));
-    QObject::connect(refresh, &QAbstractButton::clicked, this, [this] { model_->refreshAllStates(); });
+    QObject::connect(refresh, &QAbstractButton::clicked, this, [this] { model_->tv().refreshAll(); });
     header->addWidget(refresh);
     column->addLayout(header);
 
@@ -117,7 +117,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
                 return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion + home : QStringLiteral("未安装"),
                                        installed, QStringLiteral("安装 / 更新"), QStringLiteral("打开")};
             },
-            [](HelperModel *m) { m->installAll(); }, [](HelperModel *m) { m->launchApp(); }, this),
+            [](HelperModel *m) { m->tv().run(TvAction::installAndSetUpStudy); }, [](HelperModel *m) { m->tv().run(TvAction::launchStudy); }, this),
         new StoreCard(
             model_, QStringLiteral("翻页时钟"), QStringLiteral("clock.fill"), Color::orange,
             QStringLiteral("Ticara 风格大数字时钟，悬浮显示不影响音乐。"), Tab::screensaver,
@@ -131,13 +131,13 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             [](HelperModel *m) {
                 // Decided at the click, from what the label shows now.
                 if (m->state().ticaraVersion == QStringLiteral("未安装"))
-                    m->installTicara();
+                    m->tv().run(TvAction::clockInstall);
                 else if (m->state().clockOverlayRunning)
-                    m->stopClockOverlay();
+                    m->tv().run(TvAction::clockHide);
                 else
-                    m->startClockOverlay();
+                    m->tv().run(TvAction::clockShow);
             },
-            [](HelperModel *m) { m->setTicaraDream(); }, this),
+            [](HelperModel *m) { m->tv().run(TvAction::clockAsScreensaver); }, this),
         new StoreCard(
             model_, QStringLiteral("电视音乐"), QStringLiteral("music.note.list"), Color::green,
             QStringLiteral("把电脑里的歌推到电视上循环播放。"), Tab::music,
@@ -146,7 +146,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
                                                                : QString::number(s.musicTracks.size()) + QStringLiteral(" 首"),
                                        true, QStringLiteral("播放"), QStringLiteral("添加音乐")};
             },
-            [](HelperModel *m) { m->playMusic(); }, [](HelperModel *m) { m->chooseAndPushMusic(); }, this),
+            [](HelperModel *m) { m->tv().run(TvAction::musicPlay); }, [](HelperModel *m) { m->tv().chooseAndPushMusic(); }, this),
         new StoreCard(
             model_, QStringLiteral("去广告"), QStringLiteral("shield.lefthalf.filled"), Color::accent,
             QStringLiteral("换私人 DNS 拦广告域名，免 root 长期有效。"), Tab::ads,
@@ -157,9 +157,9 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             },
             [](HelperModel *m) {
                 if (StateRules::isAdBlockOn(m->state()))
-                    m->disableAdBlock();
+                    m->tv().run(TvAction::adBlockOff);
                 else
-                    m->enableAdBlock();
+                    m->tv().run(TvAction::adBlockOn);
             },
             // "详情" opens the ads page, like the corner button.
             [](HelperModel *m) { m->set(&ModelState::tab, Tab::ads); }, this),

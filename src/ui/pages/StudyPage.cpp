@@ -10,7 +10,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/HelperModel.h"
+#include "models/HelperModel.h"
 #include "ui/Icons.h"
 #include "ui/Kit.h"
 
@@ -95,7 +95,7 @@ QWidget *StudyPage::buildInstallCard()
 
     install_ = new Button(ButtonStyle::primary, QStringLiteral("一键安装 / 更新"), QStringLiteral("arrow.down.app.fill"), card);
     install_->setObjectName(QStringLiteral("installButton"));
-    QObject::connect(install_, &QAbstractButton::clicked, this, [this] { model_->installAll(); });
+    QObject::connect(install_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::installAndSetUpStudy); });
     column->addWidget(install_);
     auto pair = [&](const QString &a, const char *aName, std::function<void()> aDo, const QString &b, const char *bName,
                     std::function<void()> bDo) {
@@ -112,10 +112,10 @@ QWidget *StudyPage::buildInstallCard()
         column->addLayout(r);
         return second;
     };
-    pair(QStringLiteral("重新设置"), "applySetup", [this] { model_->applySetup(); }, QStringLiteral("启动 App"), "launchApp",
-         [this] { model_->launchApp(); });
-    Button *uninstall = pair(QStringLiteral("恢复默认出题"), "clearRemoteConfig", [this] { model_->clearRemoteConfig(); },
-                             QStringLiteral("卸载"), "uninstall", [this] { model_->uninstall(); });
+    pair(QStringLiteral("重新设置"), "applySetup", [this] { model_->tv().run(TvAction::setUpStudy); }, QStringLiteral("启动 App"), "launchApp",
+         [this] { model_->tv().run(TvAction::launchStudy); });
+    Button *uninstall = pair(QStringLiteral("恢复默认出题"), "clearRemoteConfig", [this] { model_->tv().run(TvAction::questionsReset); },
+                             QStringLiteral("卸载"), "uninstall", [this] { model_->tv().run(TvAction::uninstallStudy); });
     uninstall->setLabelColor(withAlpha(Color::red, 0.85));
 
     busyLine_ = new BusyLine(card);
@@ -146,7 +146,7 @@ QWidget *StudyPage::buildAiCard()
     key_->setObjectName(QStringLiteral("keyField"));
     key_->setAccessibleName(QStringLiteral("AI 的 API Key"));
     key_->setEchoMode(QLineEdit::Password);
-    key_->setPlaceholderText(HelperModel::trialKey().isEmpty() ? QStringLiteral("API Key") : QStringLiteral("API Key（留空用试用）"));
+    key_->setPlaceholderText(model_->ai().trialKey().isEmpty() ? QStringLiteral("API Key") : QStringLiteral("API Key（留空用试用）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setMinimumWidth(QFontMetrics(key_->font()).horizontalAdvance(key_->placeholderText()) + 24);
     key_->setStyleSheet(QStringLiteral("QLineEdit { ") + fieldStyle(7, 6, 9, 0.04) + QStringLiteral(" }"));
@@ -158,11 +158,11 @@ QWidget *StudyPage::buildAiCard()
     QObject::connect(model_picker_, &QComboBox::activated, this, [this](int index) {
         // Every change of the model is saved at once, as "保存" does.
         model_->set(&ModelState::aiModel, models().value(index));
-        model_->saveCredentials();
+        model_->ai().saveCredentials();
     });
     auto *save = new Button(ButtonStyle::chip, QStringLiteral("保存"), {}, card);
     save->setObjectName(QStringLiteral("saveKey"));
-    QObject::connect(save, &QAbstractButton::clicked, this, [this] { model_->saveCredentials(); });
+    QObject::connect(save, &QAbstractButton::clicked, this, [this] { model_->ai().saveCredentials(); });
     keyRow->addWidget(key_, 1);
     keyRow->addWidget(model_picker_);
     keyRow->addWidget(save);
@@ -209,8 +209,8 @@ QWidget *StudyPage::buildAiCard()
     generate_->setObjectName(QStringLiteral("generateButton"));
     push_ = new Button(ButtonStyle::ghost, QStringLiteral("推送到电视"), QStringLiteral("paperplane.fill"), card);
     push_->setObjectName(QStringLiteral("pushButton"));
-    QObject::connect(generate_, &QAbstractButton::clicked, this, [this] { model_->generate(); });
-    QObject::connect(push_, &QAbstractButton::clicked, this, [this] { model_->pushConfig(); });
+    QObject::connect(generate_, &QAbstractButton::clicked, this, [this] { model_->ai().generate(); });
+    QObject::connect(push_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::questionsPush); });
     actions->addWidget(generate_);
     actions->addWidget(push_);
     column->addLayout(actions);
@@ -317,7 +317,7 @@ void StudyPage::refresh(Field field)
     install_->setEnabled(tv);
     install_->setBusy(s.installing);
     busyLine_->showText(s.busyMessage);
-    keyHint_->setText(model_->usingTrialKey() ? QStringLiteral("试用 Key · 用完提示充值") : QStringLiteral("按 token 计费"));
+    keyHint_->setText(model_->ai().usingTrialKey() ? QStringLiteral("试用 Key · 用完提示充值") : QStringLiteral("按 token 计费"));
     if (key_->text() != s.apiKey)
         key_->setText(s.apiKey);
     const qsizetype modelIndex = models().indexOf(s.aiModel);

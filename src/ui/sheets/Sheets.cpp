@@ -10,8 +10,9 @@
 
 #include <algorithm>
 
-#include "app/HelperModel.h"
-#include "app/RuntimeConfig.h"
+#include "models/HelperModel.h"
+#include "update/UpdateCheck.h"
+#include "core/RuntimeConfig.h"
 #include "ui/Kit.h"
 
 using namespace Kit;
@@ -113,9 +114,9 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
             QDesktopServices::openUrl(url);
     });
     QObject::connect(save, &QAbstractButton::clicked, this, [this] {
-        model_->saveCredentials();
+        model_->ai().saveCredentials();
         [](QPointer<RechargeView> sheet, HelperModel *model) -> QCoro::Task<> {
-            co_await model->refreshBalance();
+            co_await model->ai().refreshBalance();
             if (sheet && model->state().balanceUSD)
                 sheet->accept();
         }(this, model_);
@@ -127,14 +128,14 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     result_->setObjectName(QStringLiteral("balanceResult"));
     column->addWidget(result_);
     // The trial quota is promised only by a build that has a trial key.
-    auto *hint = label(HelperModel::trialKey().isEmpty()
+    auto *hint = label(model_->ai().trialKey().isEmpty()
                            ? QStringLiteral("提示：Key 只保存在这台电脑上。")
                            : QStringLiteral("提示：Key 只保存在这台电脑上；不填 Key 时会用 App 内置的试用额度。"),
                        10, QFont::Normal, Color::dim, this);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
-    QObject::connect(model_, &HelperModel::changed, this, [this] { refresh(); });
+    QObject::connect(&model_->board(), &StateBoard::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -172,7 +173,7 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
     names->addWidget(label(QStringLiteral("发现新版本 v") + info.version, 16, QFont::Bold, Color::ink, this));
-    names->addWidget(label(QStringLiteral("当前 v") + HelperModel::currentVersion(), 10.5, QFont::Normal, Color::dim, this));
+    names->addWidget(label(QStringLiteral("当前 v") + UpdateCheck::currentVersion(), 10.5, QFont::Normal, Color::dim, this));
     header->addLayout(names);
     header->addStretch();
     column->addLayout(header);
@@ -195,18 +196,18 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
     // While the download runs, the same button stops it.
     QObject::connect(later_, &QAbstractButton::clicked, this, [this] {
         if (model_->state().updating)
-            model_->cancelUpdate();
+            model_->update().cancel();
         else
             reject();
     });
-    QObject::connect(now_, &QAbstractButton::clicked, this, [this] { model_->performUpdate(); });
+    QObject::connect(now_, &QAbstractButton::clicked, this, [this] { model_->update().perform(); });
     buttons->addWidget(later_);
     buttons->addWidget(now_);
     column->addLayout(buttons);
     auto *footnote = label(QStringLiteral("下载完成后会自动替换旧版本并重新打开，设置都会保留。"), 10, QFont::Normal, Color::dim, this);
     footnote->setWordWrap(true);
     column->addWidget(footnote);
-    QObject::connect(model_, &HelperModel::changed, this, [this] { refresh(); });
+    QObject::connect(&model_->board(), &StateBoard::changed, this, [this] { refresh(); });
     refresh();
 }
 

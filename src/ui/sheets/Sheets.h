@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <QImage>
 
-#include "app/ModelState.h"
+#include "models/board/ModelState.h"
 
 class HelperModel;
 class QLabel;

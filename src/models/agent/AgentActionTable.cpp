@@ -1,0 +1,236 @@
+#include "AgentActionTable.h"
+
+#include <QHash>
+
+#include "agent/AgentReply.h"
+#include "core/TextUtil.h"
+#include "models/ai/AiModel.h"
+#include "models/board/StateBoard.h"
+#include "models/tv/TvFeaturesModel.h"
+#include "quiz/AiOperations.h"
+
+using AgentReply::integerArg;
+using AgentReply::textArg;
+
+namespace AgentActionTable {
+
+namespace {
+
+// Runs one operation on the order's TV (without one, the operation's own
+// "先连接电视" is shown).
+QCoro::Task<Outcome> onTv(AgentOrder &order, TvAction action)
+{
+    if (order.session)
+        return order.tv.runOn(*order.session, action);
+    return order.tv.run(action);
+}
+
+QCoro::Task<Outcome> twoSteps(AgentOrder &order, TvAction first, TvAction then)
+{
+    const QPointer<StateBoard> alive(&order.board);
+    const Outcome done = co_await onTv(order, first);
+    if (!done.ok || !alive)
+        co_return done;
+    co_return co_await onTv(order, then);
+}
+
+// Two operations, the second only when the first happened.
+std::function<QCoro::Task<Outcome>(AgentOrder &)> inTurn(TvAction first, TvAction then)
+{
+    return [first, then](AgentOrder &order) { return twoSteps(order, first, then); };
+}
+
+AgentStep tvStep(QString doing, TvAction action, QString done, QString notDone)
+{
+    return AgentStep{std::move(doing), [action](AgentOrder &order) { return onTv(order, action); }, std::move(done),
+                     std::move(notDone)};
+}
+
+// Why an action did not happen, for its chat line: the TV being away, or the
+// operation's own message without its "…失败：" lead.
+QString reasonOf(const Outcome &outcome, bool hadTv)
+{
+    if (!hadTv)
+        return QStringLiteral("电视没连上");
+    QString message = outcome.message;
+    const qsizetype lead = message.indexOf(QStringLiteral("失败："));
+    if (lead >= 0 && lead < 16)
+        message = message.mid(lead + 3);
+    message = TextUtil::trimBlanksAndLineBreaks(message);
+    return message.isEmpty() ? QStringLiteral("没有成功") : message;
+}
+
+QString presetRequest(const QString &preset)
+{
+    if (preset == QLatin1String("multiplication"))
+        return QStringLiteral("改成乘法口诀（2-9 的乘法）");
+    if (preset == QLatin1String("english"))
+        return QStringLiteral("改成三年级英语单词：看中文选英文");
+    if (preset == QLatin1String("idioms"))
+        return QStringLiteral("改成成语接龙");
+    return QStringLiteral("把题目改成 100 以内加减法");
+}
+
+QCoro::Task<QString> writeThenPush(AgentOrder &order, QString wanted)
+{
+    order.board.set(&ModelState::requestText, wanted);
+    const QPointer<StateBoard> alive(&order.board);
+    const Outcome written = co_await order.ai.generate();
+    if (!alive)
+        co_return QString();
+    if (!written.ok || !order.board.state().generated) {
+        // Only a missing key or credit is blamed on the credit; a time-out says so.
+        if (written.message.isEmpty() || AiOperations::isAboutKeyOrCredit(written.message))
+            co_return QStringLiteral("题目没生成出来，可能 AI 额度用完了");
+        co_return QStringLiteral("❌ 题目没生成出来：") + written.message;
+    }
+    const Outcome pushed = co_await onTv(order, TvAction::questionsPush);
+    co_return pushed.ok ? QStringLiteral("✅ 新题目已经推到电视") : QStringLiteral("题目生成好了，但推送失败");
+}
+
+// The AI writes the questions, then they go to the order's TV.
+AgentStep setQuestions(const QJsonObject &args)
+{
+    const QString request = presetRequest(textArg(args, "preset").value_or(QString()));
+    const qint64 target = integerArg(args, "target").value_or(8);
+    const qint64 minutes = integerArg(args, "minutes").value_or(20);
+    const QString wanted = request + QStringLiteral("，每次 ") + QString::number(target) + QStringLiteral(" 题，看 ")
+        + QString::number(minutes) + QStringLiteral(" 分钟");
+    AgentStep step;
+    step.doing = QStringLiteral("正在出题并推送到电视…");
+    step.talk = [wanted](AgentOrder &order) { return writeThenPush(order, wanted); };
+    return step;
+}
+
+QString statusLine(const AgentOrder &order)
+{
+    const ModelState &s = order.board.state();
+    const QStringList apps = StateRules::installedApps(s);
+    return QStringLiteral("电视状态：")
+        + (s.deviceSerial ? QStringLiteral("已连接 ") + s.deviceName : QStringLiteral("没连上电视"))
+        + QStringLiteral("；Android ") + QString::number(s.androidSdk) + QStringLiteral("；")
+        + (apps.isEmpty() ? QStringLiteral("还没装应用") : QStringLiteral("已装：") + apps.join(QStringLiteral("、")));
+}
+
+AgentStep installApp(const QJsonObject &args)
+{
+    const QString app = textArg(args, "app").value_or(QStringLiteral("study"));
+    if (app == QLatin1String("clock"))
+        return AgentStep{QStringLiteral("正在安装翻页时钟…"), inTurn(TvAction::clockInstall, TvAction::clockShow),
+                         QStringLiteral("✅ 翻页时钟已装到电视"), QStringLiteral("翻页时钟没装成"), false};
+    if (app == QLatin1String("music"))
+        return AgentStep{QStringLiteral("正在安装电视音乐…"), inTurn(TvAction::installStudy, TvAction::musicPlay),
+                         QStringLiteral("✅ 电视音乐已装好"), QStringLiteral("电视音乐没装好")};
+    return AgentStep{QStringLiteral("正在安装 Brevant…"),
+                     [](AgentOrder &order) { return onTv(order, TvAction::installAndSetUpStudy); },
+                     QStringLiteral("✅ Brevant已装到电视"),
+                     QStringLiteral("Brevant没有装完，电视可能没连上，检查连接后再试一次"), false};
+}
+
+AgentStep uninstallApp(const QJsonObject &args)
+{
+    const std::optional<QString> app = textArg(args, "app");
+    if (app == QStringLiteral("clock"))
+        return tvStep(QStringLiteral("正在卸载翻页时钟…"), TvAction::clockUninstall, QStringLiteral("已卸载翻页时钟"),
+                      QStringLiteral("翻页时钟没卸载成"));
+    // Only a clear "study" (or nothing) removes the child lock; a typo never does.
+    if (app && *app != QLatin1String("study")) {
+        AgentStep refused;
+        refused.answer = [name = *app](const AgentOrder &) {
+            return QStringLiteral("❌ 不认识要卸载的应用「") + name + QStringLiteral("」，什么都没有卸载");
+        };
+        return refused;
+    }
+    return tvStep(QStringLiteral("正在卸载 Brevant…"), TvAction::uninstallStudy, QStringLiteral("已卸载"),
+                  QStringLiteral("Brevant没卸载成"));
+}
+
+AgentStep setAdBlock(const QJsonObject &args)
+{
+    const QJsonValue enabled = args.value(QLatin1String("enabled"));
+    if (enabled.isBool() && !enabled.toBool())
+        return tvStep(QStringLiteral("正在关闭广告拦截…"), TvAction::adBlockOff, QStringLiteral("已关闭广告拦截"),
+                      QStringLiteral("广告拦截没关成"));
+    return tvStep(QStringLiteral("正在开启广告拦截…"), TvAction::adBlockOn, QStringLiteral("✅ 广告拦截已开启"),
+                  QStringLiteral("广告拦截没开成"));
+}
+
+AgentStep setScreensaver(const QJsonObject &args)
+{
+    const QString kind = textArg(args, "kind").value_or(QStringLiteral("quiz"));
+    if (kind == QLatin1String("clock"))
+        return tvStep(QStringLiteral("正在设置翻页时钟屏保…"), TvAction::clockAsScreensaver,
+                      QStringLiteral("✅ 已设为翻页时钟屏保"), QStringLiteral("翻页时钟屏保没设成"));
+    if (kind == QLatin1String("off"))
+        return tvStep(QStringLiteral("正在关闭屏保…"), TvAction::quizScreensaverOff, QStringLiteral("已关闭屏保"),
+                      QStringLiteral("屏保没关成"));
+    return tvStep(QStringLiteral("正在开启做题屏保…"), TvAction::quizScreensaverOn, QStringLiteral("✅ 已开启做题屏保"),
+                  QStringLiteral("做题屏保没开成"));
+}
+
+using StepFor = AgentStep (*)(const QJsonObject &);
+
+const QHash<QString, StepFor> &actions()
+{
+    static const QHash<QString, StepFor> table{
+        {QStringLiteral("install_app"), installApp},
+        {QStringLiteral("uninstall_app"), uninstallApp},
+        {QStringLiteral("set_adblock"), setAdBlock},
+        {QStringLiteral("set_screensaver"), setScreensaver},
+        {QStringLiteral("set_questions"), setQuestions},
+        {QStringLiteral("play_music"),
+         [](const QJsonObject &) {
+             return tvStep(QStringLiteral("正在电视上放音乐…"), TvAction::musicPlay, QStringLiteral("✅ 电视开始放音乐"),
+                           QStringLiteral("音乐没放成"));
+         }},
+        {QStringLiteral("stop_music"),
+         [](const QJsonObject &) {
+             return tvStep(QStringLiteral("正在停止音乐…"), TvAction::musicStop, QStringLiteral("已停止音乐"),
+                           QStringLiteral("音乐没停成"));
+         }},
+        {QStringLiteral("open_app"),
+         [](const QJsonObject &) {
+             return tvStep(QStringLiteral("正在打开 Brevant…"), TvAction::launchStudy,
+                           QStringLiteral("已打开电视上的Brevant"), QStringLiteral("Brevant没打开"));
+         }},
+        {QStringLiteral("get_status"),
+         [](const QJsonObject &) {
+             AgentStep status;
+             status.answer = statusLine;
+             return status;
+         }},
+    };
+    return table;
+}
+
+}
+
+std::optional<AgentStep> stepFor(const QString &action, const QJsonObject &args)
+{
+    const auto found = actions().constFind(action);
+    if (found == actions().constEnd())
+        return std::nullopt;
+    return found.value()(args);
+}
+
+QString notUnderstood(const QString &action)
+{
+    return QStringLiteral("❌ 没听懂要做的操作「") + action + QStringLiteral("」，电视上什么都没动");
+}
+
+QCoro::Task<QString> perform(AgentOrder order, AgentStep step)
+{
+    if (step.answer)
+        co_return step.answer(order);
+    if (step.talk)
+        co_return co_await step.talk(order);
+    const bool hadTv = order.session.has_value();
+    const Outcome outcome = co_await step.run(order);
+    if (outcome.ok)
+        co_return step.done;
+    if (!step.notDoneSaysWhy)
+        co_return step.notDone;
+    co_return QStringLiteral("❌ ") + step.notDone + QStringLiteral("：") + reasonOf(outcome, hadTv);
+}
+
+}

@@ -1,0 +1,97 @@
+#include "StateBoard.h"
+
+#include <QDateTime>
+
+#include "core/TextUtil.h"
+
+namespace {
+
+constexpr qsizetype kMaxLogLines = 500;
+
+const char *kindName(LogKind kind)
+{
+    static const char *names[] = {"info", "ok", "warn", "error", "cmd"};
+    return names[int(kind)];
+}
+
+}
+
+StateBoard::StateBoard(QObject *parent)
+    : QObject(parent), runLog_(std::make_unique<RunLogFile>(RunLogFile::defaultFolder()))
+{
+    QObject::connect(this, &StateBoard::changed, this, &StateBoard::recordShown);
+}
+
+StateBoard::~StateBoard() = default;
+
+void StateBoard::log(LogKind kind, const QString &text)
+{
+    recordToFile(QLatin1String(kindName(kind)), text);
+    state_.logs.append(LogLine{QUuid::createUuid(), QDateTime::currentDateTime(), kind, text});
+    if (state_.logs.size() > kMaxLogLines)
+        state_.logs.remove(0, state_.logs.size() - kMaxLogLines);
+    emit changed(Field::logs);
+}
+
+void StateBoard::clearLogs()
+{
+    set(&ModelState::logs, QList<LogLine>());
+}
+
+QString StateBoard::runLogFolder() const { return runLog_->folder(); }
+
+void StateBoard::flushRunLog() { runLog_->flush(); }
+
+void StateBoard::recordToFile(const QString &kind, const QString &text)
+{
+    QStringList hidden = secrets_;
+    hidden.prepend(TextUtil::trimBlanksAndLineBreaks(state_.apiKey));
+    runLog_->record(kind, text, hidden);
+}
+
+// Toasts, alerts and chat lines reach the file as they reach the window.
+void StateBoard::recordShown(Field field)
+{
+    if (field == Field::toast && state_.toast) {
+        recordToFile(QStringLiteral("toast"), *state_.toast);
+    } else if (field == Field::errorText && state_.errorText) {
+        recordToFile(QStringLiteral("alert"), *state_.errorText);
+    } else if (field == Field::agentMessages) {
+        const QList<AgentMsg> &messages = state_.agentMessages;
+        qsizetype from = 0;
+        for (qsizetype i = messages.size() - 1; i >= 0; --i)
+            if (messages.at(i).id == lastRecordedChat_) {
+                from = i + 1;
+                break;
+            }
+        for (qsizetype i = from; i < messages.size(); ++i)
+            recordToFile(QStringLiteral("chat"), messages.at(i).role + QLatin1Char(' ') + messages.at(i).text);
+        if (!messages.isEmpty())
+            lastRecordedChat_ = messages.last().id;
+    }
+}
+
+QCoro::Task<int> StateBoard::ask(Question question)
+{
+    if (!asker_)
+        co_return question.unattended;
+    const int answer = co_await asker_(question);
+    co_return answer >= 0 && answer < question.choices.size() ? answer : question.cancel();
+}
+
+void StateBoard::notify(const QString &text, bool failed)
+{
+    set(&ModelState::toastFailed, failed);
+    set(&ModelState::toast, text);
+}
+
+Outcome StateBoard::present(const Outcome &outcome)
+{
+    if (outcome.message.isEmpty() || outcome.cancelled)
+        return outcome;
+    if (outcome.ok)
+        notify(outcome.message, false);
+    else
+        set(&ModelState::errorText, outcome.message);
+    return outcome;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "models/board/Fields.h"
+
+// The TV link: which TV is chosen, and the connection under way.
+#define QRL_LINK_FIELDS(X)                                                                         \
+    X(std::optional<QString>, deviceSerial, std::nullopt)                                         \
+    X(QString, deviceName, QString())                                                              \
+    X(QString, ip, QString())                                                                      \
+    X(bool, connecting, false)                                                                     \
+    X(bool, scanning, false)                                                                       \
+    X(QStringList, foundServices, QStringList())
+
+struct LinkFields {
+    QRL_LINK_FIELDS(QRL_DECLARE_FIELD)
+};

@@ -1,0 +1,300 @@
+#include "TvLinkModel.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "core/AppPreferences.h"
+#include "core/TextUtil.h"
+#include "models/board/StateBoard.h"
+#include "tvlink/AdbAccess.h"
+#include "tvlink/CommandRunner.h"
+#include "tvlink/DeviceConnection.h"
+#include "tvlink/DeviceList.h"
+
+using S = LinkFields;
+
+namespace {
+
+// The app's way to the TV: the real adb, the board's run log and busy line.
+class BoardPort : public TvPort {
+public:
+    explicit BoardPort(StateBoard *board) : board_(board) {}
+
+    QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show, std::shared_ptr<StopSwitch> stop) override
+    {
+        const auto path = AdbAccess::adbPath();
+        if (!path) {
+            log(LogKind::error, AdbAccess::missingAdbMessage);
+            co_return CmdResult{QString(), AdbAccess::missingAdbMessage, -1};
+        }
+        if (show)
+            log(LogKind::cmd, QStringLiteral("adb ") + args.join(QLatin1Char(' ')));
+        CmdResult result = co_await CommandRunner::exec(*path, args, timeout, std::move(stop));
+        if (show) {
+            const QString t = result.text();
+            if (!t.isEmpty())
+                log(result.code != 0 ? LogKind::warn : LogKind::info, t);
+        }
+        co_return result;
+    }
+    void log(LogKind kind, const QString &text) override
+    {
+        if (board_)
+            board_->log(kind, text);
+    }
+    void busy(const QString &message) override
+    {
+        if (board_)
+            board_->busy(message);
+    }
+
+private:
+    QPointer<StateBoard> board_;
+};
+
+QString storedAddress(const char *key)
+{
+    return AppPreferences::value(key).value_or(QString());
+}
+
+}
+
+TvLinkModel::TvLinkModel(StateBoard &board, QObject *parent)
+    : QObject(parent), board_(board), port_(std::make_shared<BoardPort>(&board))
+{
+    AdbAccess::useOwnServer();
+    board_.set(&S::ip, storedAddress(AppPreferences::ipKey)); // used as stored, untrimmed
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(deviceCheckIntervalMs());
+    QObject::connect(ticker_, &QTimer::timeout, this, [self = QPointer<TvLinkModel>(this)] {
+        if (self)
+            self->refreshDevice(true);
+    });
+    ticker_->start();
+}
+
+TvLinkModel::~TvLinkModel() = default;
+
+int &TvLinkModel::deviceCheckIntervalMs()
+{
+    static int interval = 8000;
+    return interval;
+}
+
+std::optional<TvSession> TvLinkModel::session() const
+{
+    const auto &serial = board_.state().deviceSerial;
+    if (!serial)
+        return std::nullopt;
+    return TvSession(*serial, port_);
+}
+
+bool TvLinkModel::stillChosen(const TvSession &tv) const
+{
+    return board_.state().deviceSerial == tv.serial();
+}
+
+// ---- Connecting --------------------------------------------------------
+
+QCoro::Task<Outcome> TvLinkModel::connect()
+{
+    watch_.connectStarts();
+    const QString address = TextUtil::trimBlanksAndLineBreaks(board_.state().ip);
+    if (address.isEmpty())
+        co_return board_.present(Outcome::failure(QStringLiteral("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）")));
+    const QString connectAddress = DeviceList::connectAddress(address);
+    board_.busy(QStringLiteral("正在连接 ") + connectAddress + QStringLiteral("…"));
+    board_.set(&S::connecting, true);
+    AppPreferences::setValue(AppPreferences::ipKey, address);
+
+    auto stop = std::make_shared<StopSwitch>();
+    connectStop_ = stop;
+    // Each wait may outlast the model (the window closed meanwhile).
+    const QPointer<TvLinkModel> self(this);
+    Outcome answer = co_await DeviceConnection::connect(*port_, connectAddress, stop);
+    if (!self)
+        co_return answer;
+    // A TV that slept and woke up: adb says "already connected" but lists it
+    // offline. A fresh connection reaches it; only if that fails is it said.
+    if (answer.ok && answer.message.contains(QLatin1String("already connected"))) {
+        if (const auto path = AdbAccess::adbPath()) {
+            const QString listing = co_await DeviceConnection::listDevices(*path);
+            if (DeviceList::stateOf(listing, connectAddress) == QStringLiteral("offline") && self)
+                answer = co_await DeviceConnection::reconnect(*port_, connectAddress, stop);
+            if (!self)
+                co_return answer;
+        }
+    }
+    board_.busy(QString());
+    board_.set(&S::connecting, false);
+    if (answer.cancelled) {
+        board_.log(LogKind::info, QStringLiteral("已取消连接 ") + connectAddress);
+        co_return board_.present(Outcome::cancelledByParent(QString()));
+    }
+    if (!answer.ok)
+        co_return board_.present(Outcome::failure(QStringLiteral("连接失败：") + answer.message
+                                                  + QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。")));
+    board_.log(LogKind::ok, answer.message);
+    watch_.connectedTo(connectAddress);
+    AppPreferences::setValue(AppPreferences::lastConnectedKey, connectAddress);
+    co_await refreshDevice(false);
+    co_return Outcome::success();
+}
+
+void TvLinkModel::cancelConnect()
+{
+    if (board_.state().connecting && connectStop_)
+        connectStop_->stop();
+}
+
+QCoro::Task<> TvLinkModel::scan()
+{
+    board_.set(&S::scanning, true);
+    board_.set(&S::foundServices, QStringList());
+    const QPointer<TvLinkModel> self(this);
+    const QStringList found = co_await DeviceConnection::scan(*port_);
+    if (!self)
+        co_return;
+    board_.set(&S::foundServices, found);
+    if (!found.isEmpty())
+        board_.log(LogKind::ok, QStringLiteral("扫描到 ") + QString::number(found.size()) + QStringLiteral(" 个 ADB 服务"));
+    else
+        board_.log(LogKind::warn, QStringLiteral("没扫描到电视。多数电视需要手动填 IP。"));
+    board_.set(&S::scanning, false);
+}
+
+QCoro::Task<> TvLinkModel::disconnect()
+{
+    watch_.disconnectStarts();
+    const QPointer<TvLinkModel> self(this);
+    if (const auto serial = board_.state().deviceSerial)
+        co_await DeviceConnection::disconnect(*port_, *serial);
+    if (!self)
+        co_return;
+    // A check that started while adb was disconnecting may still list the TV.
+    watch_.disconnectStarts();
+    board_.set(&S::deviceSerial, std::nullopt);
+    board_.set(&S::deviceName, QString());
+    if (onDisconnected_)
+        onDisconnected_();
+}
+
+// ---- The device check --------------------------------------------------
+
+QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
+{
+    const auto path = AdbAccess::adbPath();
+    if (!path)
+        co_return;
+    const QPointer<TvLinkModel> self(this);
+    DeviceWatch::Turn turn = watch_.checkStarts();
+    QString listing = co_await DeviceConnection::listDevices(*path);
+    if (!self || !watch_.stillCurrent(turn))
+        co_return; // a newer check, connect or disconnect has the last word
+
+    // The TV connected to last, then the one automation names, then the
+    // stored address, then the first usable line.
+    QStringList wishes;
+    if (watch_.connected())
+        wishes.append(*watch_.connected());
+    if (qEnvironmentVariableIsSet("BR_ADB_SERIAL"))
+        wishes.append(qEnvironmentVariable("BR_ADB_SERIAL"));
+    const QString last = storedAddress(AppPreferences::lastConnectedKey);
+    if (!last.isEmpty())
+        wishes.append(last);
+    const QString stored = TextUtil::trimBlanksAndLineBreaks(storedAddress(AppPreferences::ipKey));
+    if (!stored.isEmpty())
+        wishes.append(DeviceList::connectAddress(stored));
+
+    if (const auto asked = watch_.connected()) {
+        const auto usable = [&listing, &asked] { return DeviceList::stateOf(listing, *asked) == QLatin1String("device"); };
+        if (watch_.listed(usable())) {
+            co_await reconnectWhileAway(*asked);
+            if (!self)
+                co_return;
+            turn = watch_.checkStarts();
+            listing = co_await DeviceConnection::listDevices(*path);
+            if (!self || !watch_.stillCurrent(turn))
+                co_return;
+            watch_.listedAfterReconnect(usable());
+        }
+    }
+    const auto chosen = DeviceList::choose(listing, wishes);
+
+    const std::optional<QString> serial = chosen ? std::optional(chosen->serial) : std::nullopt;
+    const bool serialChanged = serial != board_.state().deviceSerial;
+    board_.set(&S::deviceSerial, serial);
+    board_.set(&S::deviceName, chosen ? chosen->name : QString());
+
+    if (!serialChanged)
+        co_return;
+    if (chosen) {
+        board_.log(LogKind::ok, QStringLiteral("电视已连接：") + chosen->name + QStringLiteral("（") + chosen->serial
+                                    + QStringLiteral("）"));
+        if (onNewTv_)
+            co_await onNewTv_();
+    } else if (!quiet) {
+        board_.log(LogKind::warn, QStringLiteral("没有已连接的电视"));
+    }
+}
+
+// The TV the parent connected to went away (asleep, or off the Wi-Fi): adb
+// lists it offline until the connection is made again, or not at all once it
+// gave up. Each device check tries once more until it is back, and says once
+// that it could not.
+QCoro::Task<> TvLinkModel::reconnectWhileAway(QString address)
+{
+    const QPointer<TvLinkModel> self(this);
+    const Outcome again = co_await DeviceConnection::reconnect(*port_, address);
+    if (self && watch_.reconnectEnded(again.ok))
+        board_.log(LogKind::warn, QStringLiteral("电视 ") + address + QStringLiteral(" 掉线了，重新连接没成功：") + again.message);
+}
+
+// ---- Start-up ----------------------------------------------------------
+
+QCoro::Task<> TvLinkModel::firstLook()
+{
+    const QPointer<TvLinkModel> self(this);
+    co_await refreshDevice(true);
+    if (self && !board_.state().deviceSerial)
+        co_await reconnectLastTv();
+    if (!self)
+        co_return;
+    lookedFor_ = true;
+    emit lookedForTheTv();
+}
+
+// The app runs its own adb server, which knows no TV when the app starts:
+// the TV it connected to last time is connected again, once and quietly.
+QCoro::Task<> TvLinkModel::reconnectLastTv()
+{
+    const QString last = storedAddress(AppPreferences::lastConnectedKey);
+    if (last.isEmpty() || !AdbAccess::adbPath())
+        co_return;
+    const DeviceWatch::Turn turn = watch_.connectStarts();
+    const QString waiting = QStringLiteral("正在连接上次的电视 ") + last + QStringLiteral("…");
+    board_.busy(waiting);
+    board_.set(&S::connecting, true);
+    auto stop = std::make_shared<StopSwitch>();
+    connectStop_ = stop;
+    const QPointer<TvLinkModel> self(this);
+    const Outcome answer = co_await DeviceConnection::connect(*port_, last, stop);
+    if (!self)
+        co_return;
+    if (board_.state().busyMessage == waiting) { // not taken over by the parent's own connect
+        board_.busy(QString());
+        board_.set(&S::connecting, false);
+    }
+    if (!watch_.stillCurrent(turn))
+        co_return; // the parent connected or disconnected meanwhile
+    if (answer.cancelled) {
+        board_.log(LogKind::info, QStringLiteral("已取消连接上次的电视 ") + last);
+        co_return;
+    }
+    if (!answer.ok) {
+        board_.log(LogKind::warn, QStringLiteral("没能自动连上上次的电视 ") + last + QStringLiteral("：") + answer.message);
+        co_return;
+    }
+    watch_.connectedTo(last);
+    co_await refreshDevice(true);
+}

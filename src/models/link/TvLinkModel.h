@@ -1,0 +1,67 @@
+#pragma once
+#include <QObject>
+#include <QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "DeviceWatch.h"
+#include "core/Outcome.h"
+#include "core/StopSwitch.h"
+#include "tvlink/TvSession.h"
+
+class StateBoard;
+class QTimer;
+
+// The link to the TV: connecting by address, finding TVs on the network, the
+// periodic device check that keeps the chosen TV (and makes its connection
+// again when it went away), and the session each operation takes.
+class TvLinkModel : public QObject {
+    Q_OBJECT
+public:
+    TvLinkModel(StateBoard &board, QObject *parent = nullptr);
+    ~TvLinkModel() override;
+
+    // How often the chosen TV is looked for (8 s unless changed before the
+    // model is made; tests shorten it).
+    static int &deviceCheckIntervalMs();
+
+    // What happens once a TV is newly chosen (the TV model reads its state)
+    // and once the parent disconnected.
+    void setOnNewTv(std::function<QCoro::Task<>()> onNewTv) { onNewTv_ = std::move(onNewTv); }
+    void setOnDisconnected(std::function<void()> onDisconnected) { onDisconnected_ = std::move(onDisconnected); }
+
+    QCoro::Task<Outcome> connect();
+    // Stops waiting for the TV that 连接 (or the start-up) is reaching.
+    void cancelConnect();
+    QCoro::Task<> scan();
+    QCoro::Task<> disconnect();
+    QCoro::Task<> refreshDevice(bool quiet);
+    // The start-up's look for the TV: the device list, then the TV connected
+    // to last time, once and quietly.
+    QCoro::Task<> firstLook();
+    // Done once the start-up's first look has ended.
+    bool lookedFor() const { return lookedFor_; }
+
+    // The chosen TV as a session for one order; none without a TV.
+    std::optional<TvSession> session() const;
+    // Fields read from a session's TV count only while it is still the chosen one.
+    bool stillChosen(const TvSession &tv) const;
+    const std::shared_ptr<TvPort> &port() const { return port_; }
+
+signals:
+    void lookedForTheTv();
+
+private:
+    QCoro::Task<> reconnectLastTv();
+    QCoro::Task<> reconnectWhileAway(QString address);
+
+    StateBoard &board_;
+    std::shared_ptr<TvPort> port_;
+    std::shared_ptr<StopSwitch> connectStop_; // the connect running now
+    DeviceWatch watch_;
+    QTimer *ticker_ = nullptr;
+    bool lookedFor_ = false;
+    std::function<QCoro::Task<>()> onNewTv_;
+    std::function<void()> onDisconnected_;
+};

@@ -1,0 +1,60 @@
+#include "LinkOrders.h"
+
+#include "DeepLink.h"
+#include "models/board/StateBoard.h"
+#include "models/link/TvLinkModel.h"
+#include "models/tv/TvFeaturesModel.h"
+
+namespace LinkOrders {
+
+QCoro::Task<> handle(Models m, QUrl url)
+{
+    const QString module = DeepLink::moduleOf(url);
+    m.board.log(LogKind::info, QStringLiteral("网页请求安装模块：") + module);
+    // The models may be gone after any wait (the app closing).
+    const QPointer<StateBoard> alive(&m.board);
+    co_await m.startupLookedForTheTv();
+    if (alive)
+        co_await m.link.refreshDevice(true);
+    if (!alive)
+        co_return;
+    const std::optional<TvSession> tv = m.link.session();
+    if (!tv) {
+        m.board.set(&ModelState::errorText,
+                    QStringLiteral("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
+        co_return;
+    }
+    co_await m.tv.refreshAll();
+    if (!alive)
+        co_return;
+
+    switch (DeepLink::requestOf(module)) {
+    case DeepLink::Request::installStudy:
+        m.board.set(&ModelState::tab, Tab::study);
+        co_await m.tv.runOn(*tv, TvAction::installAndSetUpStudy);
+        break;
+    case DeepLink::Request::showClock: {
+        m.board.set(&ModelState::tab, Tab::screensaver);
+        bool installed = true;
+        if (m.board.state().ticaraVersion == QStringLiteral("未安装"))
+            installed = (co_await m.tv.runOn(*tv, TvAction::clockInstall)).ok;
+        if (installed && alive)
+            co_await m.tv.runOn(*tv, TvAction::clockShow);
+        break;
+    }
+    case DeepLink::Request::playMusic:
+        m.board.set(&ModelState::tab, Tab::music);
+        co_await m.tv.runOn(*tv, TvAction::musicPlay);
+        break;
+    case DeepLink::Request::blockAds:
+        m.board.set(&ModelState::tab, Tab::ads);
+        co_await m.tv.runOn(*tv, TvAction::adBlockOn);
+        break;
+    case DeepLink::Request::openStore:
+        m.board.set(&ModelState::tab, Tab::store);
+        m.board.notify(QStringLiteral("请在应用市场里选择要安装的应用"), false);
+        break;
+    }
+}
+
+}

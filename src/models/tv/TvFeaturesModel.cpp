@@ -1,0 +1,156 @@
+#include "TvFeaturesModel.h"
+
+#include <vector>
+
+#include "features/TvMusic.h"
+#include "models/board/StateBoard.h"
+#include "models/link/TvLinkModel.h"
+#include "tvlink/TvContract.h"
+#include "tvlink/TvReadings.h"
+
+using S = TvFields;
+
+namespace {
+
+const QString kConnectFirst = QStringLiteral("先连接电视");
+
+QCoro::Task<> applyWhenRead(TvContext ctx, QCoro::Task<TvDone> reading)
+{
+    ctx.apply((co_await std::move(reading)).readBack);
+}
+
+}
+
+void TvContext::apply(const QList<TvReadBack> &readBack) const
+{
+    if (!board || !stillChosen(tv))
+        return;
+    for (const TvReadBack &show : readBack)
+        show(*board);
+}
+
+Outcome TvContext::show(const TvDone &done) const
+{
+    apply(done.readBack);
+    return board ? board->present(done.outcome) : done.outcome;
+}
+
+QCoro::Task<int> TvContext::ask(Question question) const
+{
+    if (!board)
+        co_return question.cancel();
+    co_return co_await board->ask(std::move(question));
+}
+
+TvFeaturesModel::TvFeaturesModel(StateBoard &board, TvLinkModel &link, QObject *parent)
+    : QObject(parent), board_(board), link_(link)
+{
+}
+
+TvContext TvFeaturesModel::contextFor(TvSession tv)
+{
+    const QPointer<TvLinkModel> link(&link_);
+    return TvContext{std::move(tv), &board_, [link](const TvSession &t) { return link && link->stillChosen(t); }};
+}
+
+QCoro::Task<Outcome> TvFeaturesModel::run(TvAction action)
+{
+    const TvOperation &op = TvFeatureTable::operation(action);
+    if (op.ready)
+        if (const std::optional<Outcome> refused = op.ready(board_.state()))
+            co_return board_.present(*refused);
+    const std::optional<TvSession> tv = link_.session();
+    if (!tv)
+        co_return op.quietWithoutTv ? Outcome::failure() : board_.present(Outcome::failure(kConnectFirst));
+    co_return co_await runOn(*tv, action);
+}
+
+QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
+{
+    const TvOperation &op = TvFeatureTable::operation(action);
+    if (op.ready)
+        if (const std::optional<Outcome> refused = op.ready(board_.state()))
+            co_return board_.present(*refused);
+    const TvContext ctx = contextFor(std::move(tv));
+    const BusyFlag busy(board_, op.busy);
+    const TvDone done = co_await op.run(ctx);
+    co_return ctx.show(done); // shows nothing once the model is gone
+}
+
+// ---- Reading the TV ----------------------------------------------------
+
+QCoro::Task<> TvFeaturesModel::refreshAll()
+{
+    const std::optional<TvSession> tv = link_.session();
+    if (!tv)
+        co_return;
+    // Every reading at once, each with its own reads in order, and each
+    // applied as it arrives: the round trips to the TV overlap.
+    const TvContext ctx = contextFor(*tv);
+    std::vector<QCoro::Task<>> readings;
+    for (const TvFeatureTable::TvRefresh &read : TvFeatureTable::refreshes())
+        readings.push_back(applyWhenRead(ctx, read(*tv)));
+    co_await readAndroidReleaseOnce(*tv);
+    for (QCoro::Task<> &reading : readings)
+        co_await std::move(reading);
+}
+
+// The Android version does not change while the TV stays connected: it is
+// read once per TV.
+QCoro::Task<> TvFeaturesModel::readAndroidReleaseOnce(TvSession tv)
+{
+    if (androidReleaseOf_ == tv.serial())
+        co_return;
+    const QPointer<TvFeaturesModel> self(this);
+    const CmdResult release = co_await tv.shell(QStringLiteral("getprop ") + QLatin1String(Tv::releaseProperty));
+    if (!self)
+        co_return;
+    if (TvReadings::readVerdict(release).ok && link_.stillChosen(tv)) {
+        board_.set(&S::androidRelease, TvReadings::androidRelease(release.out));
+        androidReleaseOf_ = tv.serial();
+    }
+}
+
+void TvFeaturesModel::forgetTv()
+{
+    board_.set(&S::installedVersion, QStringLiteral("未检测"));
+}
+
+// ---- Music from the computer -------------------------------------------
+
+QCoro::Task<Outcome> TvFeaturesModel::chooseAndPushMusic()
+{
+    if (!link_.session())
+        co_return board_.present(Outcome::failure(kConnectFirst));
+    if (!musicChooser_)
+        co_return Outcome::failure();
+    const QPointer<TvFeaturesModel> self(this);
+    const std::optional<QList<QUrl>> chosen = co_await musicChooser_();
+    if (!self || !chosen)
+        co_return Outcome::failure(); // the parent cancelled
+    co_return co_await pushMusic(*chosen);
+}
+
+QCoro::Task<Outcome> TvFeaturesModel::pushMusic(QList<QUrl> urls)
+{
+    const std::optional<TvSession> tv = link_.session();
+    if (!tv)
+        co_return board_.present(Outcome::failure(kConnectFirst));
+    const TvContext ctx = contextFor(*tv);
+    const BusyFlag busy(board_, &S::musicBusy);
+    const QPointer<TvFeaturesModel> self(this);
+    const Result<QStringList> pushed = co_await TvMusic::push(*tv, urls);
+    if (!self)
+        co_return pushed.outcome;
+    if (pushed.value)
+        ctx.apply({[tracks = *pushed.value](StateBoard &b) { b.set(&S::musicTracks, tracks); }});
+    if (!pushed.outcome.ok)
+        co_return pushed.outcome; // each file's failure is in the run log
+    // The songs are said to play only once the player has started.
+    const Outcome playing = co_await TvMusic::play(*tv);
+    if (!self)
+        co_return playing;
+    if (playing.ok)
+        board_.present(Outcome::success(pushed.outcome.message + QStringLiteral("，正在电视上播放")));
+    co_return board_.present(playing);
+}

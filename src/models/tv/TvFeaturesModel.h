@@ -1,0 +1,48 @@
+#pragma once
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "TvFeatureTable.h"
+
+class StateBoard;
+class TvLinkModel;
+
+// Everything done to the TV, each operation forwarded the one way: take the
+// session, raise the busy flag, run, apply the read-back only while that TV
+// is still chosen, show the outcome.
+class TvFeaturesModel : public QObject {
+    Q_OBJECT
+public:
+    TvFeaturesModel(StateBoard &board, TvLinkModel &link, QObject *parent = nullptr);
+
+    // The operation on the TV chosen now; with none, the alert asks for one
+    // (a stop ends silently instead).
+    QCoro::Task<Outcome> run(TvAction action);
+    // The operation on `tv`: every step of an order stays on the TV it started with.
+    QCoro::Task<Outcome> runOn(TvSession tv, TvAction action);
+
+    // Everything the window shows about the chosen TV, read at once.
+    QCoro::Task<> refreshAll();
+    // Forgets what was read from the TV the parent disconnected from.
+    void forgetTv();
+
+    // Music from the computer. The window supplies the file chooser: it
+    // resolves to the chosen files, or none when the parent cancels.
+    using MusicChooser = std::function<QCoro::Task<std::optional<QList<QUrl>>>()>;
+    void setMusicChooser(MusicChooser chooser) { musicChooser_ = std::move(chooser); }
+    QCoro::Task<Outcome> chooseAndPushMusic();
+    QCoro::Task<Outcome> pushMusic(QList<QUrl> urls);
+
+private:
+    TvContext contextFor(TvSession tv);
+    QCoro::Task<> readAndroidReleaseOnce(TvSession tv);
+
+    StateBoard &board_;
+    TvLinkModel &link_;
+    MusicChooser musicChooser_;
+    std::optional<QString> androidReleaseOf_; // the TV whose Android version is shown
+};

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+#include "models/board/Fields.h"
+#include "update/UpdateInfo.h"
+
+// An offered update and its download.
+#define QRL_UPDATE_FIELDS(X)                                                                       \
+    X(std::optional<UpdateInfo>, update, std::nullopt)                                            \
+    X(bool, updating, false)                                                                       \
+    X(QString, updateProgress, QString())
+
+struct UpdateFields {
+    QRL_UPDATE_FIELDS(QRL_DECLARE_FIELD)
+};
