@@ -121,7 +121,7 @@ void DeadlinesTest::everyRequestEndsAtItsDeadline()
     QVERIFY(!model.state().updating && model.state().updateProgress.isEmpty());
     QVERIFY(!model.state().errorText);
     QCOMPARE(model.state().logs.last().text, QString("已取消下载新版"));
-    QVERIFY(QDir(QDir::tempPath()).entryList({"dadidor-update-*"}, QDir::Dirs).isEmpty());
+    QVERIFY(QDir(QDir::tempPath()).entryList({"quorrel-update-*"}, QDir::Dirs).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DeadlinesTest)

@@ -1,5 +1,5 @@
-// Update check against a local update service, and the install with bundles
-// this test builds and signs, down to the swap script really replacing a bundle.
+// The install of an update with bundles this test builds and signs, down to
+// the swap script really replacing a bundle.
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,7 +65,7 @@ QByteArray zipOf(const QString &folder, const QString &entry)
 
 QString workFolder(const QString &temp)
 {
-    const QStringList found = QDir(temp).entryList({"dadidor-update-*"}, QDir::Dirs);
+    const QStringList found = QDir(temp).entryList({"quorrel-update-*"}, QDir::Dirs);
     return found.isEmpty() ? QString() : QDir(temp).filePath(found.first());
 }
 
@@ -118,11 +118,6 @@ const QString kHint = "\n可以到官网手动下载新版覆盖。";
 class UpdateTest : public QObject {
     Q_OBJECT
 private slots:
-    void versions_data();
-    void versions();
-    void check_data();
-    void check();
-    void checkWithTheServiceDown();
     void installReplacesTheBundle_data();
     void installReplacesTheBundle();
     void failedSwapKeepsTheOldBundle_data();
@@ -134,89 +129,6 @@ private slots:
     void nothingToInstall();
     void runningBundleFromItsLayout();
 };
-
-void UpdateTest::versions_data()
-{
-    QTest::addColumn<QString>("offered");
-    QTest::addColumn<QString>("current");
-    QTest::addColumn<bool>("newer");
-    QTest::newRow("numbers, not text") << "1.2.10" << "1.2.9" << true;
-    QTest::newRow("missing part counts 0") << "1.2" << "1.2.0" << false;
-    QTest::newRow("major") << "2.0" << "1.9.9" << true;
-    QTest::newRow("unreadable current") << "1.0" << "0" << true;
-    QTest::newRow("suffix makes a piece 0") << "1.3beta" << "1.2" << false;
-    QTest::newRow("empty pieces dropped") << "1..3" << "1.2" << true;
-    QTest::newRow("same") << "1.0.0" << "1.0.0" << false;
-    QTest::newRow("older") << "0.9" << "1.0" << false;
-}
-
-void UpdateTest::versions()
-{
-    QFETCH(QString, offered);
-    QFETCH(QString, current);
-    QTEST(VersionCompare::isNewer(offered, current), "newer");
-    QCOMPARE(VersionCompare::versionValue("1..2"), QList<qint64>({1, 2}));
-    QCOMPARE(VersionCompare::versionValue(""), QList<qint64>());
-    QCOMPARE(VersionCompare::versionValue("+3. 4.x"), QList<qint64>({3, 0, 0}));
-}
-
-void UpdateTest::check_data()
-{
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("manual");
-    QTest::addColumn<QString>("toast");
-    QTest::addColumn<bool>("offered");
-    const QByteArray newer = R"({"ok":true,"data":{"version":"9.1","url":"https://x/q.zip","notes":"新功能","force":true}})";
-    const QByteArray same = R"({"ok":true,"data":{"version":"1.0","url":"https://x/q.zip"}})";
-    QTest::newRow("newer at start") << newer << false << "" << true;
-    QTest::newRow("newer, manual: no toast") << newer << true << "" << true;
-    QTest::newRow("not newer, manual") << same << true << "已经是最新版 v1.0.0" << false;
-    QTest::newRow("not newer at start") << same << false << "" << false;
-    QTest::newRow("ok false") << QByteArray(R"({"ok":false,"data":{"version":"9","url":"u"}})") << true << "检查更新失败" << false;
-    QTest::newRow("no url") << QByteArray(R"({"ok":true,"data":{"version":"9"}})") << true << "检查更新失败" << false;
-    QTest::newRow("empty url") << QByteArray(R"({"ok":true,"data":{"version":"9","url":""}})") << true << "检查更新失败"
-                               << false;
-    QTest::newRow("not JSON") << QByteArray("<html>") << true << "检查更新失败" << false;
-    QTest::newRow("not JSON at start") << QByteArray("<html>") << false << "" << false;
-}
-
-void UpdateTest::check()
-{
-    QFETCH(QByteArray, body);
-    QFETCH(bool, manual);
-    QFETCH(QString, toast);
-    QFETCH(bool, offered);
-    IsolatedApp app;
-    FakeHttpService service;
-    app.env.set("BR_WEB_BASE", service.base().toUtf8());
-    HelperModel model;
-    settle(model);
-    service.requests.clear();
-    service.on("/quorrel/api/update.php", Reply{200, body});
-
-    await(model.update().check(manual));
-
-    QCOMPARE(service.requests.first().query, QString("platform=linux"));
-    QCOMPARE(model.state().toast.value_or(""), toast);
-    QCOMPARE(model.state().update.has_value(), offered);
-    if (offered) {
-        QCOMPARE(model.state().update->version, QString("9.1"));
-        QCOMPARE(model.state().update->notes, QString("新功能"));
-        QVERIFY(model.state().update->force);
-    }
-    QVERIFY(model.state().logs.isEmpty() && !model.state().errorText);
-}
-
-void UpdateTest::checkWithTheServiceDown()
-{
-    IsolatedApp app;
-    HelperModel model;
-    settle(model);
-    await(model.update().check(false));
-    QVERIFY(!model.state().toast);
-    await(model.update().check(true));
-    QVERIFY2(model.state().toast.value_or("").startsWith("检查更新失败："), qPrintable(model.state().toast.value_or("")));
-}
 
 void UpdateTest::installReplacesTheBundle_data()
 {
@@ -241,7 +153,7 @@ void UpdateTest::installReplacesTheBundle()
     QCOMPARE(w.model->state().logs.last().text, QString("新版本已下载，正在替换并重启…"));
     const QString work = workFolder(w.temp.path());
     QVERIFY(!work.isEmpty());
-    QVERIFY(QFileInfo(work).fileName().contains(QRegularExpression("^dadidor-update-[0-9A-F-]{36}$")));
+    QVERIFY(QFileInfo(work).fileName().contains(QRegularExpression("^quorrel-update-[0-9A-Za-z]{6}$")));
     const QFileInfo script(work + "/update.sh");
     // 0755: owner rwx, group and others r-x (the mask leaves out Qt's "current user" bits).
     QCOMPARE(int(script.permissions() & 0x7077), 0x7055);

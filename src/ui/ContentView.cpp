@@ -6,21 +6,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDesktopServices>
-#include <QDir>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "Activity.h"
 #include "Kit.h"
+#include "LogPanel.h"
 #include "Sidebar.h"
 #include "TabInfo.h"
 #include "models/HelperModel.h"
@@ -40,23 +37,6 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     l->setFont(font);
     l->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
     return l;
-}
-
-QColor colorOf(LogKind kind)
-{
-    switch (kind) {
-    case LogKind::info: return withAlpha(Color::text, 0.85);
-    case LogKind::ok: return Color::green;
-    case LogKind::warn: return Color::orange;
-    case LogKind::error: return Color::red;
-    case LogKind::cmd: return withAlpha(Color::accent, 0.9);
-    }
-    return Color::text;
-}
-
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
 QWidget *placeholderPage(Tab tab)
@@ -116,7 +96,7 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     showTab();
     showConnection();
     showActivity();
-    appendNewLogLines();
+    logPanel_->showNewLines();
     showToast();
     showError();
 }
@@ -139,7 +119,8 @@ QWidget *ContentView::buildMainColumn()
     // Each other page scrolls on its own (see scrollFor), so a short page has
     // no scroll bar and every page keeps its own position.
     layout->addWidget(pageArea_, 1);
-    layout->addWidget(buildLogPanel());
+    logPanel_ = new LogPanel(model_, column);
+    layout->addWidget(logPanel_);
     return column;
 }
 
@@ -233,46 +214,6 @@ QWidget *ContentView::buildTopBar()
     return bar;
 }
 
-QWidget *ContentView::buildLogPanel()
-{
-    auto *panel = new QWidget(this);
-    panel->setFixedHeight(120);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(5);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    header->addWidget(label(QStringLiteral("运行日志"), Kit::font(11, QFont::DemiBold), Color::dim, panel));
-    header->addStretch();
-    auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, panel);
-    clear->setObjectName(QStringLiteral("clearLogButton"));
-    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->board().clearLogs(); });
-    auto *openFolder = new Button(ButtonStyle::chip, QStringLiteral("打开日志文件夹"), {}, panel);
-    openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
-    QObject::connect(openFolder, &QAbstractButton::clicked, this, [this] {
-        const QString folder = model_->board().runLogFolder();
-        QDir().mkpath(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    });
-    header->addWidget(openFolder);
-    header->addWidget(clear);
-    column->addLayout(header);
-
-    logView_ = new QPlainTextEdit(panel);
-    logView_->setObjectName(QStringLiteral("logView"));
-    logView_->setAccessibleName(QStringLiteral("运行日志"));
-    logView_->setReadOnly(true);
-    logView_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    logView_->setMaximumBlockCount(500);
-    // The same monospaced family as the IP field, Chinese glyphs included: a
-    // bare "monospace" falls back to whichever CJK face the system lists first.
-    logView_->document()->setDefaultFont(Kit::font(10, QFont::Normal, Design::monospaced));
-    logView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(248,250,253); border: 1px solid "
-                                           "rgba(0,0,0,10); border-radius: 9px; padding: 4px; }"));
-    column->addWidget(logView_, 1);
-    return panel;
-}
-
 void ContentView::setPage(Tab tab, QWidget *page)
 {
     if (tab == Tab::agent) {
@@ -310,7 +251,7 @@ void ContentView::onChanged(Field field)
         if (ipField_->text() != model_->state().ip)
             ipField_->setText(model_->state().ip);
         break;
-    case Field::logs: appendNewLogLines(); break;
+    case Field::logs: logPanel_->showNewLines(); break;
     case Field::toast: showToast(); break;
     case Field::errorText: showError(); break;
     case Field::showRecharge:
@@ -391,38 +332,6 @@ void ContentView::showConnection()
 }
 
 // Appends the lines that arrived since the last call; the rest stay as drawn.
-void ContentView::appendNewLogLines()
-{
-    const QList<LogLine> &logs = model_->state().logs;
-    qsizetype from = 0;
-    if (!lastLogShown_.isNull()) {
-        from = -1;
-        for (qsizetype i = logs.size() - 1; i >= 0; --i) {
-            if (logs.at(i).id == lastLogShown_) {
-                from = i + 1;
-                break;
-            }
-        }
-    }
-    if (from < 0) { // cleared, or more new lines than the log keeps
-        logView_->clear();
-        from = 0;
-    }
-    for (qsizetype i = from; i < logs.size(); ++i) {
-        const LogLine &line = logs.at(i);
-        logView_->appendHtml(QStringLiteral("<span style=\"font-size:9.5px; color:%1\">%2</span>"
-                                            "&nbsp;&nbsp;<span style=\"font-size:10px; "
-                                            "color:%3; white-space:pre-wrap\">%4</span>")
-                                 .arg(rgba(withAlpha(Color::dim, 0.8)), line.stamp(), rgba(colorOf(line.kind)),
-                                      line.text.toHtmlEscaped()));
-    }
-    lastLogShown_ = logs.isEmpty() ? QUuid() : logs.last().id;
-    if (logs.isEmpty())
-        logView_->clear();
-    else
-        logView_->verticalScrollBar()->setValue(logView_->verticalScrollBar()->maximum());
-}
-
 void ContentView::showToast()
 {
     const auto &toast = model_->state().toast;

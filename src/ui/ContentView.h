@@ -12,12 +12,12 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
-class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QAbstractButton;
 
+class LogPanel;
 class Sidebar;
 namespace Kit {
 class BusyLine;
@@ -45,13 +45,11 @@ protected:
 private:
     QWidget *buildMainColumn();
     QWidget *buildTopBar();
-    QWidget *buildLogPanel();
     void onChanged(Field field);
     void showTab();
     QScrollArea *scrollFor(Tab tab);
     void showConnection();
     void showActivity();
-    void appendNewLogLines();
     void showToast();
     void showError();
     void showSheets();
@@ -75,7 +73,7 @@ private:
     QHash<Tab, QScrollArea *> scrolls_; // made on first use
 
     QWidget *agentSlot_;
-    QPlainTextEdit *logView_;
+    LogPanel *logPanel_;
     QLabel *toast_;
     QGraphicsOpacityEffect *toastOpacity_;
     QTimer *toastTimer_;
@@ -84,5 +82,4 @@ private:
     QPointer<QDialog> updateSheet_;
     std::function<QDialog *(QWidget *)> makeRechargeSheet_;
     std::function<QDialog *(QWidget *)> makeUpdateSheet_;
-    QUuid lastLogShown_;
 };

@@ -28,6 +28,8 @@ inline const QColor hairline{227, 235, 247};
 }
 
 QColor withAlpha(QColor color, double alpha);
+// A colour as a style sheet writes it: "rgba(r,g,b,a)".
+QString rgba(const QColor &color);
 
 enum class Design { normal, rounded, monospaced };
 QFont font(double size, QFont::Weight weight = QFont::Normal, Design design = Design::normal);

@@ -1,0 +1,105 @@
+#include "LogPanel.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "Kit.h"
+#include "models/HelperModel.h"
+
+using namespace Kit;
+
+namespace {
+
+QColor colorOf(LogKind kind)
+{
+    switch (kind) {
+    case LogKind::info: return withAlpha(Color::text, 0.85);
+    case LogKind::ok: return Color::green;
+    case LogKind::warn: return Color::orange;
+    case LogKind::error: return Color::red;
+    case LogKind::cmd: return withAlpha(Color::accent, 0.9);
+    }
+    return Color::text;
+}
+
+}
+
+LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model_(model)
+{
+    setFixedHeight(120);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *title = new QLabel(QStringLiteral("运行日志"), this);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(Kit::font(11, QFont::DemiBold));
+    title->setStyleSheet(QStringLiteral("color: %1").arg(Color::dim.name(QColor::HexArgb)));
+    header->addWidget(title);
+    header->addStretch();
+    auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, this);
+    clear->setObjectName(QStringLiteral("clearLogButton"));
+    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->board().clearLogs(); });
+    auto *openFolder = new Button(ButtonStyle::chip, QStringLiteral("打开日志文件夹"), {}, this);
+    openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
+    QObject::connect(openFolder, &QAbstractButton::clicked, this, [this] {
+        const QString folder = model_->board().runLogFolder();
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
+    header->addWidget(openFolder);
+    header->addWidget(clear);
+    column->addLayout(header);
+
+    view_ = new QPlainTextEdit(this);
+    view_->setObjectName(QStringLiteral("logView"));
+    view_->setAccessibleName(QStringLiteral("运行日志"));
+    view_->setReadOnly(true);
+    view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view_->setMaximumBlockCount(500);
+    // The same monospaced family as the IP field, Chinese glyphs included: a
+    // bare "monospace" falls back to whichever CJK face the system lists first.
+    view_->document()->setDefaultFont(Kit::font(10, QFont::Normal, Design::monospaced));
+    view_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(248,250,253); border: 1px solid "
+                                        "rgba(0,0,0,10); border-radius: 9px; padding: 4px; }"));
+    column->addWidget(view_, 1);
+}
+
+void LogPanel::showNewLines()
+{
+    const QList<LogLine> &logs = model_->state().logs;
+    qsizetype from = 0;
+    if (!lastShown_.isNull()) {
+        from = -1;
+        for (qsizetype i = logs.size() - 1; i >= 0; --i) {
+            if (logs.at(i).id == lastShown_) {
+                from = i + 1;
+                break;
+            }
+        }
+    }
+    if (from < 0) { // cleared, or more new lines than the log keeps
+        view_->clear();
+        from = 0;
+    }
+    for (qsizetype i = from; i < logs.size(); ++i) {
+        const LogLine &line = logs.at(i);
+        view_->appendHtml(QStringLiteral("<span style=\"font-size:9.5px; color:%1\">%2</span>"
+                                         "&nbsp;&nbsp;<span style=\"font-size:10px; "
+                                         "color:%3; white-space:pre-wrap\">%4</span>")
+                              .arg(rgba(withAlpha(Color::dim, 0.8)), line.stamp(), rgba(colorOf(line.kind)),
+                                   line.text.toHtmlEscaped()));
+    }
+    lastShown_ = logs.isEmpty() ? QUuid() : logs.last().id;
+    if (logs.isEmpty())
+        view_->clear();
+    else
+        view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <QUuid>
+#include <QWidget>
+
+class HelperModel;
+class QPlainTextEdit;
+
+// The run log under the pages: every line with its time and kind, the
+// newest in view, and the buttons to clear it and to open its folder.
+class LogPanel : public QWidget {
+    Q_OBJECT
+public:
+    LogPanel(HelperModel *model, QWidget *parent = nullptr);
+    // Adds the lines logged since the last call (or starts over when cleared).
+    void showNewLines();
+
+private:
+    HelperModel *model_;
+    QPlainTextEdit *view_;
+    QUuid lastShown_;
+};
