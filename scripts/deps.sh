@@ -8,8 +8,14 @@ build_pkgs=(qt6-base-dev qt6-svg-dev libqt6svg6 qt6-httpserver-dev qcoro-qt6-dev
   qt6-translations-l10n)
 test_pkgs=(xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools zbar-tools clang libclang-rt-14-dev xdg-utils)
 
+# dpkg-shlibdeps (dpkg-dev) and file work out the Debian package's Depends: from the binary.
+package_pkgs=(dpkg-dev file)
+
 want=("${build_pkgs[@]}")
-if [ "${1:-}" = "--tests" ]; then want+=("${test_pkgs[@]}"); fi
+case "${1:-}" in
+  --tests) want+=("${test_pkgs[@]}") ;;
+  --package) want+=("${package_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

@@ -75,6 +75,7 @@ private slots:
     void qrCodeReadsBack();
     void rechargeSheetSavesAndCloses();
     void updateSheet();
+    void updateSheetOfAPackagedCopy();
     void busyLineOnEveryTab();
     void everyControlHasAnAccessibleName();
     void shortPagesHaveNoScrollBar();
@@ -309,6 +310,29 @@ void PagesTest::updateSheet()
     QCOMPARE(sheet->findChild<QAbstractButton *>("later")->text(), QString("稍后"));
     sheet->findChild<QAbstractButton *>("later")->click();
     QVERIFY(!w.m().state().update);
+}
+
+// A copy installed from the Debian package says that apt updates it, and
+// offers no download.
+void PagesTest::updateSheetOfAPackagedCopy()
+{
+    IsolatedApp app;
+    app.env.set("BR_ADB", "/nonexistent");
+    writeFile(app.resource("installed-by-package"), "");
+    HelperModel model;
+    settle(model);
+    QVERIFY(model.state().updatesByPackageManager);
+    AppWindow window(&model, AppWindow::Pages::all);
+    window.show();
+    model.set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", "https://x/q.zip", "", false});
+    auto *sheet = window.findChild<QDialog *>("updateSheet");
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(!sheet->findChild<QAbstractButton *>("updateNow")->isVisible());
+    QVERIFY(sheet->findChild<QLabel *>("updateHow")->text().contains("sudo apt update && sudo apt upgrade"));
+    QCOMPARE(sheet->findChild<QAbstractButton *>("later")->text(), QString("知道了"));
+    // Asked anyway (a link, a script), it replaces nothing and says how.
+    await(model.update().perform());
+    QVERIFY(model.state().errorText.value_or("").contains("sudo apt update"));
 }
 
 void PagesTest::busyLineOnEveryTab()

@@ -14,6 +14,8 @@
 #include "app/DesktopRegistration.h"
 #include "app/LinkEvents.h"
 #include "models/HelperModel.h"
+#include "tvlink/AdbAccess.h"
+#include "update/RunningBundle.h"
 #include "app/SingleInstance.h"
 #include "ui/AppWindow.h"
 #include "ui/QtChinese.h"
@@ -111,7 +113,9 @@ int main(int argc, char *argv[])
         window.bringToFront();
         model->handleDeepLink(url);
     });
-    registerWithTheDesktop(model);
+    // The Debian package registers its own entry system-wide.
+    if (!installedByPackageManager(AdbAccess::resources()))
+        registerWithTheDesktop(model);
 
     const int code = app.exec();
     AppPreferences::flush(); // the window is gone; let the last preference reach the disk

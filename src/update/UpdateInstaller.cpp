@@ -105,7 +105,8 @@ QCoro::Task<Outcome> UpdateInstaller::install(UpdateInfo offer)
     const QString bundle = host_.bundlePath();
     if (bundle.isEmpty())
         co_return Outcome::failure(QStringLiteral("这份 Quorrel 不是从可写的 Quorrel.app 文件夹运行的（例如装在系统目录里），"
-                                                  "不能自己替换。请用当初安装它的方式（例如软件包管理器）升级"));
+                                                  "不能自己替换。请用当初安装它的方式升级。")
+                                   + packageManagerUpdateHint);
     if (!UpdatePackage::urlAllowed(QUrl(offer.url), BuildSettings::httpUpdatesAllowed))
         co_return Outcome::failure(QStringLiteral("更新包的地址不安全（只接受 https）"));
 

@@ -9,7 +9,8 @@
 #define QRL_UPDATE_FIELDS(X)                                                                       \
     X(std::optional<UpdateInfo>, update, std::nullopt)                                            \
     X(bool, updating, false)                                                                       \
-    X(QString, updateProgress, QString())
+    X(QString, updateProgress, QString())                                                          \
+    X(bool, updatesByPackageManager, false)
 
 struct UpdateFields {
     QRL_UPDATE_FIELDS(QRL_DECLARE_FIELD)

@@ -7,6 +7,8 @@
 #include <chrono>
 
 #include "models/board/StateBoard.h"
+#include "tvlink/AdbAccess.h"
+#include "update/RunningBundle.h"
 #include "update/UpdateCheck.h"
 #include "update/VersionCompare.h"
 
@@ -16,6 +18,7 @@ using namespace std::chrono_literals;
 UpdateModel::UpdateModel(StateBoard &board, QObject *parent)
     : QObject(parent), board_(board), host_{UpdateInstaller::runningApp(), [] { QCoreApplication::quit(); }}
 {
+    board_.set(&S::updatesByPackageManager, installedByPackageManager(AdbAccess::resources()));
 }
 
 QCoro::Task<> UpdateModel::check(bool manual)

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "models/HelperModel.h"
+#include "update/RunningBundle.h"
 #include "update/UpdateCheck.h"
 #include "core/RuntimeConfig.h"
 #include "ui/Kit.h"
@@ -204,8 +205,15 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
     buttons->addWidget(later_);
     buttons->addWidget(now_);
     column->addLayout(buttons);
-    auto *footnote = label(QStringLiteral("下载完成后会自动替换旧版本并重新打开，设置都会保留。"), 10, QFont::Normal, Color::dim, this);
+    // A copy from the Debian package is updated by apt, not by itself.
+    const bool byPackageManager = model_->state().updatesByPackageManager;
+    now_->setVisible(!byPackageManager);
+    auto *footnote = label(byPackageManager ? packageManagerUpdateHint
+                                            : QStringLiteral("下载完成后会自动替换旧版本并重新打开，设置都会保留。"),
+                           byPackageManager ? 11.5 : 10, QFont::Normal, byPackageManager ? Color::text : Color::dim, this);
+    footnote->setObjectName(QStringLiteral("updateHow"));
     footnote->setWordWrap(true);
+    footnote->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(footnote);
     QObject::connect(&model_->board(), &StateBoard::changed, this, [this] { refresh(); });
     refresh();
@@ -215,7 +223,9 @@ void UpdateView::refresh()
 {
     const ModelState &s = model_->state();
     progress_->showText(!s.updating ? QString() : s.updateProgress.isEmpty() ? QStringLiteral("正在更新…") : s.updateProgress);
-    later_->setText(s.updating ? QStringLiteral("取消") : QStringLiteral("稍后"));
+    later_->setText(s.updating                    ? QStringLiteral("取消")
+                    : s.updatesByPackageManager ? QStringLiteral("知道了")
+                                                : QStringLiteral("稍后"));
     later_->setEnabled(true);
     now_->setEnabled(!s.updating);
     now_->setBusy(s.updating);

@@ -1,0 +1,63 @@
+# What an installed Quorrel is, and its Debian package (`cpack -G DEB`, run by
+# scripts/package.sh). Under the prefix (/usr in the package):
+#   bin/quorrel
+#   share/quorrel/               info.json, the TV packages, installed-by-package
+#   share/applications/quorrel.desktop, share/metainfo/…, the hicolor icon,
+#   share/man/man1/quorrel.1.gz, share/doc/quorrel/{copyright,changelog.gz}
+# The self-updating bundle (scripts/bundle.sh) is packed without these rules.
+
+set(QRL_APK_DIR "" CACHE PATH "Folder holding Brevant.apk and TicaraClock.apk to install with the app")
+option(QRL_DEB_PACKAGE "Mark the installed copy as one the package manager updates" OFF)
+
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(staged ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${staged})
+
+install(TARGETS quorrel RUNTIME DESTINATION bin)
+install(FILES ${QRL_RESOURCES_DIR}/info.json DESTINATION share/quorrel)
+foreach(apk Brevant.apk TicaraClock.apk)
+  if(QRL_APK_DIR AND EXISTS ${QRL_APK_DIR}/${apk})
+    install(FILES ${QRL_APK_DIR}/${apk} DESTINATION share/quorrel)
+  endif()
+endforeach()
+if(QRL_DEB_PACKAGE)
+  # Read by the app: updates come through apt, not from the app itself.
+  file(TOUCH ${staged}/installed-by-package)
+  install(FILES ${staged}/installed-by-package DESTINATION share/quorrel)
+endif()
+
+install(FILES ${packaging}/quorrel.desktop DESTINATION share/applications)
+install(FILES ${packaging}/app.quorrel.Quorrel.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/src/ui/icons/tv-fill.svg
+        DESTINATION share/icons/hicolor/scalable/apps RENAME quorrel.svg)
+
+# Debian keeps manual pages and the changelog compressed, without timestamps.
+string(TIMESTAMP QRL_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${packaging}/changelog.in ${staged}/changelog @ONLY)
+execute_process(COMMAND gzip -9n -c ${staged}/changelog OUTPUT_FILE ${staged}/changelog.gz)
+execute_process(COMMAND gzip -9n -c ${packaging}/quorrel.1 OUTPUT_FILE ${staged}/quorrel.1.gz)
+install(FILES ${staged}/quorrel.1.gz DESTINATION share/man/man1)
+install(FILES ${packaging}/copyright ${staged}/changelog.gz DESTINATION share/doc/quorrel)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorrel)
+set(CPACK_PACKAGE_VENDOR Quorrel)
+set(CPACK_PACKAGE_CONTACT "Quorrel <support@quorrel.app>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "look after the family's Android TV from the desktop")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quorrel manages the family's Android TV over the home network through adb:
+it installs the study lock (the child answers questions before watching),
+writes question banks with an AI service, blocks ads, sets a quiz or clock
+screensaver and plays music on the TV. Its window is in Simplified Chinese.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QRL_WEB_BASE})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adb, unzip, fonts-noto-cjk, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/postinst ${packaging}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks the Debian package the way a parent meets it, in a brand-new Debian 12
+# root (debootstrap): apt installs it with everything it needs, the installed
+# quorrel shows its window (Xvfb), `xdg-open quorrel://study` reaches it, and
+# lintian finds no errors; purging it leaves the parent's files. Runs as root;
+# takes some minutes and a download.
+#   bash scripts/check-package.sh [quorrel_….deb]   (default: build-package/quorrel_*.deb)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deb=$(realpath "${1:-$(ls build-package/quorrel_*.deb)}")
+[ "$(id -u)" -eq 0 ] || { echo "Run as root (debootstrap, chroot)." >&2; exit 1; }
+command -v debootstrap >/dev/null || { apt-get update -q && apt-get install -y -q debootstrap; }
+
+# The Debian mirror this machine uses.
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
+  grep -E '^(URIs:|deb )' | grep -oE 'https?://[^ ]+/debian/?( |$)' | head -1 | tr -d ' ' || true)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+root=$(realpath -m build-package/fresh-root)
+cleanup() {
+  # Whatever was started inside is stopped before its file systems go.
+  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -9 "$pid" 2>/dev/null
+  done
+  sleep 1
+  for m in dev/pts proc; do mountpoint -q "$root/$m" && umount "$root/$m"; done
+  if ! mountpoint -q "$root/proc" && ! mountpoint -q "$root/dev/pts"; then rm -rf --one-file-system "$root"; fi
+}
+trap cleanup EXIT
+cleanup
+
+echo "== debootstrap bookworm from $mirror"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >/dev/null
+mount -t proc proc "$root/proc"
+mount -t devpts devpts "$root/dev/pts"
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d" # no services start in here
+chmod 755 "$root/usr/sbin/policy-rc.d"
+cp "$deb" "$root/tmp/"
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+
+echo "== apt-get install ./$(basename "$deb")"
+in_root apt-get update -q >/dev/null
+in_root sh -c 'cd /tmp && apt-get install -y -q ./quorrel_*.deb' | grep 'newly installed'
+in_root sh -c '! ldd /usr/bin/quorrel | grep "not found"'
+# Tools of this check only, added once the package stands on its own.
+in_root apt-get install -y -q --no-install-recommends xvfb x11-utils lintian >/dev/null
+in_root useradd -m parent
+
+echo "== start, window, link"
+# The app's own registration is off: the link must reach it through the package's entry.
+cat >"$root/tmp/session.sh" <<'EOF'
+set -eu
+export DISPLAY=:99 XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/.run QRL_NO_DESKTOP_REGISTRATION=1
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+log=$XDG_STATE_HOME/Quorrel/quorrel.log
+Xvfb :99 -nolisten tcp 2>/dev/null & xvfb=$!
+sleep 2
+quorrel >"$HOME/quorrel.out" 2>&1 & app=$!
+trap 'kill $app $xvfb 2>/dev/null' EXIT
+window() { xwininfo -root -tree | awk '/"Quorrel": \("quorrel"/ {print $1; exit}'; }
+shown() { [ -n "$(window)" ] && xwininfo -id "$(window)" | grep -q IsViewable; }
+for i in $(seq 30); do shown && break; sleep 1; done
+shown || { echo "No window shown." >&2; cat "$HOME/quorrel.out" >&2; exit 1; }
+xwininfo -id "$(window)" | grep -E 'xwininfo|Width|Height|Map State'
+xdg-open quorrel://study
+for i in $(seq 20); do grep -qs "网页请求安装模块：study" "$log" && break; sleep 1; done
+grep "网页请求安装模块：study" "$log"
+kill -0 $app # the link went to the running instance, which is still there
+EOF
+in_root runuser -u parent -- env HOME=/home/parent bash /tmp/session.sh
+
+echo "== lintian"
+in_root runuser -u parent -- env HOME=/home/parent lintian --fail-on error "/tmp/$(basename "$deb")"
+echo "== apt-get purge quorrel: the parent's settings and run log stay"
+in_root apt-get purge -y -q quorrel >/dev/null
+in_root test -f /home/parent/.local/state/Quorrel/quorrel.log
+echo "== the package passed: installed, started, opened a link, no lintian errors, removed"
