@@ -170,7 +170,7 @@ QString tvOriginals(const QByteArray &input)
         for (auto it = tv.value().cbegin(); it != tv.value().cend(); ++it) {
             if (!known.contains(it.key()))
                 return QStringLiteral("a name the app never keeps");
-            if (!TvOriginals::keepable(it.value()))
+            if (!TvOriginals::keepableAs(it.key(), it.value()))
                 return QStringLiteral("a value that could not be written back as it was");
         }
     }

@@ -6,6 +6,7 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/core/TextUtil.cpp
   ${QRL_SRC}/models/links/DeepLink.cpp
   ${QRL_SRC}/tvlink/DeviceList.cpp
+  ${QRL_SRC}/tvlink/AdbAnswers.cpp
   ${QRL_SRC}/tvlink/TvReadings.cpp
   ${QRL_SRC}/features/TvOriginalsDocument.cpp
   ${QRL_SRC}/quiz/StudyConfig.cpp

@@ -58,6 +58,7 @@ private slots:
     void uninstallTheClockKeepsBrevant();
     void adblockArgumentsAreReadByType();
     void screensaverKinds();
+    void hideClockTakesItOffEverywhere();
     void setQuestionsGeneratesAndPushes();
     void setQuestionsWithoutAKeyPushesNothing();
     void status();
@@ -143,6 +144,27 @@ void AgentTest::screensaverKinds()
     QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.ticara.screensaver/.FlipClockDream"));
     QCOMPARE(await(model.agent().perform("set_screensaver", {{"kind", "off"}})), QString("已关闭屏保"));
     QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("0"));
+}
+
+// "把时钟关了": off the screen, and off as the screensaver when it is the one.
+void AgentTest::hideClockTakesItOffEverywhere()
+{
+    AgentWorld w;
+    w.tv.install(SimulatedTv::ticaraClock());
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(await(model.agent().perform("set_screensaver", {{"kind", "clock"}})), QString("✅ 已设为翻页时钟屏保"));
+    QVERIFY(await(model.tv().run(TvAction::clockShow)).ok);
+
+    QCOMPARE(await(model.agent().perform("hide_clock", {})), QString("已关掉翻页时钟"));
+    QVERIFY(w.tv.state().runningServices.isEmpty());
+    QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("0"));
+    QVERIFY(!model.state().clockOverlayRunning && !model.state().screensaverOn);
+
+    // With the quiz as the screensaver, only the clock on the screen goes.
+    QCOMPARE(await(model.agent().perform("set_screensaver", {{"kind", "quiz"}})), QString("✅ 已开启做题屏保"));
+    QCOMPARE(await(model.agent().perform("hide_clock", {})), QString("已关掉翻页时钟"));
+    QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("1"));
 }
 
 void AgentTest::setQuestionsGeneratesAndPushes()

@@ -237,7 +237,11 @@ void DeviceConnectionTest::scanWithoutMdns()
     await(model.link().scan());
     QVERIFY(!model.state().scanning);
     QVERIFY(model.state().foundServices.isEmpty());
-    QCOMPARE(logLines(model), QStringList({"cmd:adb mdns services", "warn:没扫描到电视。多数电视需要手动填 IP。"}));
+    // Debian's adb has no mdns: the app says it cannot look, not that no TV is there.
+    const QString how = "这台电脑上的 adb 不能在网络上找电视。请在电视上查它的 IP：电视设置 → 网络 → 当前 WiFi → IP 地址，"
+                        "填到右上角再点「连接」。";
+    QCOMPARE(logLines(model), QStringList({"cmd:adb mdns services", "warn:" + how}));
+    QCOMPARE(model.state().toast, std::optional(how));
 }
 
 void DeviceConnectionTest::connectChoosesTheTvJustConnected()

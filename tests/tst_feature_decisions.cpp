@@ -237,7 +237,7 @@ void FeatureDecisionsTest::studyAppSetup()
     const CmdResult googleHome = printed("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n"
                                          "com.google.android.apps.tv.launcherx/.home.HomeActivity");
     check({"every step took", {{"resolve-activity", brevantHome}}, true, "设置完成",
-           {"shell cmd package set-home-activity com.tv.brevant/.MainActivity", "shell settings put system screen_off_timeout 2147483647",
+           {"shell cmd package set-home-activity 'com.tv.brevant/.MainActivity'", "shell settings put system screen_off_timeout 2147483647",
             "shell settings put secure screensaver_enabled 0", "shell settings put global stay_on_while_plugged_in 7",
             "shell svc power stayon true", "shell am start -n com.tv.brevant/.MainActivity",
             "shell cmd package resolve-activity --brief -a android.intent.action.MAIN -c android.intent.category.HOME"},
@@ -253,13 +253,28 @@ void FeatureDecisionsTest::studyAppSetup()
            "设置完成", {}, {}},
           setup);
 
-    ScriptedSession old({{"set-home-activity", CmdResult{QString(), "Unknown command: set-home-activity", 255}}});
+    // Vendor launchers and the home role of newer Android refuse the package
+    // manager's command: the home role is asked, and the read-back decides.
+    const CmdResult refusedHome{QString(), "Error: Failed to set default home.", 255};
+    check({"refused, taken by the home role", {{"set-home-activity", refusedHome}, {"resolve-activity", brevantHome}}, true,
+           "设置完成", {"shell cmd role add-role-holder --user 0 android.app.role.HOME 'com.tv.brevant'"}, {}},
+          setup);
+    const QString ownLaunchersOnly = "这台电视只让它自己的桌面当主屏幕，Brevant 当不了桌面。\n"
+                                     "孩子按主页键会回到电视自己的桌面；从 Brevant 里打开的节目照样要先做题。";
+    check({"refused both ways", {{"set-home-activity", refusedHome},
+                                 {"add-role-holder", CmdResult{QString(), "java.lang.SecurityException: role HOME", 255}},
+                                 {"resolve-activity", googleHome}},
+           false, ownLaunchersOnly, {}, {}},
+          setup);
+    // An old TV has neither command; its other settings still go on, each named when refused.
+    ScriptedSession old({{"set-home-activity", CmdResult{QString(), "Unknown command: set-home-activity", 255}},
+                         {"cmd role", CmdResult{QString(), "cmd: Can't find service: role", 255}},
+                         {"stay_on_while_plugged_in", CmdResult{QString(), "java.lang.SecurityException: not allowed", 1}}});
     const Result<bool> result = await(StudyApp::applySetup(old.session));
-    QCOMPARE(result.outcome, Outcome::failure("1 条设置命令失败（老电视可能不支持「设为桌面」）\nUnknown command: set-home-activity"));
-    // The other steps still run, then the home screen is asked.
-    QCOMPARE(old.tv->calls.filter(QRegularExpression("set-home-activity|settings put|svc power|am start")).size(), 6);
+    QCOMPARE(result.outcome, Outcome::failure("电视没有接受这些设置：插电常亮\njava.lang.SecurityException: not allowed"));
+    QCOMPARE(old.tv->calls.filter(QRegularExpression("set-home-activity|cmd role|settings put|svc power|am start")).size(), 7);
     QVERIFY(old.tv->calls.last().contains("resolve-activity"));
-    QVERIFY(old.tv->logs.contains("warn:1 条设置命令失败（老电视可能不支持「设为桌面」）"));
+    QVERIFY(old.tv->logs.contains("warn:电视没有接受这些设置：插电常亮"));
 
     ScriptedSession google({{"resolve-activity", googleHome}});
     QCOMPARE(await(StudyApp::applySetup(google.session)).value, std::optional(false));

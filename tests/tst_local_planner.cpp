@@ -1,69 +1,276 @@
-// The keyword planner as one table: sentence → reply, action, arguments.
+// The keyword planner, read the way a parent means a sentence: each table is
+// one area, one row per sentence → reply, action, arguments.
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "agent/LocalPlanner.h"
 
-class LocalPlannerTest : public QObject {
-    Q_OBJECT
-private slots:
-    void plan_data();
-    void plan();
-};
+namespace {
 
-void LocalPlannerTest::plan_data()
+const QString adsOn = QStringLiteral("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。");
+const QString adsOff = QStringLiteral("好，我把广告拦截关掉，DNS 恢复默认。");
+const QString clockShown = QStringLiteral("我给它装上翻页时钟，悬浮显示，不影响放音乐。");
+const QString clockOff = QStringLiteral("好，把时钟关掉。");
+const QString clockRemoved = QStringLiteral("好，把翻页时钟卸掉。");
+const QString play = QStringLiteral("好，让电视开始放音乐。");
+const QString stop = QStringLiteral("好，停止播放。");
+const QString clear = QStringLiteral("好，清空电视上的音乐，清空前会先问你一下。");
+const QString saverQuiz = QStringLiteral("好，开启做题屏保。");
+const QString saverClock = QStringLiteral("好，设成翻页时钟屏保。");
+const QString saverOff = QStringLiteral("好，把屏保关掉。");
+const QString questions = QStringLiteral("好，我把题目换掉，推到电视上。");
+const QString notQuestions =
+    QStringLiteral("要停掉做题屏保，就说「关掉屏保」；要换题目，就说换成加减法、乘法口诀、英语单词还是成语。");
+const QString study = QStringLiteral("我给电视装「Brevant」，做对题才能看，家长密码 5293。");
+const QString unlock = QStringLiteral("要去掉学习锁，就说「卸载 Brevant」。");
+
+QString preset(const char *name)
+{
+    return QStringLiteral(R"({"minutes":20,"preset":"%1","target":8})").arg(QLatin1String(name));
+}
+
+QString oneMore(const char *request)
+{
+    return QStringLiteral("一次只做一件事，「") + QString::fromUtf8(request) + QStringLiteral("」请再发一句。");
+}
+
+QString argsOf(const LocalPlanner::Plan &plan)
+{
+    return QString::fromUtf8(QJsonDocument(plan.args).toJson(QJsonDocument::Compact));
+}
+
+void columns()
 {
     QTest::addColumn<QString>("sentence");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("action"); // "" for none
     QTest::addColumn<QString>("args");   // compact JSON
-
-    const QString adOn = "好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。";
-    const QString questions = "好，我把题目换掉，推到电视上。";
-    QTest::newRow("ads away") << "把电视广告去掉" << adOn << "set_adblock" << R"({"enabled":true})";
-    QTest::newRow("ads allowed again") << "别拦广告了" << "好，我把广告拦截关掉，DNS 恢复默认。" << "set_adblock"
-                                       << R"({"enabled":false})";
-    QTest::newRow("ads decide before the clock") << "把广告和时钟都关掉" << "好，我把广告拦截关掉，DNS 恢复默认。"
-                                                 << "set_adblock" << R"({"enabled":false})";
-    QTest::newRow("uninstall the clock") << "卸载时钟" << "好，把翻页时钟卸掉。" << "uninstall_app" << R"({"app":"clock"})";
-    QTest::newRow("uninstall") << "把那个应用卸载了" << "好，把Brevant卸掉。" << "uninstall_app" << R"({"app":"study"})";
-    QTest::newRow("install the clock") << "装个翻页时钟" << "我给它装上翻页时钟，悬浮显示，不影响放音乐。" << "install_app"
-                                       << R"({"app":"clock"})";
-    QTest::newRow("clock off") << "翻页的那个关掉" << "好，把时钟关掉。" << "set_screensaver" << R"({"kind":"off"})";
-    QTest::newRow("a song") << "放首歌" << "好，让电视开始放音乐。" << "play_music" << "{}";
-    QTest::newRow("music off") << "音乐关掉" << "好，停止播放。" << "stop_music" << "{}";
-    QTest::newRow("multiplication, numbers not read") << "改成乘法口诀，每次 10 题" << questions << "set_questions"
-                                                      << R"({"minutes":20,"preset":"multiplication","target":8})";
-    QTest::newRow("idioms beat English") << "英语和成语都行" << questions << "set_questions"
-                                         << R"({"minutes":20,"preset":"idioms","target":8})";
-    QTest::newRow("words") << "背单词的题" << questions << "set_questions"
-                           << R"({"minutes":20,"preset":"english","target":8})";
-    QTest::newRow("maths") << "出点数学" << questions << "set_questions" << R"({"minutes":20,"preset":"math100","target":8})";
-    QTest::newRow("quiz screensaver is a question rule") << "开个做题屏保" << questions << "set_questions"
-                                                         << R"({"minutes":20,"preset":"math100","target":8})";
-    QTest::newRow("screensaver") << "开屏保" << "好，开启做题屏保。" << "set_screensaver" << R"({"kind":"quiz"})";
-    QTest::newRow("screensaver off") << "取消屏保" << "好，把屏保关掉。" << "set_screensaver" << R"({"kind":"off"})";
-    QTest::newRow("study lock") << "孩子老看电视" << "我给电视装「Brevant」，做对题才能看，家长密码 5293。" << "install_app"
-                                << R"({"app":"study"})";
-    QTest::newRow("status") << "电视现在什么情况" << "我查一下。" << "get_status" << "{}";
-    QTest::newRow("install what?") << "装" << "你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。" << "" << "{}";
-    QTest::newRow("English") << "please block the ads"
-                             << "我现在连不上 AI 服务，但常用的操作我还能做：去广告、装应用、换题目、放音乐、查状态。你说一句就行。"
-                             << "" << "{}";
 }
 
-void LocalPlannerTest::plan()
+void row(const char *name, const char *sentence, const QString &reply, const char *action, const QString &args = "{}")
+{
+    QTest::newRow(name) << QString::fromUtf8(sentence) << reply << QString::fromLatin1(action) << args;
+}
+
+void checkRow()
 {
     QFETCH(QString, sentence);
     const LocalPlanner::Plan p = LocalPlanner::localPlan(sentence);
     QTEST(p.reply, "reply");
     QTEST(p.action.value_or(QString()), "action");
-    QTEST(QString::fromUtf8(QJsonDocument(p.args).toJson(QJsonDocument::Compact)), "args");
-    // Booleans stay booleans and numbers stay numbers.
+    QTEST(argsOf(p), "args");
+    // The action table reads these by type: booleans stay booleans, numbers numbers.
     if (p.args.contains("enabled"))
         QVERIFY(p.args.value("enabled").isBool());
-    if (p.args.contains("target"))
-        QVERIFY(p.args.value("target").isDouble());
+    for (const char *number : {"target", "minutes"})
+        if (p.args.contains(number))
+            QVERIFY(p.args.value(number).isDouble());
+}
+
+// The requests a reply tells the parent to say, in 「」.
+QStringList quoted(const QString &reply)
+{
+    static const QRegularExpression inBrackets(QStringLiteral("「([^」]+)」"));
+    QStringList said;
+    for (const auto &m : inBrackets.globalMatch(reply))
+        said << m.captured(1);
+    return said;
+}
+
+}
+
+class LocalPlannerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void adBlock_data();
+    void adBlock() { checkRow(); }
+    void clock_data();
+    void clock() { checkRow(); }
+    void music_data();
+    void music() { checkRow(); }
+    void screensaver_data();
+    void screensaver() { checkRow(); }
+    void questionSets_data();
+    void questionSets() { checkRow(); }
+    void lockStatusAndTheRest_data();
+    void lockStatusAndTheRest() { checkRow(); }
+    void twoRequests_data();
+    void twoRequests() { checkRow(); }
+    void leftOverRequestSaidAgain_data();
+    void leftOverRequestSaidAgain();
+    void adviceLeadsToAnAction_data();
+    void adviceLeadsToAnAction();
+};
+
+// Turning the ads off means blocking them; only the blocker itself turned off,
+// or the ads asked back, lets them through.
+void LocalPlannerTest::adBlock_data()
+{
+    columns();
+    const QString on = R"({"enabled":true})";
+    const QString off = R"({"enabled":false})";
+    row("把广告关掉", "把广告关掉", adsOn, "set_adblock", on);
+    row("关闭广告", "关闭广告", adsOn, "set_adblock", on);
+    row("广告关掉", "广告关掉", adsOn, "set_adblock", on);
+    row("去掉广告", "去掉广告", adsOn, "set_adblock", on);
+    row("TV named, 了吧", "把电视上的广告关了吧", adsOn, "set_adblock", on);
+    row("不想 is about the ads", "不想再看到广告了", adsOn, "set_adblock", on);
+    row("complaint, verb in its own clause", "电视广告太多了，帮我关一下", adsOn, "set_adblock", on);
+    row("blocker turned off", "把广告拦截关掉", adsOff, "set_adblock", off);
+    row("屏蔽 with 一下", "广告屏蔽关一下", adsOff, "set_adblock", off);
+    row("不要过滤", "不要过滤广告了", adsOff, "set_adblock", off);
+    row("the feature by its name", "把去广告关了", adsOff, "set_adblock", off);
+    row("别拦", "别拦广告了", adsOff, "set_adblock", off);
+    row("不要拦, no 广告", "不要拦了", adsOff, "set_adblock", off);
+    row("恢复广告", "恢复广告吧", adsOff, "set_adblock", off);
+    row("blocker, verb after a comma", "广告拦截，关了吧", adsOff, "set_adblock", off);
+    row("blocker kept on", "广告拦截别关", adsOn, "set_adblock", on);
+}
+
+// Off stops the clock on screen, whatever else it is; the screensaver with
+// the clock is the clock screensaver.
+void LocalPlannerTest::clock_data()
+{
+    columns();
+    row("悬浮时钟关了", "把悬浮时钟关了", clockOff, "hide_clock");
+    row("翻页时钟关掉", "把翻页时钟关掉", clockOff, "hide_clock");
+    row("翻页的那个关掉", "翻页的那个关掉", clockOff, "hide_clock");
+    row("停一下", "电视上的时钟停一下", clockOff, "hide_clock");
+    row("别显示", "别显示时钟了", clockOff, "hide_clock");
+    row("its screensaver too", "把时钟屏保关了", clockOff, "hide_clock");
+    row("install", "装个翻页时钟", clockShown, "install_app", R"({"app":"clock"})");
+    row("开关 turns nothing off", "把时钟开关打开", clockShown, "install_app", R"({"app":"clock"})");
+    row("uninstall", "卸载时钟", clockRemoved, "uninstall_app", R"({"app":"clock"})");
+    row("删 removes the app", "把时钟删了吧", clockRemoved, "uninstall_app", R"({"app":"clock"})");
+}
+
+// Off words stop the music; deleting clears the TV's music (the app asks first).
+void LocalPlannerTest::music_data()
+{
+    columns();
+    row("放首歌吧", "放首歌吧", play, "play_music");
+    row("别放歌了", "别放歌了", stop, "stop_music");
+    row("音乐关掉", "音乐关掉", stop, "stop_music");
+    row("停一下", "音乐停一下", stop, "stop_music");
+    row("不想听", "不想听歌了", stop, "stop_music");
+    row("别的歌 is still a song", "换首别的歌", play, "play_music");
+    row("别关 keeps it playing", "别关音乐", play, "play_music");
+    row("歌都删掉", "把电视上的歌都删掉", clear, "clear_music");
+    row("清空", "清空音乐", clear, "clear_music");
+    row("卸载 music is not the lock", "把音乐卸载了", clear, "clear_music");
+    row("install", "给电视装上音乐", "好，给电视装上音乐，装好就开始放。", "install_app", R"({"app":"music"})");
+    row("孩子 does not outrank the song", "给孩子放首歌", play, "play_music");
+}
+
+void LocalPlannerTest::screensaver_data()
+{
+    columns();
+    row("做题屏保 is no question request", "开个做题屏保", saverQuiz, "set_screensaver", R"({"kind":"quiz"})");
+    row("做题屏保 off", "把做题屏保关了", saverOff, "set_screensaver", R"({"kind":"off"})");
+    row("取消", "取消屏保", saverOff, "set_screensaver", R"({"kind":"off"})");
+    row("恢复 turns it on", "恢复屏保", saverQuiz, "set_screensaver", R"({"kind":"quiz"})");
+    row("to the clock", "把屏保换成翻页时钟", saverClock, "set_screensaver", R"({"kind":"clock"})");
+    row("off, then the clock: the last word", "关掉屏保，换成时钟", saverClock, "set_screensaver",
+        R"({"kind":"clock"})");
+}
+
+void LocalPlannerTest::questionSets_data()
+{
+    columns();
+    row("numbers not read", "改成乘法口诀，每次 10 题", questions, "set_questions", preset("multiplication"));
+    row("idioms beat English", "英语和成语都行", questions, "set_questions", preset("idioms"));
+    row("the refused set is dropped", "不要成语了，换成英语", questions, "set_questions", preset("english"));
+    row("maths", "出点数学题", questions, "set_questions", preset("math100"));
+    row("refused only: asked back", "别出题了", notQuestions, "");
+}
+
+void LocalPlannerTest::lockStatusAndTheRest_data()
+{
+    columns();
+    row("child lock", "孩子老看电视", study, "install_app", R"({"app":"study"})");
+    row("lock refused: no install", "别锁电视了", unlock, "");
+    row("status", "电视现在什么情况", "我查一下。", "get_status");
+    row("问题 is no question set", "电视出问题了，看看什么情况", "我查一下。", "get_status");
+    row("uninstall", "把那个应用卸载了", "好，把Brevant卸掉。", "uninstall_app", R"({"app":"study"})");
+    row("install what?", "装", "你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。", "");
+    row("English",
+        "please block the ads",
+        "我现在连不上 AI 服务，但常用的操作我还能做：去广告、装应用、换题目、放音乐、查状态。你说一句就行。", "");
+}
+
+// One action per sentence: the first request (or the one said with 先), and
+// the reply names the other.
+void LocalPlannerTest::twoRequests_data()
+{
+    columns();
+    row("comma and 再", "关掉广告，再放首歌", adsOn + oneMore("放音乐"), "set_adblock", R"({"enabled":true})");
+    row("no comma", "关掉广告再放首歌", adsOn + oneMore("放音乐"), "set_adblock", R"({"enabled":true})");
+    row("shared verb", "把广告和时钟都关掉", adsOn + oneMore("关时钟"), "set_adblock", R"({"enabled":true})");
+    row("先 goes first", "放首歌，先把广告关了", adsOn + oneMore("放音乐"), "set_adblock", R"({"enabled":true})");
+    row("each its own verb", "把音乐关了把时钟打开", stop + oneMore("装翻页时钟"), "stop_music");
+    row("refusal opens the second", "时钟关掉别放歌", clockOff + oneMore("停音乐"), "hide_clock");
+    row("clock first, then its screensaver", "装个时钟，设成屏保", clockShown + oneMore("设时钟屏保"), "install_app",
+        R"({"app":"clock"})");
+    row("the set named", "换成英语题，然后查一下状态", questions + oneMore("查状态"), "set_questions",
+        preset("english"));
+    row("refused questions wait", "不用做题了，放首歌", play + oneMore("别出题"), "play_music");
+    row("same thing corrected", "放首歌，算了别放了", stop, "stop_music");
+    row("three", "关掉广告，放首歌，再查下状态",
+        adsOn + QStringLiteral("一次只做一件事，「放音乐」「查状态」请再分别发一句。"), "set_adblock",
+        R"({"enabled":true})");
+}
+
+// The request a reply leaves over, said again on its own, does what was left.
+void LocalPlannerTest::leftOverRequestSaidAgain_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("args");
+    QTest::newRow("blocker off") << "关掉时钟，再关掉广告拦截" << "set_adblock" << R"({"enabled":false})";
+    QTest::newRow("clear") << "关掉广告，把歌都删了" << "clear_music" << "{}";
+    QTest::newRow("install music") << "关掉广告，装上音乐" << "install_app" << R"({"app":"music"})";
+    QTest::newRow("multiplication") << "关掉广告，题目换成乘法口诀" << "set_questions" << preset("multiplication");
+    QTest::newRow("idioms") << "关掉广告，题目换成成语" << "set_questions" << preset("idioms");
+    QTest::newRow("math") << "关掉广告，出点数学题" << "set_questions" << preset("math100");
+    QTest::newRow("quiz screensaver") << "关掉广告，开做题屏保" << "set_screensaver" << R"({"kind":"quiz"})";
+    QTest::newRow("screensaver off") << "关掉广告，关掉屏保" << "set_screensaver" << R"({"kind":"off"})";
+    QTest::newRow("uninstall clock") << "关掉广告，把时钟卸载了" << "uninstall_app" << R"({"app":"clock"})";
+    QTest::newRow("uninstall study") << "关掉广告，再卸载" << "uninstall_app" << R"({"app":"study"})";
+    QTest::newRow("ads on") << "先放首歌，广告也关了" << "set_adblock" << R"({"enabled":true})";
+}
+
+void LocalPlannerTest::leftOverRequestSaidAgain()
+{
+    QFETCH(QString, sentence);
+    const QStringList left = quoted(LocalPlanner::localPlan(sentence).reply);
+    QCOMPARE(left.size(), 1);
+    const LocalPlanner::Plan again = LocalPlanner::localPlan(left.first());
+    QVERIFY2(quoted(again.reply).isEmpty(), qPrintable(again.reply));
+    QTEST(again.action.value_or(QString()), "action");
+    QTEST(argsOf(again), "args");
+}
+
+// A reply without an action that tells the parent what to say: saying it works.
+void LocalPlannerTest::adviceLeadsToAnAction_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("args");
+    QTest::newRow("no more questions") << "别出题了" << "set_screensaver" << R"({"kind":"off"})";
+    QTest::newRow("no more lock") << "把锁关了" << "uninstall_app" << R"({"app":"study"})";
+}
+
+void LocalPlannerTest::adviceLeadsToAnAction()
+{
+    QFETCH(QString, sentence);
+    const LocalPlanner::Plan advice = LocalPlanner::localPlan(sentence);
+    QVERIFY(!advice.action);
+    const QStringList said = quoted(advice.reply);
+    QVERIFY(!said.isEmpty());
+    const LocalPlanner::Plan done = LocalPlanner::localPlan(said.first());
+    QTEST(done.action.value_or(QString()), "action");
+    QTEST(argsOf(done), "args");
 }
 
 QTEST_GUILESS_MAIN(LocalPlannerTest)

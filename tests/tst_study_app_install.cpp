@@ -8,7 +8,6 @@ using namespace TestSupport;
 using namespace TvSim;
 
 namespace {
-const QString kSetupFailed = " 条设置命令失败（老电视可能不支持「设为桌面」）";
 }
 
 class StudyAppInstallTest : public QObject {
@@ -144,21 +143,26 @@ void StudyAppInstallTest::failedInstallRunsNoSetup()
 
 void StudyAppInstallTest::setupOnATvThatRejectsTheHomeActivity()
 {
-    TvWorld w;
+    // An old TV: no set-home-activity, no home role.
+    SimulatedTv::Options options;
+    options.sdk = 23;
+    TvWorld w(options);
     w.tv.install(SimulatedTv::brevant());
     w.tv.state().faults.rejectSetHomeActivity = true;
     HelperModel model;
     w.connect(model);
     await(model.tv().run(TvAction::setUpStudy));
 
-    // The three settings and the home screen it had kept, six steps, then which activity is home.
-    QCOMPARE(w.tv.state().commandLog.size(), 11);
+    // Both ways to the home screen were asked; the other settings still went on.
+    QCOMPARE(w.tv.state().commandLog.filter("set-home-activity").size(), 1);
+    QCOMPARE(w.tv.state().commandLog.filter("add-role-holder").size(), 1);
     QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("2147483647"));
     QVERIFY(w.tv.state().stayOn);
-    QCOMPARE(logLines(model).last(), "warn:1" + kSetupFailed);
     QVERIFY(logLines(model).contains("warn:Unknown command: set-home-activity"));
     QVERIFY(!model.state().toast);
-    QCOMPARE(model.state().errorText, std::optional("1" + kSetupFailed + "\nUnknown command: set-home-activity"));
+    QCOMPARE(model.state().errorText, std::optional<QString>("这台电视只让它自己的桌面当主屏幕，Brevant 当不了桌面。\n"
+                                                             "孩子按主页键会回到电视自己的桌面；从 Brevant 里打开的节目照样要先做题。"));
+    QCOMPARE(model.state().homeTaken, std::optional(false));
 }
 
 void StudyAppInstallTest::uninstallThenVersionIsNotInstalled()

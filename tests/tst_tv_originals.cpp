@@ -37,6 +37,10 @@ void TvOriginalsTest::document_data()
     QTest::newRow("unknown names, non-text and multi-line values dropped")
         << R"({"tv":{"system/screen_off_timeout":600000,"global/adb_enabled":"0","secure/screensaver_enabled":"1\nreboot","secure/screensaver_components":"x/.Y"}})"
         << R"({"tv":{"secure/screensaver_components":"x/.Y"}})";
+    // An earlier version kept the chooser Android shows when no launcher is preferred.
+    QTest::newRow("the launcher chooser is no home screen")
+        << R"({"tv":{"home":"android/com.android.internal.app.ResolverActivity","system/screen_off_timeout":"600000"}})"
+        << R"({"tv":{"system/screen_off_timeout":"600000"}})";
     QTest::newRow("a TV with nothing left is dropped") << R"({"a":{},"b":"x","":{"home":"p/.A"}})" << "{}";
 }
 
@@ -49,7 +53,7 @@ void TvOriginalsTest::document()
 
 namespace {
 
-const QString kTvLauncher = "com.google.android.tvlauncher/.MainActivity";
+const QString kTvsOwnLauncher = "com.google.android.tvlauncher/.MainActivity";
 
 // A TV as a family has it: the vendor's own screensaver and sleep time, no private DNS.
 void giveTheTvItsOwnSettings(SimulatedTv &tv, const QString &sleepMs)
@@ -135,7 +139,7 @@ void TvOriginalsTest::uninstallAsksAndRestores()
     QCOMPARE(now.system, before.system);
     QCOMPARE(now.secure, before.secure);
     QCOMPARE(now.global, before.global);
-    QCOMPARE(homeOf(w.adb, w.tv), kTvLauncher);
+    QCOMPARE(homeOf(w.adb, w.tv), kTvsOwnLauncher);
     QCOMPARE(model.state().toast, std::optional<QString>("已卸载，并恢复了电视原来的设置：桌面、休眠时间、插电常亮、"
                                                          "屏保开关、屏保程序、休眠时启动屏保、私人 DNS、私人 DNS 服务器"));
     QVERIFY(TvOriginals::kept(w.tv.serial()).isEmpty());

@@ -88,8 +88,14 @@ void TvReadingsTest::settings()
                           "com.google.android.apps.tv.launcherx/.home.HomeActivity\n"),
              std::optional<QString>("com.google.android.apps.tv.launcherx/.home.HomeActivity"));
     QCOMPARE(homeActivity("No activity found\n"), std::nullopt);
-    QCOMPARE(homeActivity("android/com.android.internal.app.ResolverActivity"),
-             std::optional<QString>("android/com.android.internal.app.ResolverActivity"));
+    // Two launchers and none preferred: the TV would ask, no launcher is the home screen.
+    const QString chooser = "priority=0 preferredOrder=0 match=0x0 specificIndex=-1 isDefault=false\n"
+                            "android/com.android.internal.app.ResolverActivity\n";
+    QCOMPARE(homeActivity(chooser), std::nullopt);
+    QVERIFY(homeIsChooser(chooser));
+    QCOMPARE(homeActivity("android/com.android.internal.app.ResolverActivity"), std::nullopt);
+    QVERIFY(!homeIsChooser("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n"
+                           "com.google.android.apps.tv.launcherx/.home.HomeActivity\n"));
     QVERIFY(!broadcastCompleted("Exception occurred while executing 'broadcast':"));
     QVERIFY(overlayServiceListed("  * ServiceRecord{5a1b2c u0 com.ticara.screensaver/.OverlayClockService}\n"));
     QVERIFY(!overlayServiceListed(""));

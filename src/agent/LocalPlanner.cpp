@@ -1,22 +1,362 @@
 #include "LocalPlanner.h"
 
+#include <QList>
+#include <QStringView>
 #include <initializer_list>
 
 namespace LocalPlanner {
 
 namespace {
 
-bool hasAny(const QString &sentence, std::initializer_list<const char *> words)
+using Words = std::initializer_list<const char *>;
+
+// Words that hold an off word or a keyword without meaning it: 开关 turns
+// nothing off, 别的歌 is still a song to play, 问题 asks for no questions.
+const Words lookAlikes{"开关", "关于", "相关", "有关", "关系", "关心", "关注", "别的", "别人", "特别", "区别",
+                       "分别", "要不要", "不要紧", "不停", "问题"};
+// Turning something off, and refusing it.
+const Words turnOff{"关", "停", "取消", "去掉", "拿掉", "撤掉"};
+const Words refuse{"别", "不要", "不想", "不用", "不需要", "甭", "不听", "不看", "不放"};
+// A refused off: keep it on.
+const Words keepOn{"别关", "不要关", "不用关", "别停", "不要停", "不用停", "别取消", "不要取消"};
+const Words otherVerbs{"放", "开", "装", "显示", "换", "改", "设", "来", "听", "播", "出", "查", "看", "删", "清", "卸",
+                       "恢复"};
+const Words removal{"卸载", "卸掉", "卸了"};
+const Words wipe{"删", "清空", "清掉", "清除", "清理"};
+// Two things joined by these share the verb: 把广告和时钟都关掉.
+const Words joiners{"和", "跟", "与", "及", "还有", "连同"};
+// Words that start the next request of a sentence.
+const Words connectors{"然后", "接着", "顺便", "另外", "之后"};
+
+enum class Topic { ads, screen, music, questions, status };
+
+struct Keyword {
+    const char *word;
+    Topic topic;
+};
+
+// The longest keyword at a place wins, so 做题屏保 is a screensaver and not a question.
+const Keyword keywords[] = {
+    {"广告", Topic::ads},       {"拦", Topic::ads},         {"屏蔽", Topic::ads},           {"过滤", Topic::ads},
+    {"时钟", Topic::screen},    {"翻页", Topic::screen},    {"屏保", Topic::screen},        {"屏幕保护", Topic::screen},
+    {"做题屏保", Topic::screen}, {"答题屏保", Topic::screen}, {"题目屏保", Topic::screen},    {"音乐", Topic::music},
+    {"歌", Topic::music},       {"题", Topic::questions},   {"数学", Topic::questions},     {"口诀", Topic::questions},
+    {"乘法", Topic::questions}, {"英语", Topic::questions}, {"单词", Topic::questions},     {"成语", Topic::questions},
+    {"加减", Topic::questions}, {"状态", Topic::status},    {"情况", Topic::status},        {"连上", Topic::status},
+    {"什么电视", Topic::status}, {"装了什么", Topic::status}, {"装了哪些", Topic::status},    {"装了啥", Topic::status},
+};
+
+enum class Want {
+    adsOn,
+    adsOff,
+    clockInstall,
+    clockHide,
+    clockUninstall,
+    saverQuiz,
+    saverClock,
+    saverOff,
+    musicPlay,
+    musicStop,
+    musicClear,
+    musicInstall,
+    questions,
+    questionsNot, // questions refused: no action, the parent is asked what they mean
+    studyUninstall,
+    status,
+};
+
+enum class Subject { ads, clock, saver, music, questions, study, status };
+
+Subject subjectOf(Want want)
+{
+    switch (want) {
+    case Want::adsOn:
+    case Want::adsOff:
+        return Subject::ads;
+    case Want::clockInstall:
+    case Want::clockHide:
+    case Want::clockUninstall:
+        return Subject::clock;
+    case Want::saverQuiz:
+    case Want::saverClock:
+    case Want::saverOff:
+        return Subject::saver;
+    case Want::musicPlay:
+    case Want::musicStop:
+    case Want::musicClear:
+    case Want::musicInstall:
+        return Subject::music;
+    case Want::questions:
+    case Want::questionsNot:
+        return Subject::questions;
+    case Want::studyUninstall:
+        return Subject::study;
+    case Want::status:
+        return Subject::status;
+    }
+    return Subject::status;
+}
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+bool hasAny(QStringView text, Words words)
 {
     for (const char *word : words)
-        if (sentence.contains(QString::fromUtf8(word)))
+        if (text.contains(utf8(word)))
             return true;
     return false;
 }
 
-Plan act(const char *reply, const char *action, QJsonObject args = {})
+// Where the first of the words starts at or after `from`, or -1.
+qsizetype firstOf(QStringView text, Words words, qsizetype from)
 {
-    return Plan{QString::fromUtf8(reply), QString::fromLatin1(action), std::move(args)};
+    qsizetype first = -1;
+    for (const char *word : words) {
+        const qsizetype at = text.indexOf(utf8(word), from);
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    return first;
+}
+
+bool saysOff(QStringView text)
+{
+    return !hasAny(text, keepOn) && (hasAny(text, turnOff) || hasAny(text, refuse));
+}
+
+bool hasVerb(QStringView text)
+{
+    return hasAny(text, turnOff) || hasAny(text, refuse) || hasAny(text, otherVerbs);
+}
+
+QString normalized(const QString &sentence)
+{
+    QString s = sentence.toLower();
+    for (const char *word : lookAlikes) {
+        const QString w = utf8(word);
+        s.replace(w, QString(w.size(), QLatin1Char(' ')));
+    }
+    return s;
+}
+
+// The sentence cut at punctuation and at the words that start a further
+// request. 再 starts one (关掉广告再放首歌) except after a refusal (别再放了).
+QStringList clausesOf(const QString &s)
+{
+    static const QString stops = QStringLiteral("，,。.；;！!？?：:…\n\r\t");
+    static const QString beforeAgain = QStringLiteral("别不要用也想能可");
+    QStringList clauses;
+    QString current;
+    const auto cut = [&] {
+        if (!current.trimmed().isEmpty())
+            clauses << current;
+        current.clear();
+    };
+    for (qsizetype i = 0; i < s.size();) {
+        if (stops.contains(s[i])) {
+            cut();
+            ++i;
+            continue;
+        }
+        if (s[i] == QChar(0x518D) /* 再 */ && (i == 0 || !beforeAgain.contains(s[i - 1]))) {
+            cut();
+            ++i;
+            continue;
+        }
+        qsizetype skip = 0;
+        for (const char *word : connectors)
+            if (QStringView(s).mid(i).startsWith(utf8(word)))
+                skip = utf8(word).size();
+        if (skip > 0) {
+            cut();
+            i += skip;
+            continue;
+        }
+        current += s[i];
+        ++i;
+    }
+    cut();
+    return clauses;
+}
+
+struct Run {
+    qsizetype start;
+    qsizetype end;
+    Topic topic;
+};
+
+// The keywords of a clause, neighbours of one topic taken together
+// (广告拦截, 把屏保换成翻页时钟).
+QList<Run> runsOf(const QString &clause)
+{
+    QList<Run> runs;
+    for (qsizetype i = 0; i < clause.size();) {
+        const Keyword *hit = nullptr;
+        qsizetype length = 0;
+        for (const Keyword &keyword : keywords) {
+            const QString word = utf8(keyword.word);
+            if (word.size() > length && QStringView(clause).mid(i).startsWith(word)) {
+                hit = &keyword;
+                length = word.size();
+            }
+        }
+        if (!hit) {
+            ++i;
+            continue;
+        }
+        if (!runs.isEmpty() && runs.last().topic == hit->topic)
+            runs.last().end = i + length;
+        else
+            runs.append(Run{i, i + length, hit->topic});
+        i += length;
+    }
+    return runs;
+}
+
+bool isTopical(const QString &clause)
+{
+    return !runsOf(clause).isEmpty() || hasAny(clause, removal);
+}
+
+// One topic and the words that go with it.
+struct Scope {
+    Topic topic;
+    QString words;
+};
+
+// Cuts a clause between its topics. The words between two topics go with the
+// second when the first already has its verb in front (关掉广告|放首歌), else
+// with the first, up to a refusal or 把 that opens the second (广告关掉|别放歌).
+// Topics joined by 和 share the whole stretch.
+QList<Scope> scopesOf(const QString &clause)
+{
+    const QList<Run> runs = runsOf(clause);
+    QList<qsizetype> cuts{0};
+    for (qsizetype r = 0; r + 1 < runs.size(); ++r) {
+        const qsizetype from = runs[r].end;
+        const QStringView between = QStringView(clause).mid(from, runs[r + 1].start - from);
+        if (hasAny(between, joiners))
+            continue;
+        const QStringView before = QStringView(clause).mid(cuts.last(), runs[r].start - cuts.last());
+        qsizetype cut = runs[r + 1].start;
+        if (hasVerb(before)) {
+            cut = from;
+        } else {
+            const qsizetype refusal = firstOf(between, refuse, 1);
+            const qsizetype ba = between.indexOf(QChar(0x628A) /* 把 */, 1);
+            const qsizetype opens = refusal < 0 ? ba : ba < 0 ? refusal : qMin(refusal, ba);
+            if (opens > 0)
+                cut = from + opens;
+        }
+        cuts << cut;
+    }
+    cuts << clause.size();
+    QList<Scope> scopes;
+    for (const Run &run : runs) {
+        qsizetype segment = 0;
+        while (run.start >= cuts[segment + 1])
+            ++segment;
+        scopes << Scope{run.topic, clause.mid(cuts[segment], cuts[segment + 1] - cuts[segment])};
+    }
+    return scopes;
+}
+
+Want wantOf(const Scope &scope)
+{
+    const QString &w = scope.words;
+    const bool off = saysOff(w);
+    switch (scope.topic) {
+    case Topic::ads: {
+        // Any 关 said of the ads themselves means blocking them; only the
+        // blocker named (去广告 is its name in the window) with an off word,
+        // or asking for the ads back, lets them through.
+        const bool blockerNamed = hasAny(w, {"拦", "屏蔽", "过滤", "去广告"});
+        const bool letThrough = hasAny(w, {"恢复广告", "广告恢复"})
+            || (blockerNamed && (off || hasAny(w, removal) || hasAny(w, wipe)));
+        return letThrough ? Want::adsOff : Want::adsOn;
+    }
+    case Topic::screen: {
+        const bool clock = hasAny(w, {"时钟", "翻页"});
+        const bool saver = hasAny(w, {"屏保", "屏幕保护"});
+        if (clock && (hasAny(w, removal) || hasAny(w, wipe)))
+            return Want::clockUninstall;
+        if (clock && off)
+            return Want::clockHide;
+        if (saver && (off || hasAny(w, removal)))
+            return Want::saverOff;
+        if (clock && saver)
+            return Want::saverClock;
+        return saver ? Want::saverQuiz : Want::clockInstall;
+    }
+    case Topic::music:
+        if (hasAny(w, removal) || hasAny(w, wipe))
+            return Want::musicClear;
+        if (off)
+            return Want::musicStop;
+        return hasAny(w, {"装"}) ? Want::musicInstall : Want::musicPlay;
+    case Topic::questions:
+        return off ? Want::questionsNot : Want::questions;
+    case Topic::status:
+        return Want::status;
+    }
+    return Want::status;
+}
+
+struct Intent {
+    Want want;
+    bool first;    // said with 先
+    QString words; // for questions: every wording that asked for them
+};
+
+// The clock and a screensaver said in two parts of one sentence mean the
+// clock screensaver: 装个时钟，设成屏保 / 关掉屏保，换成时钟.
+void joinClockAndSaver(QList<Intent> &intents)
+{
+    const auto any = [&](auto test) {
+        for (const Intent &i : intents)
+            if (test(i))
+                return true;
+        return false;
+    };
+    const bool clockWanted = any([](const Intent &i) { return i.want == Want::clockInstall; });
+    const bool saverSaid = any([](const Intent &i) { return subjectOf(i.want) == Subject::saver; });
+    for (Intent &i : intents) {
+        if (i.want == Want::saverQuiz && clockWanted && !hasAny(i.words, {"做题", "答题", "题目"}))
+            i.want = Want::saverClock;
+        else if (i.want == Want::clockInstall && saverSaid && hasAny(i.words, {"换", "改", "设"}))
+            i.want = Want::saverClock;
+    }
+}
+
+// One intent per subject: a later wording of the same thing corrects the
+// earlier one (放首歌，算了别放了), except that questions asked for win over
+// questions refused (不要成语了，换成英语).
+QList<Intent> oncePerSubject(const QList<Intent> &intents)
+{
+    QList<Intent> kept;
+    for (const Intent &next : intents) {
+        Intent *same = nullptr;
+        for (Intent &k : kept)
+            if (subjectOf(k.want) == subjectOf(next.want))
+                same = &k;
+        if (!same) {
+            kept << next;
+            continue;
+        }
+        same->first = same->first || next.first;
+        if (next.want == Want::questionsNot && same->want == Want::questions)
+            continue;
+        if (next.want == Want::questions && same->want == Want::questions)
+            same->words += QLatin1Char(' ') + next.words;
+        else {
+            same->want = next.want;
+            same->words = next.words;
+        }
+    }
+    return kept;
 }
 
 QString questionPreset(const QString &sentence)
@@ -31,37 +371,189 @@ QString questionPreset(const QString &sentence)
     return preset;
 }
 
+Plan act(const char *reply, const char *action, QJsonObject args = {})
+{
+    return Plan{utf8(reply), QString::fromLatin1(action), std::move(args)};
 }
 
-Plan localPlan(const QString &s)
+Plan answer(const char *reply)
 {
-    const bool off = hasAny(s, {"关掉", "关闭", "取消", "别拦", "恢复"});
+    return Plan{utf8(reply), std::nullopt, {}};
+}
 
-    if (hasAny(s, {"广告"}))
-        return off ? act("好，我把广告拦截关掉，DNS 恢复默认。", "set_adblock", {{"enabled", false}})
-                   : act("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。", "set_adblock", {{"enabled", true}});
-    if (hasAny(s, {"卸载"}))
-        return hasAny(s, {"时钟"}) ? act("好，把翻页时钟卸掉。", "uninstall_app", {{"app", "clock"}})
-                                   : act("好，把Brevant卸掉。", "uninstall_app", {{"app", "study"}});
-    if (hasAny(s, {"时钟", "翻页"}))
-        return off ? act("好，把时钟关掉。", "set_screensaver", {{"kind", "off"}})
-                   : act("我给它装上翻页时钟，悬浮显示，不影响放音乐。", "install_app", {{"app", "clock"}});
-    if (hasAny(s, {"音乐", "歌"}))
-        return off ? act("好，停止播放。", "stop_music") : act("好，让电视开始放音乐。", "play_music");
-    if (hasAny(s, {"题", "数学", "口诀", "英语", "成语"}))
+Plan planFor(const Intent &intent)
+{
+    switch (intent.want) {
+    case Want::adsOn:
+        return act("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。", "set_adblock", {{"enabled", true}});
+    case Want::adsOff:
+        return act("好，我把广告拦截关掉，DNS 恢复默认。", "set_adblock", {{"enabled", false}});
+    case Want::clockInstall:
+        return act("我给它装上翻页时钟，悬浮显示，不影响放音乐。", "install_app", {{"app", "clock"}});
+    case Want::clockHide:
+        return act("好，把时钟关掉。", "hide_clock");
+    case Want::clockUninstall:
+        return act("好，把翻页时钟卸掉。", "uninstall_app", {{"app", "clock"}});
+    case Want::saverQuiz:
+        return act("好，开启做题屏保。", "set_screensaver", {{"kind", "quiz"}});
+    case Want::saverClock:
+        return act("好，设成翻页时钟屏保。", "set_screensaver", {{"kind", "clock"}});
+    case Want::saverOff:
+        return act("好，把屏保关掉。", "set_screensaver", {{"kind", "off"}});
+    case Want::musicPlay:
+        return act("好，让电视开始放音乐。", "play_music");
+    case Want::musicStop:
+        return act("好，停止播放。", "stop_music");
+    case Want::musicClear:
+        return act("好，清空电视上的音乐，清空前会先问你一下。", "clear_music");
+    case Want::musicInstall:
+        return act("好，给电视装上音乐，装好就开始放。", "install_app", {{"app", "music"}});
+    case Want::questions:
         return act("好，我把题目换掉，推到电视上。", "set_questions",
-                   {{"preset", questionPreset(s)}, {"target", 8}, {"minutes", 20}});
-    if (hasAny(s, {"屏保"}))
-        return off ? act("好，把屏保关掉。", "set_screensaver", {{"kind", "off"}})
-                   : act("好，开启做题屏保。", "set_screensaver", {{"kind", "quiz"}});
+                   {{"preset", questionPreset(intent.words)}, {"target", 8}, {"minutes", 20}});
+    case Want::questionsNot:
+        return answer("要停掉做题屏保，就说「关掉屏保」；要换题目，就说换成加减法、乘法口诀、英语单词还是成语。");
+    case Want::studyUninstall:
+        return act("好，把Brevant卸掉。", "uninstall_app", {{"app", "study"}});
+    case Want::status:
+        return act("我查一下。", "get_status");
+    }
+    return answer("");
+}
+
+// What to say again, on its own, to get a request that was left over.
+QString retell(const Intent &intent)
+{
+    switch (intent.want) {
+    case Want::adsOn:
+        return QStringLiteral("拦广告");
+    case Want::adsOff:
+        return QStringLiteral("关广告拦截");
+    case Want::clockInstall:
+        return QStringLiteral("装翻页时钟");
+    case Want::clockHide:
+        return QStringLiteral("关时钟");
+    case Want::clockUninstall:
+        return QStringLiteral("卸载翻页时钟");
+    case Want::saverQuiz:
+        return QStringLiteral("开做题屏保");
+    case Want::saverClock:
+        return QStringLiteral("设时钟屏保");
+    case Want::saverOff:
+        return QStringLiteral("关屏保");
+    case Want::musicPlay:
+        return QStringLiteral("放音乐");
+    case Want::musicStop:
+        return QStringLiteral("停音乐");
+    case Want::musicClear:
+        return QStringLiteral("清空音乐");
+    case Want::musicInstall:
+        return QStringLiteral("装电视音乐");
+    case Want::questions: {
+        const QString preset = questionPreset(intent.words);
+        if (preset == QLatin1String("multiplication"))
+            return QStringLiteral("换乘法口诀题");
+        if (preset == QLatin1String("english"))
+            return QStringLiteral("换英语单词题");
+        if (preset == QLatin1String("idioms"))
+            return QStringLiteral("换成语题");
+        return QStringLiteral("换加减法题");
+    }
+    case Want::questionsNot:
+        return QStringLiteral("别出题");
+    case Want::studyUninstall:
+        return QStringLiteral("卸载 Brevant");
+    case Want::status:
+        return QStringLiteral("查状态");
+    }
+    return {};
+}
+
+QList<Intent> intentsOf(const QString &s)
+{
+    // A clause without a topic finishes the one before it when that one has
+    // no verb yet (音乐，关掉吧); clauses without a topic in a row are read
+    // together (算了，不放了).
+    struct Part {
+        QString text;
+        bool topical;
+    };
+    QList<Part> parts;
+    for (const QString &clause : clausesOf(s)) {
+        const bool topical = isTopical(clause);
+        if (!topical && !parts.isEmpty() && (!parts.last().topical || !hasVerb(parts.last().text))) {
+            parts.last().text += clause;
+            continue;
+        }
+        parts << Part{clause, topical};
+    }
+
+    QList<Intent> intents;
+    std::optional<Topic> lastTopic;
+    for (const Part &part : parts) {
+        const bool first = part.text.contains(QChar(0x5148) /* 先 */);
+        if (!part.topical) {
+            // 放首歌，算了别放了: a correction speaks of the topic before it.
+            if (lastTopic && hasAny(part.text, {"算了", "不对"}))
+                intents << Intent{wantOf(Scope{*lastTopic, part.text}), first, part.text};
+            continue;
+        }
+        const QList<Scope> scopes = scopesOf(part.text);
+        if (scopes.isEmpty())
+            intents << Intent{Want::studyUninstall, first, part.text};
+        for (const Scope &scope : scopes)
+            intents << Intent{wantOf(scope), first, scope.words};
+        lastTopic = scopes.isEmpty() ? std::nullopt : std::optional<Topic>(scopes.last().topic);
+    }
+    joinClockAndSaver(intents);
+    return oncePerSubject(intents);
+}
+
+// Sentences that name no request of their own: the child lock, or just 装.
+Plan lockOrInstall(const QString &s)
+{
+    if (hasAny(s, {"别锁", "不要锁", "不用锁", "解锁", "开锁", "锁打开", "锁关", "关锁", "取消锁", "锁取消", "去掉锁",
+                   "锁去掉"}))
+        return answer("要去掉学习锁，就说「卸载 Brevant」。");
     if (hasAny(s, {"学习", "孩子", "锁"}))
         return act("我给电视装「Brevant」，做对题才能看，家长密码 5293。", "install_app", {{"app", "study"}});
-    if (hasAny(s, {"状态", "情况", "连上", "什么电视"}))
-        return act("我查一下。", "get_status");
     if (hasAny(s, {"装"}))
-        return Plan{QStringLiteral("你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。"), std::nullopt, {}};
-    return Plan{QStringLiteral("我现在连不上 AI 服务，但常用的操作我还能做：去广告、装应用、换题目、放音乐、查状态。你说一句就行。"),
-                std::nullopt, {}};
+        return answer("你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。");
+    return answer("我现在连不上 AI 服务，但常用的操作我还能做：去广告、装应用、换题目、放音乐、查状态。你说一句就行。");
+}
+
+}
+
+Plan localPlan(const QString &sentence)
+{
+    const QString s = normalized(sentence);
+    const QList<Intent> intents = intentsOf(s);
+    if (intents.isEmpty())
+        return lockOrInstall(s);
+
+    // One action per sentence: the one said with 先, else the first that can
+    // be done; the rest are named so the parent can ask for them next.
+    const auto doable = [](const Intent &i) { return i.want != Want::questionsNot; };
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < intents.size() && chosen < 0; ++i)
+        if (doable(intents[i]) && intents[i].first)
+            chosen = i;
+    for (qsizetype i = 0; i < intents.size() && chosen < 0; ++i)
+        if (doable(intents[i]))
+            chosen = i;
+    if (chosen < 0)
+        chosen = 0;
+
+    Plan plan = planFor(intents[chosen]);
+    QStringList left;
+    for (qsizetype i = 0; i < intents.size(); ++i)
+        if (i != chosen)
+            left << QStringLiteral("「") + retell(intents[i]) + QStringLiteral("」");
+    if (left.size() == 1)
+        plan.reply += QStringLiteral("一次只做一件事，") + left.first() + QStringLiteral("请再发一句。");
+    else if (left.size() > 1)
+        plan.reply += QStringLiteral("一次只做一件事，") + left.join(QString()) + QStringLiteral("请再分别发一句。");
+    return plan;
 }
 
 }

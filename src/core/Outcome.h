@@ -12,6 +12,8 @@ struct Outcome {
         unspecified,
         signatureConflict, // an install met a copy signed by someone else
         keyRejected,       // the AI service refused the key (401)
+        needsPermission,   // the TV asks the parent to allow this computer first
+        notAvailable,      // the tool cannot do this at all (adb without mDNS)
     };
 
     bool ok = false;

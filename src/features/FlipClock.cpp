@@ -71,18 +71,25 @@ QCoro::Task<Outcome> startOverlay(TvSession tv)
     }
     co_await QCoro::sleepFor(1500ms); // let the clock's activity come up before its service
     const CmdResult started = co_await tv.shell(QStringLiteral("am startservice -n ") + QLatin1String(Tv::Ticara::overlayService));
-    if (const Outcome verdict = TvReadings::commandVerdict(started); !verdict.ok)
-        co_return verdict.led(QStringLiteral("启动时钟失败："));
+    if (TvReadings::serviceAnswer(started) != TvReadings::ServiceAnswer::started) {
+        const Outcome verdict = TvReadings::commandVerdict(started);
+        co_return Outcome::failure(QStringLiteral("启动时钟失败：")
+                                   + (verdict.ok ? TextUtil::lastGraphemes(started.text(), 300) : verdict.message));
+    }
     co_return Outcome::success(QStringLiteral("翻页时钟已显示在电视上"));
 }
 
 QCoro::Task<Outcome> stopOverlay(TvSession tv)
 {
     const CmdResult stopped = co_await tv.shell(QStringLiteral("am stopservice -n ") + QLatin1String(Tv::Ticara::overlayService));
-    // A service that was not running is as stopped as the parent wants it.
-    const bool wasNotRunning = stopped.text().contains(QLatin1String("was not running")) && TvReadings::readVerdict(stopped).ok;
-    if (const Outcome verdict = TvReadings::commandVerdict(stopped); !verdict.ok && !wasNotRunning)
-        co_return verdict.led(QStringLiteral("关闭时钟失败："));
+    // From Android 8 `am` exits 255 even for "Service stopped"; a service
+    // that was not running is as stopped as the parent wants it.
+    const TvReadings::ServiceAnswer answer = TvReadings::serviceAnswer(stopped);
+    if (answer != TvReadings::ServiceAnswer::stopped && answer != TvReadings::ServiceAnswer::notRunning) {
+        const Outcome verdict = TvReadings::commandVerdict(stopped);
+        co_return Outcome::failure(QStringLiteral("关闭时钟失败：")
+                                   + (verdict.ok ? TextUtil::lastGraphemes(stopped.text(), 300) : verdict.message));
+    }
     co_return Outcome::success(QStringLiteral("翻页时钟已关闭"));
 }
 

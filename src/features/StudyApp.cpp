@@ -1,5 +1,6 @@
 #include "StudyApp.h"
 
+#include "HomeScreen.h"
 #include "TvOriginals.h"
 #include "core/TextUtil.h"
 #include "tvlink/TvContract.h"
@@ -16,18 +17,31 @@ QStringList putSetting(Tv::SettingName s, const char *value)
     return {"shell", "settings", "put", s.table, s.key, value};
 }
 
-// One adb call each, in this order; every word is its own argument.
-QList<QStringList> setupCommands()
+// What the setup changes besides the home screen, each step with the words
+// the parent reads when the TV refused it; one adb call each, in this order,
+// every word its own argument.
+struct Step {
+    QStringList command;
+    const char *label;
+};
+QList<Step> settingSteps()
 {
-    const QString home = QLatin1String(Tv::Brevant::mainActivity);
     return {
-        {"shell", "cmd", "package", "set-home-activity", home},
-        putSetting(Tv::Setting::screenOffTimeout, "2147483647"),
-        putSetting(Tv::Setting::screensaverEnabled, "0"),
-        putSetting(Tv::Setting::stayOnWhilePluggedIn, "7"),
-        {"shell", "svc", "power", "stayon", "true"},
-        {"shell", "am", "start", "-n", home},
+        {putSetting(Tv::Setting::screenOffTimeout, "2147483647"), "不休眠"},
+        {putSetting(Tv::Setting::screensaverEnabled, "0"), "关闭屏保"},
+        {putSetting(Tv::Setting::stayOnWhilePluggedIn, "7"), "插电常亮"},
+        {{"shell", "svc", "power", "stayon", "true"}, "保持常亮"},
     };
+}
+
+// One step, its answer in the run log; whether the TV took it.
+QCoro::Task<Outcome> runStep(TvSession tv, QStringList command)
+{
+    const CmdResult result = co_await tv.adb(tv.target(command), 30, false);
+    const Outcome verdict = TvReadings::commandVerdict(result);
+    if (!result.text().isEmpty())
+        tv.log(verdict.ok ? LogKind::info : LogKind::warn, result.text());
+    co_return verdict;
 }
 
 }
@@ -74,43 +88,46 @@ QCoro::Task<Result<bool>> applySetup(TvSession tv)
     const QList<Tv::SettingName> changed{Tv::Setting::screenOffTimeout, Tv::Setting::screensaverEnabled,
                                          Tv::Setting::stayOnWhilePluggedIn};
     co_await TvOriginals::keep(tv, changed);
-    const CmdResult homeBefore = co_await tv.adb(tv.target(Tv::resolveHomeActivity()), 30, false);
-    if (const auto launcher = TvReadings::homeActivity(homeBefore.out))
+    if (const std::optional<QString> launcher = co_await HomeScreen::current(tv))
         TvOriginals::keepHome(tv.serial(), *launcher);
-    int failures = 0;
-    QString lastReason;
-    for (const QStringList &command : setupCommands()) {
-        const CmdResult result = co_await tv.adb(tv.target(command), 30, false);
-        const QString t = result.text();
-        const Outcome verdict = TvReadings::commandVerdict(result);
-        if (!t.isEmpty())
-            tv.log(verdict.ok ? LogKind::info : LogKind::warn, t);
-        if (!verdict.ok) {
-            ++failures;
-            lastReason = verdict.message;
+
+    const Outcome home = co_await HomeScreen::make(tv, QLatin1String(Tv::Brevant::mainActivity));
+    QStringList refused;
+    QString reason;
+    for (const Step &step : settingSteps()) {
+        const Outcome took = co_await runStep(tv, step.command);
+        if (!took.ok) {
+            refused.append(QString::fromUtf8(step.label));
+            reason = took.message;
         }
     }
+    co_await tv.shell(kStartQuizScreen);
     // Some launchers (Google TV's among them) accept the home activity and
     // ignore it: ask the TV which activity answers the home button now.
-    const CmdResult home = co_await tv.adb(tv.target(Tv::resolveHomeActivity()), 30, false);
+    const std::optional<QString> homeNow = co_await HomeScreen::current(tv);
     tv.busy(QString());
-    const std::optional<QString> homeNow = TvReadings::homeActivity(home.out);
     std::optional<bool> homeTaken;
     if (homeNow)
         homeTaken = homeNow->startsWith(QLatin1String(Tv::Brevant::package) + QLatin1Char('/'));
 
-    if (failures > 0) {
-        const QString summary = QString::number(failures) + QStringLiteral(" 条设置命令失败（老电视可能不支持「设为桌面」）");
+    if (!refused.isEmpty()) {
+        const QString summary = QStringLiteral("电视没有接受这些设置：") + refused.join(QStringLiteral("、"));
         tv.log(LogKind::warn, summary);
-        co_return Result<bool>{Outcome::failure(summary + QStringLiteral("\n") + lastReason), homeTaken};
+        co_return Result<bool>{Outcome::failure(summary + QStringLiteral("\n") + reason), homeTaken};
+    }
+    if (!home.ok && homeTaken != true) {
+        tv.log(LogKind::warn, QStringLiteral("电视拒绝把 Brevant 设为桌面：") + home.message);
+        co_return Result<bool>{Outcome::failure(QStringLiteral("这台电视只让它自己的桌面当主屏幕，Brevant 当不了桌面。\n"
+                                                               "孩子按主页键会回到电视自己的桌面；从 Brevant 里打开的节目照样要先做题。")),
+                               homeTaken};
     }
     if (homeTaken == false) {
         tv.log(LogKind::warn, QStringLiteral("电视的桌面还是 ") + *homeNow + QStringLiteral("，Brevant 没有接管桌面"));
         co_return Result<bool>{Outcome::failure(QStringLiteral("电视没有让 Brevant 当桌面：现在按主页键打开的还是 ") + *homeNow
-                                         + QStringLiteral("。\n有的电视（如 Google TV）不让别的应用当桌面。可以在电视的"
-                                                          "「设置 → 应用 → 默认应用 → 主屏幕」里选 Brevant；没有这个选项的话，"
-                                                          "这台电视不支持，孩子按主页键就能离开做题界面。")),
-                        homeTaken};
+                                                + QStringLiteral("。\n有的电视（如 Google TV）不让别的应用当桌面。可以在电视的"
+                                                                 "「设置 → 应用 → 默认应用 → 主屏幕」里选 Brevant；没有这个选项的话，"
+                                                                 "这台电视不支持，孩子按主页键就能离开做题界面。")),
+                               homeTaken};
     }
     tv.log(LogKind::ok, QStringLiteral("已设为电视桌面 + 关闭屏保 + 保持常亮"));
     co_return Result<bool>{Outcome::success(QStringLiteral("设置完成")), homeTaken};

@@ -1,5 +1,7 @@
 #include "TvOriginals.h"
 
+#include "HomeScreen.h"
+
 #include "core/AppPreferences.h"
 #include "core/TextUtil.h"
 #include "tvlink/TvReadings.h"
@@ -55,11 +57,9 @@ QString readValue(const CmdResult &result) { return result.out.trimmed(); }
 QCoro::Task<bool> restoreOne(TvSession tv, QString name, QString value)
 {
     if (name == QLatin1String(homeName)) {
-        const CmdResult set = co_await tv.shell(QStringLiteral("cmd package set-home-activity ") + TextUtil::shellQuote(value));
-        if (!TvReadings::commandVerdict(set).ok)
+        if (!(co_await HomeScreen::make(tv, value)).ok)
             co_return false;
-        const CmdResult home = co_await tv.adb(tv.target(Tv::resolveHomeActivity()), 30, false);
-        co_return TvReadings::homeActivity(home.out) == value;
+        co_return co_await HomeScreen::current(tv) == value;
     }
     const Tv::SettingName setting = settingOf(name);
     if (!setting.table)
@@ -111,7 +111,7 @@ QCoro::Task<Outcome> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes)
 
 void keepHome(const QString &serial, const QString &homeActivity)
 {
-    if (homeActivity.startsWith(QLatin1String(Tv::Brevant::package) + QLatin1Char('/')) || !keepable(homeActivity))
+    if (homeActivity.startsWith(QLatin1String(Tv::Brevant::package) + QLatin1Char('/')) || !keepableAs(QLatin1String(homeName), homeActivity))
         return;
     keepValues(serial, Values{{QLatin1String(homeName), homeActivity}});
 }

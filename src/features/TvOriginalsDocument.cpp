@@ -18,7 +18,7 @@ QMap<QString, Values> parse(const QString &document)
         Values values;
         const QJsonObject names = tv.value().toObject();
         for (auto it = names.begin(); it != names.end(); ++it)
-            if (it.value().isString() && keepable(it.value().toString()) && !labelOf(it.key()).isEmpty())
+            if (it.value().isString() && keepableAs(it.key(), it.value().toString()))
                 values.insert(it.key(), it.value().toString());
         if (!values.isEmpty())
             all.insert(tv.key(), values);
@@ -89,6 +89,14 @@ QString labelOf(const QString &name)
         if (k.name == name)
             return k.label;
     return QString();
+}
+
+bool keepableAs(const QString &name, const QString &value)
+{
+    if (labelOf(name).isEmpty() || !keepable(value))
+        return false;
+    // The launcher chooser is no home screen (kept so by an earlier version).
+    return name != QLatin1String(homeName) || !value.startsWith(QLatin1String("android/"));
 }
 
 bool keepable(const QString &value)

@@ -28,5 +28,8 @@ QString labelOf(const QString &name);
 // A value read from the TV that can be kept and written back as it was:
 // one line of printable text, not too long.
 bool keepable(const QString &value);
+// A known name with a value that can be kept for it; for the home screen,
+// a launcher (never the chooser Android shows when none is preferred).
+bool keepableAs(const QString &name, const QString &value);
 
 }

@@ -1,19 +1,28 @@
 #include "DeviceConnection.h"
 
+#include "AdbAnswers.h"
 #include "CommandRunner.h"
 #include "TvReadings.h"
 
 namespace DeviceConnection {
 
 namespace {
-// "connected" also covers adb's "already connected".
+// "connected" also covers adb's "already connected" (whether that TV is
+// usable is for the device list to say). A TV that asks the parent first
+// fails as waiting for permission.
 Outcome connectedFrom(const CmdResult &result)
 {
     if (result.stopped)
         return Outcome::cancelledByParent(result.text());
-    if (result.out.contains(QLatin1String("connected")))
+    switch (AdbAnswers::connectAnswer(result.out)) {
+    case AdbAnswers::Connect::connected:
+    case AdbAnswers::Connect::alreadyConnected:
         return Outcome::success(result.text());
-    return Outcome::failure(result.text().isEmpty() ? QStringLiteral("超时") : result.text());
+    case AdbAnswers::Connect::authFailed:
+        return Outcome::failure(result.text(), Outcome::Why::needsPermission);
+    default:
+        return Outcome::failure(result.text().isEmpty() ? QStringLiteral("超时") : result.text());
+    }
 }
 }
 
@@ -46,12 +55,16 @@ QCoro::Task<QString> listDevices(QString adbPath)
     co_return result.out;
 }
 
-QCoro::Task<QStringList> scan(TvPort &port)
+QCoro::Task<Result<QStringList>> scan(TvPort &port)
 {
     const QStringList args{QStringLiteral("mdns"), QStringLiteral("services")};
     const CmdResult result = co_await port.adb(args, 20, false);
     port.log(LogKind::cmd, QStringLiteral("adb mdns services"));
-    co_return TvReadings::mdnsServices(result.out);
+    if (AdbAnswers::unknownCommand(result))
+        co_return Result<QStringList>{Outcome::failure(result.text(), Outcome::Why::notAvailable), std::nullopt};
+    if (!TvReadings::readVerdict(result).ok)
+        co_return Result<QStringList>::failed(TvReadings::readVerdict(result).message);
+    co_return Result<QStringList>::read(TvReadings::mdnsServices(result.out));
 }
 
 }

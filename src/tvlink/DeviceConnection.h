@@ -19,7 +19,8 @@ QCoro::Task<Outcome> reconnect(TvPort &port, QString address, std::shared_ptr<St
 QCoro::Task<> disconnect(TvPort &port, QString serial);
 // `adb devices -l` run directly, unlogged; empty output when adb failed.
 QCoro::Task<QString> listDevices(QString adbPath);
-// The adb services announced on the network (`adb mdns services`).
-QCoro::Task<QStringList> scan(TvPort &port);
+// The adb services announced on the network (`adb mdns services`); fails
+// as not available with an adb that cannot look (Debian's adb 29).
+QCoro::Task<Result<QStringList>> scan(TvPort &port);
 
 }

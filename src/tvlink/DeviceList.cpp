@@ -2,51 +2,92 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace DeviceList {
 
 namespace {
 
-// The lines after "List of devices attached".
+// The device lines: without "List of devices attached" and the lines adb
+// prints while it starts its server ("* daemon started successfully").
 QStringList deviceLines(const QString &devicesOutput)
 {
-    QStringList lines = devicesOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        lines.removeFirst();
+    QStringList lines;
+    for (const QString &line : devicesOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("List of devices")) && !line.startsWith(QLatin1Char('*'))
+            && !line.startsWith(QLatin1String("adb server")))
+            lines.append(line);
     return lines;
 }
 
-// Serial, state, then the details.
-QStringList wordsOf(const QString &line)
+bool isField(const QString &word)
 {
-    static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
-    return line.split(blanks, Qt::SkipEmptyParts);
+    static const QRegularExpression field(QStringLiteral("^[a-z_]+:"));
+    return field.match(word).hasMatch();
 }
 
-std::optional<Device> parseLine(const QString &line)
+bool isState(const QString &word)
 {
-    const QStringList words = wordsOf(line);
-    if (words.size() < 2 || words.at(1) != QLatin1String("device"))
-        return std::nullopt;
+    static const QStringList states{"device", "offline", "unauthorized", "authorizing", "connecting", "bootloader",
+                                    "recovery", "rescue", "sideload", "host", "unknown", "detached"};
+    return states.contains(word);
+}
 
-    Device device{words.at(0), words.at(0)};
-    const qsizetype at = line.indexOf(QLatin1String("model:"));
-    if (at >= 0) {
-        const QStringList pieces = line.mid(at + 6).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!pieces.isEmpty())
-            device.name = QString(pieces.first()).replace(QLatin1Char('_'), QLatin1Char(' '));
+// One line: the serial (which may hold spaces: mDNS names such as
+// "adb-XXXX (2)._adb-tls-connect._tcp"), the state (the word before the
+// product:/model:/device:/transport_id: fields; "no permissions (…)" is one),
+// and the model.
+//   192.168.1.20:5555      device product:tvsim model:Mi_TV_4A device:tvsim transport_id:1
+//   adb-2233fd19-9mU6UL (2)._adb-tls-connect._tcp   device
+//   2G0YC1ZF7T0D3K\tno permissions (missing udev rules? …); see [http://…]
+std::optional<Listed> parseLine(const QString &line)
+{
+    static const QRegularExpression word(QStringLiteral("[^ \t\r]+"));
+    QList<QRegularExpressionMatch> words;
+    for (auto it = word.globalMatch(line); it.hasNext();)
+        words.append(it.next());
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString w = words.at(i).captured();
+        QString state;
+        if (w == QLatin1String("no") && i + 1 < words.size() && words.at(i + 1).captured() == QLatin1String("permissions"))
+            state = QStringLiteral("no permissions");
+        else if (isState(w) && std::all_of(words.begin() + i + 1, words.end(),
+                                           [](const QRegularExpressionMatch &m) { return isField(m.captured()); }))
+            state = w;
+        else
+            continue;
+        Listed listed;
+        listed.serial = line.left(words.at(i).capturedStart()).trimmed();
+        listed.state = state;
+        listed.name = listed.serial;
+        const qsizetype at = line.indexOf(QLatin1String(" model:"));
+        if (at >= 0) {
+            const QString model = line.mid(at + 7).section(QLatin1Char(' '), 0, 0).trimmed();
+            if (!model.isEmpty())
+                listed.name = QString(model).replace(QLatin1Char('_'), QLatin1Char(' '));
+        }
+        return listed;
     }
-    return device;
+    return std::nullopt;
 }
 
+}
+
+QList<Listed> devices(const QString &devicesOutput)
+{
+    QList<Listed> found;
+    for (const QString &line : deviceLines(devicesOutput))
+        if (const auto listed = parseLine(line))
+            found.append(*listed);
+    return found;
 }
 
 std::optional<Device> choose(const QString &devicesOutput, const QStringList &preferredSerials)
 {
     QList<Device> usable;
-    for (const QString &line : deviceLines(devicesOutput))
-        if (const auto device = parseLine(line))
-            usable.append(*device);
+    for (const Listed &listed : devices(devicesOutput))
+        if (listed.state == QLatin1String("device"))
+            usable.append(Device{listed.serial, listed.name});
     for (const QString &preferred : preferredSerials)
         for (const Device &device : usable)
             if (device.serial == preferred)
@@ -63,11 +104,9 @@ std::optional<Device> choose(const QString &devicesOutput, const std::optional<Q
 
 std::optional<QString> stateOf(const QString &devicesOutput, const QString &serial)
 {
-    for (const QString &line : deviceLines(devicesOutput)) {
-        const QStringList words = wordsOf(line);
-        if (words.size() >= 2 && words.at(0) == serial)
-            return words.at(1);
-    }
+    for (const Listed &listed : devices(devicesOutput))
+        if (listed.serial == serial)
+            return listed.state;
     return std::nullopt;
 }
 

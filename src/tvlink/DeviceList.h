@@ -12,6 +12,17 @@ struct Device {
     bool operator==(const Device &) const = default;
 };
 
+// One line of the listing: its serial, its state ("device", "offline",
+// "unauthorized", "no permissions", …) and its name for the parent (the
+// model with "_" shown as spaces, else the serial).
+struct Listed {
+    QString serial;
+    QString state;
+    QString name;
+    bool operator==(const Listed &) const = default;
+};
+QList<Listed> devices(const QString &devicesOutput);
+
 // The device to work on: the one whose serial equals `preferredSerial`, else
 // the first one in the "device" state; none when no device is usable.
 std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &preferredSerial);

@@ -78,7 +78,8 @@ QStringList trackNames(const QString &listing)
     for (QString piece : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (piece.endsWith(QLatin1Char('\r')))
             piece.chop(1);
-        if (!piece.isEmpty() && !piece.contains(QLatin1String("No such")))
+        // ls's own complaints ("No such file or directory"; BusyBox: "ls: can't open '…': Permission denied").
+        if (!piece.isEmpty() && !piece.contains(QLatin1String("No such")) && !piece.startsWith(QLatin1String("ls: ")))
             names.append(piece);
     }
     return names;
@@ -125,8 +126,21 @@ QString installFailureText(const QString &answer, qsizetype tailLength)
         + (hint ? QStringLiteral("\n\n") + *hint : QString());
 }
 
+// priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true
+// com.google.android.apps.tv.launcherx/.home.HomeActivity
+// (two launchers, none preferred:)
+// priority=0 preferredOrder=0 match=0x0 specificIndex=-1 isDefault=false
+// android/com.android.internal.app.ResolverActivity
+bool homeIsChooser(const QString &resolveOutput)
+{
+    return resolveOutput.contains(QLatin1String("ResolverActivity"))
+        || resolveOutput.contains(QLatin1String("isDefault=false"));
+}
+
 std::optional<QString> homeActivity(const QString &resolveOutput)
 {
+    if (homeIsChooser(resolveOutput))
+        return std::nullopt;
     static const QRegularExpression component(QStringLiteral("^[A-Za-z0-9_.]+/[A-Za-z0-9_.$]+$"));
     const QStringList lines = resolveOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
@@ -174,9 +188,61 @@ qint64 sdkLevel(const QString &text)
     return TextUtil::decimalInt64(text).value_or(0);
 }
 
+// Broadcasting: Intent { act=… }
+// Broadcast completed: result=0
+// (refused:) Exception: java.lang.SecurityException: Permission Denial: …
 bool broadcastCompleted(const QString &text)
 {
-    return text.contains(QLatin1String("Broadcast completed"));
+    return text.contains(QLatin1String("Broadcast completed")) && !text.contains(QLatin1String("Exception"));
+}
+
+// Starting service: Intent { cmp=… }
+// Stopping service: Intent { cmp=… } / Service stopped (stderr, exit 255 from Android 8)
+// Service not stopped: was not running.
+// Error: Not found; no service started.
+ServiceAnswer serviceAnswer(const CmdResult &result)
+{
+    if (result.timedOut || !readVerdict(result).ok)
+        return ServiceAnswer::failed;
+    const QString said = result.out + QLatin1Char('\n') + result.err;
+    if (said.contains(QLatin1String("was not running")))
+        return ServiceAnswer::notRunning;
+    if (said.contains(QLatin1String("Service stopped")))
+        return ServiceAnswer::stopped;
+    if (said.contains(QLatin1String("Not found")) || said.contains(QLatin1String("no service started")))
+        return ServiceAnswer::missing;
+    if (said.contains(QLatin1String("Exception")) || said.contains(QLatin1String("Error")))
+        return ServiceAnswer::failed;
+    if (said.contains(QLatin1String("Starting service")) && result.code == 0)
+        return ServiceAnswer::started;
+    return ServiceAnswer::failed;
+}
+
+// Starting: Intent { cmp=com.tv.brevant/.MainActivity }
+// Warning: Activity not started, its current task has been brought to the front
+// Error type 3 / Error: Activity class {…} does not exist.   (exit 0)
+ActivityAnswer activityAnswer(const CmdResult &result)
+{
+    const QString said = result.out + QLatin1Char('\n') + result.err;
+    if (said.contains(QLatin1String("does not exist")) || said.contains(QLatin1String("Error type 3")))
+        return ActivityAnswer::missing;
+    if (!commandVerdict(result).ok)
+        return ActivityAnswer::failed;
+    if (said.contains(QLatin1String("brought to the front")))
+        return ActivityAnswer::broughtToFront;
+    return ActivityAnswer::started;
+}
+
+// Failure [INSTALL_FAILED_VERIFICATION_FAILURE]
+// adb: failed to install x.apk: Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES: …]
+// Failure [DELETE_FAILED_INTERNAL_ERROR]
+std::optional<QString> failureCode(const QString &text)
+{
+    static const QRegularExpression code(QStringLiteral("\\b((?:INSTALL|DELETE)_(?:PARSE_)?FAILED_[A-Z_]+)"));
+    const QRegularExpressionMatch found = code.match(text);
+    if (!found.hasMatch())
+        return std::nullopt;
+    return found.captured(1);
 }
 
 bool overlayServiceListed(const QString &grepOutput)

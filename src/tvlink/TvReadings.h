@@ -46,10 +46,28 @@ std::optional<QString> installHint(const QString &text);
 // characters of adb's answer, then the hint when there is one.
 QString installFailureText(const QString &answer, qsizetype tailLength);
 
-// The component that answers the home intent, from `cmd package
+// The launcher that answers the home intent, from `cmd package
 // resolve-activity --brief …` (its last line naming a component); none when
-// the TV could not say.
+// the TV could not say, or when nothing is preferred and the TV would ask
+// (the chooser, android/…ResolverActivity, or an answer with isDefault=false).
 std::optional<QString> homeActivity(const QString &resolveOutput);
+// The same answer names the launcher chooser: no home screen is preferred.
+bool homeIsChooser(const QString &resolveOutput);
+
+// `am startservice` / `am stopservice`. From Android 8 `am` exits 255 for
+// "Service stopped" too: the words decide, the exit status only when there
+// are none.
+enum class ServiceAnswer { started, stopped, notRunning, missing, failed };
+ServiceAnswer serviceAnswer(const CmdResult &result);
+
+// `am start -n …`: started, or its task brought to the front; "Error type 3"
+// (no such activity) exits 0.
+enum class ActivityAnswer { started, broughtToFront, missing, failed };
+ActivityAnswer activityAnswer(const CmdResult &result);
+
+// The refusal's code in a package manager answer ("INSTALL_FAILED_…",
+// "INSTALL_PARSE_FAILED_…", "DELETE_FAILED_…"); none when it names none.
+std::optional<QString> failureCode(const QString &text);
 // `getprop ro.build.version.release`: "11", "8.1.0", …; empty for anything
 // that does not look like a version.
 QString androidRelease(const QString &getpropOutput);
@@ -73,7 +91,8 @@ bool screensaverEnabled(const QString &text);
 // The API level from `getprop ro.build.version.sdk`; 0 when unreadable.
 qint64 sdkLevel(const QString &text);
 
-// `am broadcast` delivered the intent.
+// `am broadcast` delivered the intent: Android confirms it (even when no
+// app receives it) and raised no exception.
 bool broadcastCompleted(const QString &text);
 
 // `dumpsys activity services … | grep OverlayClockService` found the service.

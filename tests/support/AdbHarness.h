@@ -17,6 +17,9 @@ inline const QString kRealAdb = QStringLiteral("/usr/bin/adb");
 // nothing else on the machine is touched. The server is stopped at the end.
 class AdbHarness {
 public:
+    // Its server with the adb keys of another computer: those kept in `home`
+    // (made there by adb when missing).
+    explicit AdbHarness(const QString &home) : AdbHarness() { env_.set("HOME", home.toUtf8()); }
     AdbHarness()
     {
         QTcpServer probe;

@@ -1,8 +1,11 @@
 #include "AdbDevice.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
+#include <utility>
 #include <QTcpSocket>
 
+#include "AdbKey.h"
 #include "Services.h"
 
 namespace TvSim {
@@ -45,11 +48,47 @@ void AdbConnection::send(quint32 command, quint32 arg0, quint32 arg1, const QByt
 
 void AdbConnection::sendAuthToken()
 {
-    QByteArray token(20, '\0');
-    for (char &c : token)
+    token_ = QByteArray(20, '\0');
+    for (char &c : token_)
         c = char(QRandomGenerator::global()->bounded(256));
-    send(AUTH, 1, 0, token);
+    send(AUTH, 1, 0, token_);
 }
+
+void AdbConnection::sendConnect()
+{
+    const QString banner = QStringLiteral("device::ro.product.name=%1;ro.product.model=%2;ro.product.device=%3;features=%4")
+                               .arg(tv_.product, tv_.model, tv_.device, features_);
+    send(CNXN, kVersion, 1024 * 1024, banner.toUtf8());
+}
+
+// AUTH from the host: a signature of the token (type 2), which passes when a
+// key the TV remembers made it, else a fresh token so that the host tries its
+// next key; or, out of keys, its public key (type 3), which puts the prompt
+// on the screen.
+void AdbConnection::onAuth(const Packet &packet)
+{
+    if (packet.arg0 == 2) {
+        for (const QByteArray &key : std::as_const(tv_.adbKeys)) {
+            if (AdbKey::verify(key, token_, packet.data)) {
+                sendConnect();
+                return;
+            }
+        }
+        sendAuthToken();
+    } else if (packet.arg0 == 3 && offeredKey_.isEmpty() && !answered_) {
+        offeredKey_ = AdbKey::keyText(packet.data);
+        emit askingToAllow();
+    }
+}
+
+void AdbConnection::allow()
+{
+    answered_ = true;
+    tv_.adbKeys.insert(offeredKey_);
+    sendConnect();
+}
+
+void AdbConnection::deny() { answered_ = true; }
 
 void AdbConnection::onReadyRead()
 {
@@ -69,20 +108,14 @@ void AdbConnection::handle(const Packet &packet)
             return;
         streams_.clear();
         maxData_ = std::min<quint32>(packet.arg1, 1024 * 1024);
-        if (requireAuth_) {
+        if (requireAuth_)
             sendAuthToken();
-            return;
-        }
-        const QString banner = QStringLiteral("device::ro.product.name=%1;ro.product.model=%2;ro.product.device=%3;features=%4")
-                                   .arg(tv_.product, tv_.model, tv_.device, features_);
-        send(CNXN, kVersion, 1024 * 1024, banner.toUtf8());
+        else
+            sendConnect();
         return;
     }
     case AUTH:
-        // No signature is ever accepted: each one gets a fresh token, until the
-        // host offers its public key and waits for a user who never confirms.
-        if (packet.arg0 == 2)
-            sendAuthToken();
+        onAuth(packet);
         return;
     case OPEN:
         open(packet);
@@ -176,9 +209,42 @@ AdbDevice::AdbDevice(TvState &tv, QObject *parent)
     : QObject(parent), tv_(tv), features_(QString::fromLatin1(kAndroid9Features))
 {
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = server_.nextPendingConnection())
-            new AdbConnection(socket, tv_, features_, requireAuth_, silent_, this);
+        while (QTcpSocket *socket = server_.nextPendingConnection()) {
+            auto *connection = new AdbConnection(socket, tv_, features_, requireAuth_, silent_, this);
+            QObject::connect(connection, &AdbConnection::askingToAllow, this,
+                             [this, connection] { prompts_.append(connection); });
+        }
     });
+}
+
+QList<QPointer<AdbConnection>> AdbDevice::takePrompts()
+{
+    QList<QPointer<AdbConnection>> live;
+    for (const QPointer<AdbConnection> &c : std::exchange(prompts_, {}))
+        if (c)
+            live.append(c);
+    return live;
+}
+
+bool AdbDevice::prompting() const
+{
+    return std::any_of(prompts_.cbegin(), prompts_.cend(), [](const QPointer<AdbConnection> &c) { return !c.isNull(); });
+}
+
+int AdbDevice::allowPrompt()
+{
+    const auto prompts = takePrompts();
+    for (const QPointer<AdbConnection> &c : prompts)
+        c->allow();
+    return int(prompts.size());
+}
+
+int AdbDevice::denyPrompt()
+{
+    const auto prompts = takePrompts();
+    for (const QPointer<AdbConnection> &c : prompts)
+        c->deny();
+    return int(prompts.size());
 }
 
 bool AdbDevice::listen(const QHostAddress &address, quint16 port)

@@ -42,6 +42,13 @@ public:
     TvState &tv() { return tv_; }
     void drop();
 
+    // The parent's answer to the "allow USB debugging?" prompt for this connection's key.
+    void allow(); // allowed for good: the TV remembers the key and the connection goes through
+    void deny();  // the parent refused: it stays unauthorized, and is not asked again
+
+signals:
+    void askingToAllow(); // the host offered a key the TV does not know
+
 private:
     struct StreamState {
         std::unique_ptr<Service> service;
@@ -55,6 +62,8 @@ private:
     void open(const AdbWire::Packet &packet);
     void pump(quint32 localId);
     void sendAuthToken();
+    void sendConnect();
+    void onAuth(const AdbWire::Packet &packet);
     void send(quint32 command, quint32 arg0, quint32 arg1, const QByteArray &data = {});
 
     QTcpSocket *socket_;
@@ -62,6 +71,9 @@ private:
     QString features_;
     bool requireAuth_;
     bool silent_;
+    QByteArray token_;      // the last token sent to be signed
+    QByteArray offeredKey_; // the key shown in the prompt
+    bool answered_ = false; // the prompt was answered
     QByteArray inbox_;
     quint32 maxData_ = 1024 * 1024;
     quint32 nextId_ = 1;
@@ -83,7 +95,16 @@ public:
     void setOnline(bool online);
     bool online() const { return server_.isListening(); }
 
+    // The authorisation prompt: shown while a host waits with a key the TV
+    // does not know. Allowing remembers the key ("always allow from this
+    // computer"). Both answer every prompt on screen and return how many.
+    bool prompting() const;
+    int allowPrompt();
+    int denyPrompt();
+
 private:
+    QList<QPointer<AdbConnection>> takePrompts();
+
     TvState &tv_;
     QTcpServer server_;
     QHostAddress address_;
@@ -91,6 +112,7 @@ private:
     QString features_;
     bool requireAuth_ = false;
     bool silent_ = false;
+    QList<QPointer<AdbConnection>> prompts_;
 };
 
 inline constexpr const char *kAndroid9Features = "shell_v2,cmd,stat_v2,ls_v2,fixed_push_mkdir,fixed_push_symlink_timestamp";

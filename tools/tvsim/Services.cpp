@@ -12,11 +12,16 @@ namespace {
 using AdbWire::putU32;
 using AdbWire::putU64;
 
-// Runs `work` now, or after the stall a test asked for when `line` matches.
-void runMaybeStalled(Service *service, TvState &tv, const QString &line, std::function<void()> work)
+// Runs `work` once the TV has taken its time over `line`: its latency, plus
+// the stall a test asked for when `line` matches. Each stream waits on its own
+// timer, so commands on parallel streams wait at the same time.
+void answerAfterDelay(Service *service, TvState &tv, const QString &line, std::function<void()> work)
 {
+    int delay = tv.latency.forLine(line);
     if (tv.faults.stallSeconds > 0 && !tv.faults.stallPattern.isEmpty() && line.contains(tv.faults.stallPattern))
-        QTimer::singleShot(int(tv.faults.stallSeconds * 1000), service, std::move(work));
+        delay += int(tv.faults.stallSeconds * 1000);
+    if (delay > 0)
+        QTimer::singleShot(delay, Qt::PreciseTimer, service, std::move(work));
     else
         work();
 }
@@ -34,7 +39,7 @@ public:
             return;
         }
         tv_.commandLog.append(line_);
-        runMaybeStalled(this, tv_, line_, [this] { answer(runShell(tv_, line_)); });
+        answerAfterDelay(this, tv_, line_, [this] { answer(runShell(tv_, line_)); });
     }
 
 private:
@@ -83,7 +88,7 @@ private:
         if (done_ || apk_.size() < size_)
             return;
         done_ = true;
-        runMaybeStalled(this, tv_, QStringLiteral("install"), [this] {
+        answerAfterDelay(this, tv_, QStringLiteral("install"), [this] {
             write(PackageManager::install(tv_, apk_.left(size_), flags_).toUtf8() + '\n');
             finish();
         });
@@ -103,7 +108,7 @@ public:
     void start() override
     {
         tv_.commandLog.append(line_);
-        runMaybeStalled(this, tv_, line_, [this] {
+        answerAfterDelay(this, tv_, line_, [this] {
             // Without the shell protocol adbd gives the child one socket for
             // both streams: its errors arrive in the output.
             const ShellOutput result = runShell(tv_, line_);

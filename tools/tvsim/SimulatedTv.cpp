@@ -4,16 +4,60 @@
 
 namespace TvSim {
 
+namespace {
+
+// ro.build.version.release for an API level, as the TVs of that version report it.
+QString releaseOf(int sdk)
+{
+    static const QMap<int, QString> releases{{21, "5.0"},   {22, "5.1"}, {23, "6.0"}, {24, "7.0"}, {25, "7.1.2"},
+                                             {26, "8.0.0"}, {27, "8.1.0"}, {28, "9"}, {29, "10"}, {30, "11"},
+                                             {31, "12"},    {32, "12"},   {33, "13"}, {34, "14"}, {35, "15"}};
+    return releases.value(sdk);
+}
+
+}
+
+std::optional<SimulatedTv::Options> SimulatedTv::Options::profile(const QString &name)
+{
+    Options options;
+    if (name == QLatin1String("android12"))
+        options.sdk = 31;
+    else if (name == QLatin1String("android14"))
+        options.sdk = 34;
+    else
+        return std::nullopt;
+    options.android10Install = true;
+    options.launcher = QString::fromLatin1(kGoogleTvLauncher);
+    options.refuseSetHome = true;
+    return options;
+}
+
 SimulatedTv::SimulatedTv(const Options &options, QObject *parent)
     : QObject(parent), device_(state_, this), requestedAddress_(options.address), requestedPort_(options.port)
 {
     state_.model = options.model;
     state_.properties.insert(QStringLiteral("ro.product.model"), options.model);
     state_.properties.insert(QStringLiteral("ro.build.version.sdk"), QString::number(options.sdk));
+    if (const QString release = releaseOf(options.sdk); !release.isEmpty())
+        state_.properties.insert(QStringLiteral("ro.build.version.release"), release);
+    state_.launcher = qualifiedComponent(options.launcher);
+    state_.faults.refuseSetHome = options.refuseSetHome;
+    state_.latency = options.latency;
     device_.setFeatures(QString::fromLatin1(options.android10Install ? kAndroid10Features : kAndroid9Features));
+    device_.setRequireAuth(options.requireAuth);
+    setSecondLauncher(options.secondLauncher);
 }
 
 bool SimulatedTv::start() { return device_.listen(requestedAddress_, requestedPort_); }
+
+void SimulatedTv::setSecondLauncher(bool on)
+{
+    const Package launcher = secondLauncher();
+    if (on)
+        install(launcher);
+    else
+        state_.packages.remove(launcher.name);
+}
 
 void SimulatedTv::loadState(const QJsonObject &document)
 {
@@ -32,6 +76,8 @@ void SimulatedTv::loadState(const QJsonObject &document)
                         p.value("signer").toString(), {}};
         for (const QJsonValue &c : p.value("components").toArray())
             package.components.append(qualifiedComponent(c.toString()));
+        if (const QString home = p.value("home").toString(); !home.isEmpty())
+            package.home = qualifiedComponent(home);
         install(package);
     }
 }
@@ -50,6 +96,14 @@ Package SimulatedTv::ticaraClock(const QString &versionName, qint64 versionCode)
     return Package{p, versionName, versionCode, QStringLiteral("ticara-release"),
                    {p + "/" + p + ".FlipClockDream", p + "/" + p + ".FlipClockDream$MainActivity",
                     p + "/" + p + ".OverlayClockService"}};
+}
+
+Package SimulatedTv::secondLauncher()
+{
+    const QString p = QStringLiteral("org.tvsim.launcher");
+    Package launcher{p, QStringLiteral("2.0"), 20, QStringLiteral("launcher-release"), {p + "/" + p + ".HomeActivity"}};
+    launcher.home = launcher.components.first();
+    return launcher;
 }
 
 }

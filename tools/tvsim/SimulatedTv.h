@@ -1,6 +1,7 @@
 #pragma once
 #include <QJsonObject>
 #include <QObject>
+#include <optional>
 
 #include "AdbDevice.h"
 #include "ApkFile.h"
@@ -18,7 +19,15 @@ public:
         quint16 port = 0; // 0: any free port
         QString model = QStringLiteral("Mi_TV_4A");
         int sdk = 30;
-        bool android10Install = false; // offer abb_exec (Android 10+ install path)
+        bool android10Install = false; // offer apex, abb and abb_exec (Android 10+: install through abb_exec)
+        bool requireAuth = false;      // ask "allow USB debugging?" of a computer the TV does not know
+        bool secondLauncher = false;   // another launcher installed, none preferred: HOME answers with the chooser
+        QString launcher = QString::fromLatin1(kTvLauncher); // the TV's own home screen
+        bool refuseSetHome = false;    // set-home-activity answers "Error: Failed to set default home."
+        Latency latency;               // how long answers take; none by default
+
+        // A Google-TV-like TV of that Android version: "android12" or "android14".
+        static std::optional<Options> profile(const QString &name);
     };
 
     explicit SimulatedTv(const Options &options, QObject *parent = nullptr);
@@ -41,9 +50,18 @@ public:
     void setSilent(bool on) { device_.setSilent(on); }
     void install(const Package &package) { state_.packages.insert(package.name, package); }
 
+    // The parent at the "allow USB debugging?" prompt (see AdbDevice).
+    bool prompting() const { return device_.prompting(); }
+    int allow() { return device_.allowPrompt(); }
+    int deny() { return device_.denyPrompt(); }
+
+    // A second launcher beside the TV's own (on), or none (off).
+    void setSecondLauncher(bool on);
+
     static Package brevant(const QString &versionName = QStringLiteral("6.2"), qint64 versionCode = 62,
                            const QString &signer = QStringLiteral("brevant-release"));
     static Package ticaraClock(const QString &versionName = QStringLiteral("1.4"), qint64 versionCode = 14);
+    static Package secondLauncher();
 
 private:
     TvState state_;

@@ -2,15 +2,11 @@
 
 #include <QRegularExpression>
 
-#include "ApkFile.h"
 #include "ShellParser.h"
+#include "ShellRun.h"
 
 namespace TvSim {
 
-namespace {
-
-// A component as Android prints it in an intent: "pkg/.Cls" when the class
-// lies in the package, else "pkg/full.Cls".
 QString shortComponent(const QString &qualified)
 {
     const QString package = qualified.section(QLatin1Char('/'), 0, 0);
@@ -19,6 +15,8 @@ QString shortComponent(const QString &qualified)
         return package + QLatin1Char('/') + cls.mid(package.size());
     return qualified;
 }
+
+namespace {
 
 
 QString parentOf(const QString &path)
@@ -41,29 +39,6 @@ QStringList expandGlob(const TvState &tv, const Word &word)
     matches.sort();
     return matches.isEmpty() ? QStringList{word.text} : matches;
 }
-
-// One command's context: its arguments, what it reads and what it writes.
-struct Run {
-    TvState &tv;
-    QStringList args;
-    QByteArray in;
-    ShellOutput result;
-
-    void out(const QString &text) { result.out += text.toUtf8(); }
-    void err(const QString &text) { result.err += text.toUtf8(); }
-    QString arg(qsizetype i) const { return i < args.size() ? args.at(i) : QString(); }
-    // The value after an option such as "-n".
-    QString option(const QString &name) const
-    {
-        const qsizetype at = args.indexOf(name);
-        return at >= 0 ? arg(at + 1) : QString();
-    }
-    void fail(const QString &message, int code)
-    {
-        err(message);
-        result.exitCode = code;
-    }
-};
 
 bool writeBlocked(const TvState &tv, const QString &key)
 {
@@ -120,39 +95,6 @@ void getpropCommand(Run &r)
     r.out(r.tv.properties.value(r.arg(1)) + QLatin1Char('\n'));
 }
 
-void packageCommand(Run &r, qsizetype first)
-{
-    const QString verb = r.arg(first);
-    if (verb == QLatin1String("set-home-activity")) {
-        const QString component = qualifiedComponent(r.arg(first + 1));
-        if (r.tv.faults.rejectSetHomeActivity)
-            r.fail(QStringLiteral("Unknown command: set-home-activity\n"), 255);
-        else if (!r.tv.hasComponent(component))
-            r.fail(QStringLiteral("Error: component ") + component + QStringLiteral(" not found\n"), 255);
-        else {
-            if (!r.tv.faults.launcherKeepsHome)
-                r.tv.homeActivity = component;
-            r.out(QStringLiteral("Success\n"));
-        }
-    } else if (verb == QLatin1String("resolve-activity") && r.args.contains(QStringLiteral("android.intent.category.HOME"))) {
-        // The activity that answers the home intent: the one set, else the TV's own launcher.
-        const QString home = !r.tv.homeActivity.isEmpty() && r.tv.hasComponent(r.tv.homeActivity)
-            ? r.tv.homeActivity
-            : QString::fromLatin1(stockLauncher);
-        r.out(QStringLiteral("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n")
-              + shortComponent(home) + QLatin1Char('\n'));
-    } else if (verb == QLatin1String("uninstall")) {
-        const QString answer = PackageManager::uninstall(r.tv, r.args.last());
-        r.out(answer + QLatin1Char('\n'));
-        r.result.exitCode = answer == QLatin1String("Success") ? 0 : 1;
-    } else if (verb == QLatin1String("list") && r.arg(first + 1) == QLatin1String("packages")) {
-        for (const QString &name : r.tv.packages.keys())
-            r.out(QStringLiteral("package:") + name + QLatin1Char('\n'));
-    } else {
-        r.fail(QStringLiteral("Unknown command: ") + verb + QLatin1Char('\n'), 255);
-    }
-}
-
 void dumpsysCommand(Run &r)
 {
     if (r.arg(1) == QLatin1String("package")) {
@@ -187,71 +129,6 @@ void dumpsysCommand(Run &r)
                 cls = cls.mid(package.size());
             r.out(QStringLiteral("  * ServiceRecord{3f2a1b u0 %1/%2}\n").arg(package, cls));
         }
-    }
-}
-
-void broadcastToReceiver(Run &r, const QString &component)
-{
-    if (component != qualifiedComponent(QStringLiteral("com.tv.brevant/.ConfigReceiver")) || !r.tv.hasComponent(component))
-        return;
-    const qsizetype at = r.args.indexOf(QStringLiteral("--es"));
-    if (at < 0 || r.arg(at + 1) != QLatin1String("config_b64"))
-        return;
-    const auto decoded = QByteArray::fromBase64Encoding(r.arg(at + 2).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return;
-    r.tv.receivedConfig = QString::fromUtf8(*decoded);
-    ++r.tv.configsReceived;
-}
-
-void amCommand(Run &r)
-{
-    const QString verb = r.arg(1);
-    const QString component = qualifiedComponent(r.option(QStringLiteral("-n")));
-    const QString shortIntent = QStringLiteral("Intent { cmp=%1 }").arg(shortComponent(component));
-    if (verb == QLatin1String("start")) {
-        r.out(QStringLiteral("Starting: ") + shortIntent + QLatin1Char('\n'));
-        if (!r.tv.hasComponent(component)) {
-            r.fail(QStringLiteral("Error type 3\nError: Activity class {%1} does not exist.\n").arg(component), 255);
-            return;
-        }
-        r.tv.foreground = component;
-    } else if (verb == QLatin1String("startservice")) {
-        r.out(QStringLiteral("Starting service: ") + shortIntent + QLatin1Char('\n'));
-        if (!r.tv.hasComponent(component)) {
-            r.fail(QStringLiteral("Error: Not found; no service started.\n"), 255);
-            return;
-        }
-        r.tv.runningServices.insert(component);
-    } else if (verb == QLatin1String("stopservice")) {
-        r.out(QStringLiteral("Stopping service: ") + shortIntent + QLatin1Char('\n'));
-        if (!r.tv.hasComponent(component))
-            r.fail(QStringLiteral("Error: Not found; no service started.\n"), 255);
-        else if (!r.tv.runningServices.remove(component))
-            r.fail(QStringLiteral("Service not stopped: was not running.\n"), 255);
-        else
-            r.out(QStringLiteral("Service stopped\n"));
-    } else if (verb == QLatin1String("broadcast")) {
-        const QString action = r.option(QStringLiteral("-a"));
-        bool ok = false;
-        const int flags = r.option(QStringLiteral("-f")).toInt(&ok, 0);
-        QString intent = QStringLiteral("Intent { ");
-        if (!action.isEmpty())
-            intent += QStringLiteral("act=") + action + QLatin1Char(' ');
-        if (ok)
-            intent += QStringLiteral("flg=0x") + QString::number(flags, 16) + QLatin1Char(' ');
-        if (!component.isEmpty())
-            intent += QStringLiteral("cmp=") + shortComponent(component) + QLatin1Char(' ');
-        if (r.args.contains(QStringLiteral("--es")))
-            intent += QStringLiteral("(has extras) ");
-        r.out(QStringLiteral("Broadcasting: ") + intent + QStringLiteral("}\n"));
-        broadcastToReceiver(r, component);
-        r.out(QStringLiteral("Broadcast completed: result=0\n"));
-    } else if (verb == QLatin1String("force-stop")) {
-        if (r.tv.foreground.startsWith(r.arg(2) + QLatin1Char('/')))
-            r.tv.foreground.clear();
-    } else {
-        r.fail(QStringLiteral("Error: Unknown command: ") + verb + QLatin1Char('\n'), 255);
     }
 }
 
@@ -351,6 +228,13 @@ ShellOutput runCommand(TvState &tv, const Command &command, const QByteArray &in
         pingCommand(r);
     else if (name == QLatin1String("cmd") && r.arg(1) == QLatin1String("package"))
         packageCommand(r, 2);
+    else if (name == QLatin1String("cmd") && r.arg(1) == QLatin1String("role"))
+        roleCommand(r);
+    else if (name == QLatin1String("cmd") && r.arg(1) == QLatin1String("activity")) {
+        r.args.removeFirst(); // the same command as am
+        amCommand(r);
+    } else if (name == QLatin1String("cmd"))
+        r.fail(QStringLiteral("cmd: Can't find service: ") + r.arg(1) + QLatin1Char('\n'), 20);
     else if (name == QLatin1String("pm"))
         packageCommand(r, 1);
     else if (name == QLatin1String("dumpsys"))

@@ -29,6 +29,8 @@ TvState::TvState()
     directories.insert(QStringLiteral("/sdcard"));
 }
 
+int TvState::sdk() const { return properties.value(QStringLiteral("ro.build.version.sdk")).toInt(); }
+
 QMap<QString, QString> *TvState::settingsTable(const QString &name)
 {
     if (name == QLatin1String("global"))
@@ -43,7 +45,7 @@ QMap<QString, QString> *TvState::settingsTable(const QString &name)
 bool TvState::hasComponent(const QString &component) const
 {
     const QString full = qualifiedComponent(component);
-    if (full == QLatin1String(stockLauncher))
+    if (full == launcher)
         return true;
     const auto it = packages.constFind(full.section(QLatin1Char('/'), 0, 0));
     return it != packages.cend() && it->components.contains(full);
@@ -63,10 +65,13 @@ QJsonObject TvState::toJson() const
 {
     QJsonObject packagesJson;
     for (const Package &p : packages) {
-        packagesJson.insert(p.name, QJsonObject{{"versionName", p.versionName},
-                                                {"versionCode", p.versionCode},
-                                                {"signer", p.signer},
-                                                {"components", QJsonArray::fromStringList(p.components)}});
+        QJsonObject package{{"versionName", p.versionName},
+                            {"versionCode", p.versionCode},
+                            {"signer", p.signer},
+                            {"components", QJsonArray::fromStringList(p.components)}};
+        if (!p.home.isEmpty())
+            package.insert("home", p.home);
+        packagesJson.insert(p.name, package);
     }
     QStringList services(runningServices.cbegin(), runningServices.cend());
     services.sort();
@@ -80,6 +85,7 @@ QJsonObject TvState::toJson() const
         {"system", mapToJson(system)},
         {"properties", mapToJson(properties)},
         {"packages", packagesJson},
+        {"launcher", launcher},
         {"homeActivity", homeActivity},
         {"foreground", foreground},
         {"runningServices", QJsonArray::fromStringList(services)},

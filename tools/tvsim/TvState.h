@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "Latency.h"
+
 namespace TvSim {
 
 // An installed (or installable) Android package.
@@ -17,12 +19,14 @@ struct Package {
     QString signer;
     QStringList components; // fully qualified, e.g. "com.tv.brevant/com.tv.brevant.MainActivity"
     QString factoryVersionName; // an updated system app: the version it shipped with
+    QString home; // its activity for the HOME intent when it is a launcher the system offers as home
 };
 
 // Ways a real TV lets the app down; tests switch them on.
 struct Faults {
     bool rejectSetHomeActivity = false;     // older TVs: no `cmd package set-home-activity`
     bool launcherKeepsHome = false;          // Google TV and some vendors: set-home-activity says Success, changes nothing
+    bool refuseSetHome = false;              // Google TV, vendor whitelists: "Error: Failed to set default home."
     QStringList unknownHosts;                // names the TV's resolver does not know
     QString resolverThatFails;               // private DNS set to this host: no name resolves any more
     bool vendorOverridesScreensaver = false; // writes to the screensaver settings do not stick
@@ -33,8 +37,10 @@ struct Faults {
     double stallSeconds = 0;                 // ... answers only after this long
 };
 
-// The TV's own home screen, part of its system.
-inline constexpr const char *stockLauncher = "com.google.android.tvlauncher/com.google.android.tvlauncher.MainActivity";
+// The TV's own home screen, part of its system: Android TV's, and Google TV's.
+inline constexpr const char *kTvLauncher = "com.google.android.tvlauncher/com.google.android.tvlauncher.MainActivity";
+inline constexpr const char *kGoogleTvLauncher =
+    "com.google.android.apps.tv.launcherx/com.google.android.apps.tv.launcherx.home.HomeActivity";
 
 // Everything the simulated TV remembers.
 struct TvState {
@@ -45,7 +51,8 @@ struct TvState {
     QMap<QString, QString> global, secure, system; // absent key: unset ("null")
     QMap<QString, QString> properties;
     QMap<QString, Package> packages;
-    QString homeActivity;
+    QString launcher = QString::fromLatin1(kTvLauncher); // the system's own home screen
+    QString homeActivity; // the preferred home (set-home-activity, the home role); empty: none
     QString foreground;           // component of the activity in front
     QSet<QString> runningServices; // fully qualified components
     bool stayOn = false;
@@ -55,11 +62,15 @@ struct TvState {
     std::optional<QString> receivedConfig; // last JSON Brevant's receiver decoded
     int configsReceived = 0;
 
+    QSet<QByteArray> adbKeys; // public keys of the computers the parent allowed for good
+
     Faults faults;
+    Latency latency;
     QStringList serviceLog; // every service string the adb client opened
     QStringList commandLog; // every shell command line run
 
     TvState();
+    int sdk() const; // the Android API level the TV reports
     QMap<QString, QString> *settingsTable(const QString &name);
     bool hasComponent(const QString &component) const;
     QJsonObject toJson() const;

@@ -1,13 +1,25 @@
 // tvsim: a simulated Android TV for the real adb client.
 //
 //   tvsim serve [--port N] [--model M] [--sdk N] [--android10] [--state FILE]
-//       Serves on 127.0.0.1. Lines on standard input control it:
-//       state | offline | online | auth on|off | silent on|off | reject-home on|off |
+//               [--profile android12|android14] [--auth] [--second-launcher]
+//               [--latency real|off|KIND=MS[,KIND=MS]...]
+//       Serves on 127.0.0.1. --profile: a Google-TV-like TV of that version (its
+//       own launcher refuses set-home-activity; the home role; Android 10+
+//       features); --sdk and --android10 still apply after it. --auth: the TV
+//       asks "allow USB debugging?" of a computer it does not know. Latency
+//       KINDs: roundtrip, getprop, ls, settings (get), resolve (resolve-activity),
+//       dumpsys (dumpsys package). Lines on standard input control it:
+//       state | offline | online | auth on|off | allow | deny | revoke |
+//       silent on|off | reject-home on|off | refuse-home on|off |
+//       second-launcher on|off | forget-home | latency real|off|KIND=MS ... |
 //       vendor-screensaver on|off | ignore-dns on|off | install-outcome TEXT|clear |
 //       fail-push PATH | stall SECONDS PATTERN | quit
+//       (allow: the parent allows the computer on the prompt, for good; deny:
+//       refuses it; revoke: the TV forgets every computer it allowed;
+//       forget-home: the preferred home is lost, as after a reboot on some TVs)
 //   tvsim make-apk OUT --package P --version-name V --version-code N --signer S
 //       [--component C]... [--payload BYTES]
-//   tvsim demo [--port N] [--dir DIR]
+//   tvsim demo [--port N] [--dir DIR] [serve's options]
 //       Writes Brevant.apk and TicaraClock.apk into DIR and serves a fresh TV.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -56,6 +68,21 @@ void control(SimulatedTv &tv, const QString &line)
         tv.setOnline(true);
     else if (cmd == "auth")
         tv.setRequireAuth(on);
+    else if (cmd == "allow" || cmd == "deny") {
+        if ((cmd == "allow" ? tv.allow() : tv.deny()) == 0)
+            out() << "no prompt on the screen" << Qt::endl;
+    } else if (cmd == "revoke")
+        tv.state().adbKeys.clear();
+    else if (cmd == "second-launcher")
+        tv.setSecondLauncher(on);
+    else if (cmd == "forget-home")
+        tv.state().homeActivity.clear();
+    else if (cmd == "refuse-home")
+        f.refuseSetHome = on;
+    else if (cmd == "latency") {
+        if (!tv.state().latency.apply(w.mid(1).join(' ')))
+            out() << "usage: latency real|off|KIND=MS ... (roundtrip, getprop, ls, settings, resolve, dumpsys)" << Qt::endl;
+    }
     else if (cmd == "silent")
         tv.setSilent(on);
     else if (cmd == "reject-home")
@@ -80,12 +107,26 @@ void control(SimulatedTv &tv, const QString &line)
 int serve(const QCommandLineParser &args, const QString &demoDir)
 {
     SimulatedTv::Options options;
+    if (args.isSet("profile")) {
+        const auto profile = SimulatedTv::Options::profile(args.value("profile"));
+        if (!profile) {
+            out() << "unknown profile " << args.value("profile") << " (android12, android14)" << Qt::endl;
+            return 2;
+        }
+        options = *profile;
+    }
+    if (args.isSet("latency") && !options.latency.apply(args.value("latency"))) {
+        out() << "bad --latency " << args.value("latency") << Qt::endl;
+        return 2;
+    }
     options.port = quint16(args.value("port").toUInt());
     if (args.isSet("model"))
         options.model = args.value("model");
     if (args.isSet("sdk"))
         options.sdk = args.value("sdk").toInt();
-    options.android10Install = args.isSet("android10");
+    options.android10Install = options.android10Install || args.isSet("android10");
+    options.requireAuth = args.isSet("auth");
+    options.secondLauncher = args.isSet("second-launcher");
     SimulatedTv tv(options);
     if (args.isSet("state")) {
         QFile file(args.value("state"));
@@ -131,6 +172,10 @@ int main(int argc, char *argv[])
                      {"model", "model name in the banner", "model"},
                      {"sdk", "Android API level", "sdk"},
                      {"android10", "offer the Android 10+ install path (abb_exec)"},
+                     {"profile", "a Google-TV-like TV: android12 or android14", "name"},
+                     {"auth", "ask to allow a computer the TV does not know"},
+                     {"second-launcher", "a second launcher installed, none preferred"},
+                     {"latency", "real, off, or KIND=MS,... (roundtrip getprop ls settings resolve dumpsys)", "spec"},
                      {"state", "initial state JSON file", "file"},
                      {"dir", "demo resources folder", "dir"},
                      {"package", "package name", "name"},

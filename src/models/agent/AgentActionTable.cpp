@@ -168,6 +168,19 @@ AgentStep setScreensaver(const QJsonObject &args)
                   QStringLiteral("做题屏保没开成"));
 }
 
+// The clock off the screen, and off as the screensaver when it is the one.
+QCoro::Task<Outcome> hideClock(AgentOrder &order)
+{
+    const QPointer<StateBoard> alive(&order.board);
+    const Outcome hidden = co_await onTv(order, TvAction::clockHide);
+    if (!hidden.ok || !alive)
+        co_return hidden;
+    const ModelState &s = order.board.state();
+    if (s.screensaverOn && s.screensaverComponents.contains(QLatin1String("FlipClockDream")))
+        co_return co_await onTv(order, TvAction::quizScreensaverOff);
+    co_return hidden;
+}
+
 using StepFor = AgentStep (*)(const QJsonObject &);
 
 const QHash<QString, StepFor> &actions()
@@ -187,6 +200,16 @@ const QHash<QString, StepFor> &actions()
          [](const QJsonObject &) {
              return tvStep(QStringLiteral("正在停止音乐…"), TvAction::musicStop, QStringLiteral("已停止音乐"),
                            QStringLiteral("音乐没停成"));
+         }},
+        {QStringLiteral("hide_clock"),
+         [](const QJsonObject &) {
+             return AgentStep{QStringLiteral("正在关掉翻页时钟…"), hideClock, QStringLiteral("已关掉翻页时钟"),
+                              QStringLiteral("翻页时钟没关成")};
+         }},
+        {QStringLiteral("clear_music"),
+         [](const QJsonObject &) {
+             return tvStep(QStringLiteral("正在清空电视上的音乐…"), TvAction::musicClear,
+                           QStringLiteral("已清空电视上的音乐"), QStringLiteral("音乐没清空"));
          }},
         {QStringLiteral("open_app"),
          [](const QJsonObject &) {

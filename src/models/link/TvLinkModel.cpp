@@ -1,5 +1,7 @@
 #include "TvLinkModel.h"
 
+#include "FirstConnection.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -111,26 +113,20 @@ QCoro::Task<Outcome> TvLinkModel::connect()
     connectStop_ = stop;
     // Each wait may outlast the model (the window closed meanwhile).
     const QPointer<TvLinkModel> self(this);
-    Outcome answer = co_await DeviceConnection::connect(*port_, connectAddress, stop);
+    const Outcome first = co_await DeviceConnection::connect(*port_, connectAddress, stop);
+    if (!self)
+        co_return first;
+    const Outcome answer = co_await FirstConnection::settle(port_, &board_, connectAddress, first, stop);
     if (!self)
         co_return answer;
-    // A TV that slept and woke up: adb says "already connected" but lists it
-    // offline. A fresh connection reaches it; only if that fails is it said.
-    if (answer.ok && answer.message.contains(QLatin1String("already connected"))) {
-        if (const auto path = AdbAccess::adbPath()) {
-            const QString listing = co_await DeviceConnection::listDevices(*path);
-            if (DeviceList::stateOf(listing, connectAddress) == QStringLiteral("offline") && self)
-                answer = co_await DeviceConnection::reconnect(*port_, connectAddress, stop);
-            if (!self)
-                co_return answer;
-        }
-    }
     board_.busy(QString());
     board_.set(&S::connecting, false);
     if (answer.cancelled) {
         board_.log(LogKind::info, QStringLiteral("已取消连接 ") + connectAddress);
         co_return board_.present(Outcome::cancelledByParent(QString()));
     }
+    if (answer.why == Outcome::Why::needsPermission)
+        co_return board_.present(answer);
     if (!answer.ok)
         co_return board_.present(Outcome::failure(QStringLiteral("连接失败：") + answer.message
                                                   + QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。")));
@@ -152,15 +148,24 @@ QCoro::Task<> TvLinkModel::scan()
     board_.set(&S::scanning, true);
     board_.set(&S::foundServices, QStringList());
     const QPointer<TvLinkModel> self(this);
-    const QStringList found = co_await DeviceConnection::scan(*port_);
+    const Result<QStringList> found = co_await DeviceConnection::scan(*port_);
     if (!self)
         co_return;
-    board_.set(&S::foundServices, found);
-    if (!found.isEmpty())
-        board_.log(LogKind::ok, QStringLiteral("扫描到 ") + QString::number(found.size()) + QStringLiteral(" 个 ADB 服务"));
+    board_.set(&S::scanning, false);
+    if (found.outcome.why == Outcome::Why::notAvailable) {
+        // This adb cannot look; nothing says the network has no TV.
+        const QString how = QStringLiteral("这台电脑上的 adb 不能在网络上找电视。请在电视上查它的 IP：电视设置 → 网络 → "
+                                           "当前 WiFi → IP 地址，填到右上角再点「连接」。");
+        board_.log(LogKind::warn, how);
+        board_.notify(how, true);
+        co_return;
+    }
+    const QStringList services = found.value.value_or(QStringList());
+    board_.set(&S::foundServices, services);
+    if (!services.isEmpty())
+        board_.log(LogKind::ok, QStringLiteral("扫描到 ") + QString::number(services.size()) + QStringLiteral(" 个 ADB 服务"));
     else
         board_.log(LogKind::warn, QStringLiteral("没扫描到电视。多数电视需要手动填 IP。"));
-    board_.set(&S::scanning, false);
 }
 
 QCoro::Task<> TvLinkModel::disconnect()
@@ -278,10 +283,14 @@ QCoro::Task<> TvLinkModel::reconnectLastTv()
     auto stop = std::make_shared<StopSwitch>();
     connectStop_ = stop;
     const QPointer<TvLinkModel> self(this);
-    const Outcome answer = co_await DeviceConnection::connect(*port_, last, stop);
+    const Outcome first = co_await DeviceConnection::connect(*port_, last, stop);
     if (!self)
         co_return;
-    if (board_.state().busyMessage == waiting) { // not taken over by the parent's own connect
+    const Outcome answer = co_await FirstConnection::settle(port_, &board_, last, first, stop);
+    if (!self)
+        co_return;
+    const QString &busy = board_.state().busyMessage;
+    if (busy == waiting || busy == FirstConnection::prompt) { // not taken over by the parent's own connect
         board_.busy(QString());
         board_.set(&S::connecting, false);
     }
@@ -289,6 +298,10 @@ QCoro::Task<> TvLinkModel::reconnectLastTv()
         co_return; // the parent connected or disconnected meanwhile
     if (answer.cancelled) {
         board_.log(LogKind::info, QStringLiteral("已取消连接上次的电视 ") + last);
+        co_return;
+    }
+    if (answer.why == Outcome::Why::needsPermission) {
+        board_.present(answer);
         co_return;
     }
     if (!answer.ok) {

@@ -20,6 +20,8 @@ QCoro::Task<> handle(Models m, QUrl url)
         co_return;
     const std::optional<TvSession> tv = m.link.session();
     if (!tv) {
+        if (m.board.state().errorText)
+            co_return; // the alert already says why (the TV refused this computer, …)
         m.board.set(&ModelState::errorText,
                     QStringLiteral("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
         co_return;

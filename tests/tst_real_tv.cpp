@@ -1,0 +1,158 @@
+// What real TVs do that a simulator written from the documentation did not:
+// the prompt a TV shows a computer it has never seen, `am` exiting 255 for a
+// service it did stop, and the launcher chooser of a TV with two launchers.
+#include <QTimer>
+#include <QTest>
+
+#include "core/AppPreferences.h"
+#include "features/TvOriginals.h"
+#include "models/HelperModel.h"
+#include "models/link/FirstConnection.h"
+#include "support/AdbHarness.h"
+#include "support/LogText.h"
+
+using namespace TestSupport;
+using TvSim::SimulatedTv;
+
+class RealTvTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aTvThatAsksFirst_data();
+    void aTvThatAsksFirst();
+    void alreadyConnectedIsNotAConnection();
+    void stoppingTheClock_data();
+    void stoppingTheClock();
+    void theChooserIsNeverKept();
+};
+
+namespace {
+
+SimulatedTv::Options asking()
+{
+    SimulatedTv::Options options;
+    options.requireAuth = true;
+    return options;
+}
+
+}
+
+void RealTvTest::aTvThatAsksFirst_data()
+{
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("the parent allows it") << true;
+    QTest::newRow("the parent refuses") << false;
+}
+
+// A link that starts the app reaches a TV that has never seen this computer:
+// the parent is told to press 允许 on the TV, and the order goes on once they
+// have (or says what to do next when they refuse).
+void RealTvTest::aTvThatAsksFirst()
+{
+    QFETCH(bool, allowed);
+    TvWorld w(asking());
+    AppPreferences::setValue(AppPreferences::lastConnectedKey, w.tv.serial());
+    const int standardWait = FirstConnection::waitMs();
+    FirstConnection::waitMs() = 5000;
+    HelperModel model(nullptr, HelperModel::Startup::onStart);
+    QStringList toasts;
+    QObject::connect(&model.board(), &StateBoard::changed, [&](Field f) {
+        if (f == Field::toast && model.state().toast)
+            toasts.append(*model.state().toast);
+    });
+    QTimer::singleShot(1500, [&] {
+        QVERIFY(w.tv.prompting());
+        if (allowed)
+            w.tv.allow();
+        else
+            w.tv.deny();
+    });
+
+    await(model.handleDeepLink(QUrl("quorrel://study")));
+    FirstConnection::waitMs() = standardWait;
+
+    QCOMPARE(toasts.value(0), FirstConnection::prompt);
+    QVERIFY(logLines(model).contains("warn:" + FirstConnection::prompt));
+    if (allowed) {
+        QVERIFY2(!model.state().errorText, qPrintable(model.state().errorText.value_or("")));
+        QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+        QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
+        QCOMPARE(model.state().installedVersion, QString("6.2"));
+    } else {
+        QVERIFY2(model.state().errorText.value_or("").startsWith("电视没有允许这台电脑连接"),
+                 qPrintable(model.state().errorText.value_or("")));
+        QVERIFY(!model.state().deviceSerial);
+        QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
+    }
+    QVERIFY(!model.state().connecting && model.state().busyMessage.isEmpty());
+}
+
+// adb answers "already connected" to a TV it lists unauthorized: that TV is
+// not connected, and the parent is asked to allow it.
+void RealTvTest::alreadyConnectedIsNotAConnection()
+{
+    TvWorld w(asking());
+    QVERIFY(w.adb.run({"connect", w.tv.serial()}).out.contains("failed to authenticate"));
+    HelperModel model;
+    settle(model);
+    const int standardWait = FirstConnection::waitMs();
+    FirstConnection::waitMs() = 1500;
+    model.set(&ModelState::ip, w.tv.serial());
+    const Outcome connected = await(model.link().connect());
+    FirstConnection::waitMs() = standardWait;
+
+    QVERIFY(!connected.ok);
+    QVERIFY(!model.state().deviceSerial);
+    QVERIFY(!logLines(model).contains("ok:already connected to " + w.tv.serial()));
+    QVERIFY(model.state().errorText.value_or("").startsWith("电视没有允许这台电脑连接"));
+}
+
+void RealTvTest::stoppingTheClock_data()
+{
+    QTest::addColumn<int>("sdk");
+    QTest::newRow("Android 11: am exits 255") << 30;
+    QTest::newRow("Android 7: am exits 0") << 25;
+}
+
+void RealTvTest::stoppingTheClock()
+{
+    QFETCH(int, sdk);
+    SimulatedTv::Options options;
+    options.sdk = sdk;
+    TvWorld w(options);
+    w.tv.install(SimulatedTv::ticaraClock());
+    HelperModel model;
+    w.connect(model);
+    QVERIFY(await(model.tv().run(TvAction::clockShow)).ok);
+    QVERIFY(model.state().clockOverlayRunning);
+
+    QVERIFY(await(model.tv().run(TvAction::clockHide)).ok);
+    QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已关闭"));
+    QVERIFY(!model.state().errorText);
+    QVERIFY(!model.state().clockOverlayRunning);
+    QVERIFY(w.tv.state().runningServices.isEmpty());
+}
+
+// Two launchers, none preferred: the TV answers the home question with its
+// chooser, which is no launcher to keep or to put back.
+void RealTvTest::theChooserIsNeverKept()
+{
+    SimulatedTv::Options options;
+    options.secondLauncher = true;
+    TvWorld w(options);
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QVERIFY(w.adb.shell(w.tv, "cmd package resolve-activity --brief -a android.intent.action.MAIN -c "
+                              "android.intent.category.HOME").out.contains("ResolverActivity"));
+
+    await(model.tv().run(TvAction::setUpStudy));
+    QVERIFY(!TvOriginals::kept(w.tv.serial()).contains(TvOriginals::homeName));
+
+    model.board().setAsker([](Question) -> QCoro::Task<int> { co_return 0; }); // remove and put back what was kept
+    QVERIFY(await(model.tv().run(TvAction::uninstallStudy)).ok);
+    QVERIFY(w.tv.state().commandLog.filter("ResolverActivity").isEmpty());
+    QVERIFY(TvOriginals::kept(w.tv.serial()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(RealTvTest)
+#include "tst_real_tv.moc"
