@@ -6,10 +6,11 @@
 // the app's thread. Serves until this object goes away.
 class TvProcess {
 public:
-    // Empty serial when the TV did not start.
-    QString start()
+    // Empty serial when the TV did not start. `options` are tvsim serve's
+    // (e.g. "--latency", "real").
+    QString start(const QStringList &options = {})
     {
-        process_.start(QCoreApplication::applicationDirPath() + "/tvsim", {"serve", "--port", "0"});
+        process_.start(QCoreApplication::applicationDirPath() + "/tvsim", QStringList{"serve", "--port", "0"} + options);
         if (!process_.waitForReadyRead(5000))
             return {};
         process_.write("state\n"); // its standard input stays open, so it keeps serving

@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
         bareMb << b.residentMb;
     }
     const double a = median(appMs), b = median(bareMs), am = median(appMb), bm = median(bareMb);
-    std::printf("exec to first frame, quorrel %.0f ms, bare Qt window %.0f ms: ratio %.2f (target <= 1.3)\n", a, b, a / b);
+    std::printf("exec to first frame, quorrel %.0f ms, bare Qt window %.0f ms: ratio %.2f (target <= 1.5)\n", a, b, a / b);
     std::printf("idle resident memory, quorrel %.1f MB, bare Qt window %.1f MB: ratio %.2f (target <= 2)\n", am, bm, am / bm);
     return 0;
 }

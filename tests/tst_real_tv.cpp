@@ -23,6 +23,7 @@ private slots:
     void stoppingTheClock_data();
     void stoppingTheClock();
     void theChooserIsNeverKept();
+    void startReadsEachStateOnce();
 };
 
 namespace {
@@ -152,6 +153,22 @@ void RealTvTest::theChooserIsNeverKept()
     QVERIFY(await(model.tv().run(TvAction::uninstallStudy)).ok);
     QVERIFY(w.tv.state().commandLog.filter("ResolverActivity").isEmpty());
     QVERIFY(TvOriginals::kept(w.tv.serial()).isEmpty());
+}
+
+// Reconnecting the TV used last time reads what the window shows once, not
+// once for the TV found and again for the start-up.
+void RealTvTest::startReadsEachStateOnce()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    AppPreferences::setValue(AppPreferences::lastConnectedKey, w.tv.serial());
+    HelperModel model;
+    settle(model);
+    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    const QStringList log = w.tv.state().commandLog;
+    for (const char *read : {"get global private_dns_mode", "get secure screensaver_enabled",
+                             "dumpsys package com.tv.brevant", "ls -1"})
+        QVERIFY2(log.filter(read).size() == 1, read);
 }
 
 QTEST_GUILESS_MAIN(RealTvTest)

@@ -81,8 +81,9 @@ int main(int argc, char *argv[])
         const QString dir = demoDir.emplace().path();
         qputenv("BR_RESOURCES", dir.toUtf8());
         demoTv.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvsim"));
+        // It answers as slowly as a real TV over Wi-Fi does.
         demoTv.setArguments({QStringLiteral("demo"), QStringLiteral("--dir"), dir, QStringLiteral("--port"),
-                             QString::number(kDemoPort)});
+                             QString::number(kDemoPort), QStringLiteral("--latency"), QStringLiteral("real")});
         demoTv.start();
     }
 

@@ -18,9 +18,13 @@ bool isOn(const State &state)
 
 QCoro::Task<Result<State>> read(TvSession tv)
 {
-    const CmdResult mode = co_await tv.shell(Tv::settingsGet(Tv::Setting::privateDnsMode));
-    const CmdResult host = co_await tv.shell(Tv::settingsGet(Tv::Setting::privateDnsSpecifier));
-    const CmdResult sdk = co_await tv.shell(QStringLiteral("getprop ") + QLatin1String(Tv::sdkProperty));
+    // Asked at once: each answer waits only for its own round trip.
+    QCoro::Task<CmdResult> askMode = tv.shell(Tv::settingsGet(Tv::Setting::privateDnsMode));
+    QCoro::Task<CmdResult> askHost = tv.shell(Tv::settingsGet(Tv::Setting::privateDnsSpecifier));
+    QCoro::Task<CmdResult> askSdk = tv.shell(QStringLiteral("getprop ") + QLatin1String(Tv::sdkProperty));
+    const CmdResult mode = co_await std::move(askMode);
+    const CmdResult host = co_await std::move(askHost);
+    const CmdResult sdk = co_await std::move(askSdk);
     for (const CmdResult *r : {&mode, &host, &sdk})
         if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
             co_return Result<State>::failed(verdict.message);

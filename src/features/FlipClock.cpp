@@ -21,10 +21,13 @@ QString shellQuotedMainActivity()
 
 QCoro::Task<Result<State>> read(TvSession tv)
 {
-    const Result<std::optional<QString>> version = co_await readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
-    const CmdResult services = co_await tv.shell(QStringLiteral("dumpsys activity services ")
-                                                 + QLatin1String(Tv::Ticara::package) + QStringLiteral(" | grep ")
-                                                 + QLatin1String(Tv::Ticara::overlayServiceName));
+    // Asked at once: each answer waits only for its own round trip.
+    QCoro::Task<Result<std::optional<QString>>> askVersion = readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
+    QCoro::Task<CmdResult> askServices = tv.shell(QStringLiteral("dumpsys activity services ")
+                                                  + QLatin1String(Tv::Ticara::package) + QStringLiteral(" | grep ")
+                                                  + QLatin1String(Tv::Ticara::overlayServiceName));
+    const Result<std::optional<QString>> version = co_await std::move(askVersion);
+    const CmdResult services = co_await std::move(askServices);
     if (!version.value)
         co_return Result<State>{version.outcome, std::nullopt};
     if (const Outcome reached = TvReadings::readVerdict(services); !reached.ok)

@@ -8,8 +8,11 @@ namespace QuizScreensaver {
 
 QCoro::Task<Result<State>> read(TvSession tv)
 {
-    const CmdResult enabled = co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverEnabled));
-    const CmdResult components = co_await tv.shell(Tv::settingsGet(Tv::Setting::screensaverComponents));
+    // Asked at once: each answer waits only for its own round trip.
+    QCoro::Task<CmdResult> askEnabled = tv.shell(Tv::settingsGet(Tv::Setting::screensaverEnabled));
+    QCoro::Task<CmdResult> askComponents = tv.shell(Tv::settingsGet(Tv::Setting::screensaverComponents));
+    const CmdResult enabled = co_await std::move(askEnabled);
+    const CmdResult components = co_await std::move(askComponents);
     for (const CmdResult *r : {&enabled, &components})
         if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
             co_return Result<State>::failed(verdict.message);

@@ -46,9 +46,8 @@ QCoro::Task<> HelperModel::runStartup()
     // The stored key is read beside the first look for the TV; the balance needs it.
     const QPointer<HelperModel> self(this);
     QCoro::Task<> key = ai_->loadStoredKey();
+    // A TV found here was read as it was chosen.
     co_await link_->firstLook();
-    if (self)
-        co_await tv_->refreshAll();
     co_await std::move(key);
     if (self)
         co_await ai_->refreshBalance();
