@@ -251,10 +251,11 @@ void DeviceConnectionTest::connectChoosesTheTvJustConnected()
     QVERIFY(second && w.adb.connect(w.tv) && w.adb.connect(*second));
     HelperModel model;
     settle(model);
-    // Whichever TV adb lists first is chosen at start; connect to the other.
-    QVERIFY(model.state().deviceSerial);
-    SimulatedTv &first = *model.state().deviceSerial == w.tv.serial() ? w.tv : *second;
-    SimulatedTv &other = &first == &w.tv ? *second : w.tv;
+    // Nothing remembered and two TVs: none is chosen, the parent picks one.
+    QVERIFY(!model.state().deviceSerial);
+    QCOMPARE(model.state().otherTvs.size(), 2);
+    SimulatedTv &first = w.tv;
+    SimulatedTv &other = *second;
     first.state().commandLog.clear();
 
     model.set(&ModelState::ip, other.serial());

@@ -40,14 +40,13 @@ void DeviceListTest::choose_data()
         << header + "10.0.0.7:5555 device model:\n" << OptSerial() << OptDevice(Device{"10.0.0.7:5555", "10.0.0.7:5555"});
     QTest::newRow("offline first, usable second")
         << header + "10.0.0.7:5555 offline\n" + tv << OptSerial() << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
-    QTest::newRow("several: the first") << header + tv + usb << OptSerial() << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
+    QTest::newRow("several, nothing remembered: the parent chooses") << header + tv + usb << OptSerial() << OptDevice();
     QTest::newRow("several: the preferred")
         << header + tv + usb << OptSerial("0123456789ABCDEF") << OptDevice(Device{"0123456789ABCDEF", "Chromecast"});
-    QTest::newRow("preferred not listed")
-        << header + tv + usb << OptSerial("10.9.9.9:5555") << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
-    QTest::newRow("preferred but offline")
-        << header + "10.0.0.7:5555 offline\n" + tv << OptSerial("10.0.0.7:5555")
-        << OptDevice(Device{"192.168.1.20:5555", "Mi TV 4A"});
+    // The parent's TV away: never another one in its place.
+    QTest::newRow("the parent's TV not listed") << header + tv + usb << OptSerial("10.9.9.9:5555") << OptDevice();
+    QTest::newRow("the parent's TV offline") << header + "10.0.0.7:5555 offline\n" + tv << OptSerial("10.0.0.7:5555")
+                                             << OptDevice();
 }
 
 void DeviceListTest::choose()
@@ -67,7 +66,7 @@ void DeviceListTest::chooseAmongWishes_data()
 {
     QTest::addColumn<QString>("output");
     QTest::addColumn<QStringList>("wishes");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("expected"); // empty: none
     const QString header = "List of devices attached\n";
     const QString livingRoom = "192.168.1.20:5555      device product:tvsim model:Living_Room transport_id:1\n";
     const QString bedroom = "192.168.1.21:5555      device product:tvsim model:Bedroom transport_id:2\n";
@@ -78,9 +77,10 @@ void DeviceListTest::chooseAmongWishes_data()
     QTest::newRow("the first wish away: the next wish, not adb's first")
         << header + livingRoom + asleep + bedroom << QStringList{"192.168.1.22:5555", "192.168.1.21:5555"}
         << "192.168.1.21:5555";
-    QTest::newRow("no wish listed: the first usable")
-        << header + asleep + livingRoom + bedroom << QStringList{"10.9.9.9:5555"} << "192.168.1.20:5555";
-    QTest::newRow("no wishes") << header + bedroom + livingRoom << QStringList() << "192.168.1.21:5555";
+    QTest::newRow("no wish listed: none") << header + asleep + livingRoom + bedroom << QStringList{"10.9.9.9:5555"}
+                                          << QString();
+    QTest::newRow("no wishes, two TVs: none") << header + bedroom + livingRoom << QStringList() << QString();
+    QTest::newRow("no wishes, one TV: that one") << header + asleep + bedroom << QStringList() << "192.168.1.21:5555";
 }
 
 void DeviceListTest::chooseAmongWishes()
@@ -89,8 +89,7 @@ void DeviceListTest::chooseAmongWishes()
     QFETCH(QStringList, wishes);
     QFETCH(QString, expected);
     const OptDevice chosen = DeviceList::choose(output, wishes);
-    QVERIFY(chosen);
-    QCOMPARE(chosen->serial, expected);
+    QCOMPARE(chosen ? chosen->serial : QString(), expected);
 }
 
 QTEST_GUILESS_MAIN(DeviceListTest)

@@ -82,24 +82,30 @@ QList<Listed> devices(const QString &devicesOutput)
     return found;
 }
 
-std::optional<Device> choose(const QString &devicesOutput, const QStringList &preferredSerials)
+QList<Device> usable(const QString &devicesOutput)
 {
-    QList<Device> usable;
+    QList<Device> found;
     for (const Listed &listed : devices(devicesOutput))
         if (listed.state == QLatin1String("device"))
-            usable.append(Device{listed.serial, listed.name});
-    for (const QString &preferred : preferredSerials)
-        for (const Device &device : usable)
-            if (device.serial == preferred)
-                return device;
-    if (usable.isEmpty())
-        return std::nullopt;
-    return usable.first();
+            found.append(Device{listed.serial, listed.name});
+    return found;
 }
 
-std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &preferredSerial)
+std::optional<Device> choose(const QString &devicesOutput, const QStringList &wishes)
 {
-    return choose(devicesOutput, preferredSerial ? QStringList{*preferredSerial} : QStringList());
+    const QList<Device> listed = usable(devicesOutput);
+    for (const QString &wish : wishes)
+        for (const Device &device : listed)
+            if (device.serial == wish)
+                return device;
+    if (wishes.isEmpty() && listed.size() == 1)
+        return listed.first();
+    return std::nullopt;
+}
+
+std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &wish)
+{
+    return choose(devicesOutput, wish ? QStringList{*wish} : QStringList());
 }
 
 std::optional<QString> stateOf(const QString &devicesOutput, const QString &serial)

@@ -23,13 +23,15 @@ struct Listed {
 };
 QList<Listed> devices(const QString &devicesOutput);
 
-// The device to work on: the one whose serial equals `preferredSerial`, else
-// the first one in the "device" state; none when no device is usable.
-std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &preferredSerial);
+// The TV to work on. With wishes (the parent's TV: connected to, remembered,
+// typed), the first of them that adb lists usable, and never another TV:
+// orders go to the parent's TV or nowhere. With none (a first start), the
+// only usable TV; with several, none: the parent chooses.
+std::optional<Device> choose(const QString &devicesOutput, const QStringList &wishes);
+std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &wish);
 
-// The same with several wishes in order: the first serial that is listed in
-// the "device" state wins, else the first usable line.
-std::optional<Device> choose(const QString &devicesOutput, const QStringList &preferredSerials);
+// Every TV adb lists as usable, in its order.
+QList<Device> usable(const QString &devicesOutput);
 
 // The state adb lists for `serial` ("device", "offline", "unauthorized", …);
 // none when it is not listed.

@@ -178,6 +178,10 @@ QWidget *ContentView::buildTopBar()
 
     connection->addWidget(statusDot_);
     connection->addWidget(statusText_);
+    // The other TVs adb lists, when the parent's own is away: switched to only by hand.
+    switchRow_ = new QHBoxLayout;
+    switchRow_->setSpacing(6);
+    connection->addLayout(switchRow_);
     // What the app is busy with, on every tab, with the seconds it has taken.
     activity_ = new BusyLine(bar, 11.5);
     activity_->setObjectName(QStringLiteral("activityLine"));
@@ -246,7 +250,9 @@ void ContentView::onChanged(Field field)
     switch (field) {
     case Field::tab: showTab(); break;
     case Field::deviceSerial:
-    case Field::deviceName: showConnection(); break;
+    case Field::deviceName:
+    case Field::awayTv:
+    case Field::otherTvs: showConnection(); break;
     case Field::ip:
         if (ipField_->text() != model_->state().ip)
             ipField_->setText(model_->state().ip);
@@ -323,8 +329,24 @@ void ContentView::showConnection()
     const bool connected = s.deviceSerial.has_value();
     statusDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
                                   .arg((connected ? Color::green : Color::dim).name()));
-    statusText_->setText(connected ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
-                                   : QStringLiteral("电视未连接"));
+    statusText_->setText(connected             ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
+                         : !s.awayTv.isEmpty() ? QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 连不上")
+                         : s.otherTvs.size() > 1 ? QStringLiteral("有 ") + QString::number(s.otherTvs.size())
+                                                       + QStringLiteral(" 台电视，选一台")
+                                                 : QStringLiteral("电视未连接"));
+    while (QLayoutItem *item = switchRow_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const DeviceList::Device &tv : s.otherTvs.mid(0, 3)) {
+        auto *use = new Button(ButtonStyle::chip, QStringLiteral("改用 ") + tv.name, {}, this);
+        use->setObjectName(QStringLiteral("switchTo:") + tv.serial);
+        use->setAccessibleName(QStringLiteral("改用电视 ") + tv.name + QStringLiteral("（") + tv.serial + QStringLiteral("）"));
+        use->setToolTip(tv.serial);
+        const QString serial = tv.serial;
+        QObject::connect(use, &QAbstractButton::clicked, this, [this, serial] { model_->link().switchTo(serial); });
+        switchRow_->addWidget(use);
+    }
     statusText_->setStyleSheet(QStringLiteral("color: %1").arg((connected ? Color::text : Color::dim).name()));
     disconnectButton_->setVisible(connected);
     if (ipField_->text() != s.ip)

@@ -8,6 +8,7 @@
 
 class HelperModel;
 class QDialog;
+class QHBoxLayout;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
@@ -61,6 +62,7 @@ private:
     QLabel *subtitle_;
     QLabel *statusDot_;
     QLabel *statusText_;
+    QHBoxLayout *switchRow_;
     QLineEdit *ipField_;
     Kit::BusyLine *activity_;
     QAbstractButton *stopActivity_;

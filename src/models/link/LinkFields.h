@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "models/board/Fields.h"
+#include "tvlink/DeviceList.h"
 
 // The TV link: which TV is chosen, and the connection under way.
 #define QRL_LINK_FIELDS(X)                                                                         \
@@ -12,7 +13,9 @@
     X(QString, ip, QString())                                                                      \
     X(bool, connecting, false)                                                                     \
     X(bool, scanning, false)                                                                       \
-    X(QStringList, foundServices, QStringList())
+    X(QStringList, foundServices, QStringList())                                                   \
+    X(QString, awayTv, QString())                                                                  \
+    X(QList<DeviceList::Device>, otherTvs, QList<DeviceList::Device>())
 
 struct LinkFields {
     QRL_LINK_FIELDS(QRL_DECLARE_FIELD)

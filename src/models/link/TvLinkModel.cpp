@@ -225,6 +225,8 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
         }
     }
     const auto chosen = DeviceList::choose(listing, wishes);
+    showOtherTvs(chosen ? QList<DeviceList::Device>() : DeviceList::usable(listing),
+                 chosen || wishes.isEmpty() ? QString() : wishes.first());
 
     const std::optional<QString> serial = chosen ? std::optional(chosen->serial) : std::nullopt;
     const bool serialChanged = serial != board_.state().deviceSerial;
@@ -241,6 +243,33 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
     } else if (!quiet) {
         board_.log(LogKind::warn, QStringLiteral("没有已连接的电视"));
     }
+}
+
+// The TVs the parent may switch to, when none is chosen: their own TV is away
+// (`away`), or this is a first start and adb knows several. Never chosen for them.
+void TvLinkModel::showOtherTvs(const QList<DeviceList::Device> &others, const QString &away)
+{
+    const bool news = others != board_.state().otherTvs && !others.isEmpty();
+    board_.set(&S::awayTv, away);
+    board_.set(&S::otherTvs, others);
+    if (!news)
+        return;
+    QStringList names;
+    for (const DeviceList::Device &tv : others)
+        names.append(tv.name);
+    board_.log(LogKind::warn, (away.isEmpty() ? QStringLiteral("找到了好几台电视：")
+                                              : QStringLiteral("你的电视 ") + away + QStringLiteral(" 连不上；还连着："))
+                                  + names.join(QStringLiteral("、")) + QStringLiteral("。要用哪台，请在右上角点「改用」。"));
+}
+
+QCoro::Task<> TvLinkModel::switchTo(QString serial)
+{
+    watch_.connectStarts();
+    watch_.connectedTo(serial);
+    AppPreferences::setValue(AppPreferences::lastConnectedKey, serial);
+    AppPreferences::setValue(AppPreferences::ipKey, serial);
+    board_.set(&S::ip, serial);
+    co_await refreshDevice(false);
 }
 
 // The TV the parent connected to went away (asleep, or off the Wi-Fi): adb

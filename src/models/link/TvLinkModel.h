@@ -8,6 +8,7 @@
 #include "DeviceWatch.h"
 #include "core/Outcome.h"
 #include "core/StopSwitch.h"
+#include "tvlink/DeviceList.h"
 #include "tvlink/TvSession.h"
 
 class StateBoard;
@@ -37,6 +38,8 @@ public:
     QCoro::Task<> scan();
     QCoro::Task<> disconnect();
     QCoro::Task<> refreshDevice(bool quiet);
+    // The parent picks another TV that adb lists: from now on it is theirs.
+    QCoro::Task<> switchTo(QString serial);
     // The start-up's look for the TV: the device list, then the TV connected
     // to last time, once and quietly.
     QCoro::Task<> firstLook();
@@ -54,6 +57,7 @@ signals:
 
 private:
     QCoro::Task<> reconnectLastTv();
+    void showOtherTvs(const QList<DeviceList::Device> &others, const QString &away);
     QCoro::Task<> reconnectWhileAway(QString address);
 
     StateBoard &board_;
