@@ -100,7 +100,7 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
         read.insert("value", settingValue(text));
     } else if (s.kind == QLatin1String("settings-put") || s.kind == QLatin1String("set-home")
                || s.kind == QLatin1String("role")) {
-        read.insert("result", commandVerdict(r).ok ? "success" : "refused");
+        read.insert("result", unknownShellCommand(r) ? "unknown-command" : commandVerdict(r).ok ? "success" : "refused");
     } else if (s.kind == QLatin1String("am-start")) {
         static const QStringList names{"started", "brought-to-front", "missing", "failed"};
         read.insert("result", names.at(int(activityAnswer(r))));

@@ -40,6 +40,8 @@ Outcome commandVerdict(const CmdResult &result)
     for (const QString &line : result.text().split(QLatin1Char('\n')))
         if (line.trimmed().startsWith(QLatin1String("Error")) || line.contains(QLatin1String("Exception")))
             return Outcome::failure(reason(result));
+    if (unknownShellCommand(result))
+        return Outcome::failure(reason(result));
     return Outcome::success();
 }
 
@@ -52,6 +54,14 @@ Outcome packageCommandVerdict(const CmdResult &result)
     return Outcome::success();
 }
 
+// Unknown command: get-role-holders
+// cmd: Can't find service: role
+bool unknownShellCommand(const CmdResult &result)
+{
+    const QString said = result.out + QLatin1Char('\n') + result.err;
+    return said.contains(QLatin1String("Unknown command")) || said.contains(QLatin1String("Can't find service"));
+}
+
 Outcome readVerdict(const CmdResult &result)
 {
     if (result.timedOut || result.code == -1 || hasAdbErrorWords(result.err))
@@ -59,6 +69,9 @@ Outcome readVerdict(const CmdResult &result)
     return Outcome::success();
 }
 
+// The installed copy comes first; an updated system app lists its factory
+// copy again under "Hidden system packages:". A version name may hold spaces:
+//     versionName=11.0.62 (448-160311229)
 std::optional<QString> versionName(const QString &dumpsysOutput)
 {
     const QLatin1String marker("versionName=");
@@ -66,10 +79,10 @@ std::optional<QString> versionName(const QString &dumpsysOutput)
     if (at < 0)
         return std::nullopt;
     const qsizetype begin = at + marker.size();
-    qsizetype end = begin;
-    while (end < dumpsysOutput.size() && !dumpsysOutput.at(end).isSpace())
-        ++end;
-    return dumpsysOutput.mid(begin, end - begin);
+    qsizetype end = dumpsysOutput.indexOf(QLatin1Char('\n'), begin);
+    if (end < 0)
+        end = dumpsysOutput.size();
+    return dumpsysOutput.mid(begin, end - begin).trimmed();
 }
 
 QStringList trackNames(const QString &listing)
@@ -141,14 +154,23 @@ std::optional<QString> homeActivity(const QString &resolveOutput)
 {
     if (homeIsChooser(resolveOutput))
         return std::nullopt;
+    // One candidate (resolve-activity), or several (query-activities): the
+    // one of highest priority answers.
     static const QRegularExpression component(QStringLiteral("^[A-Za-z0-9_.]+/[A-Za-z0-9_.$]+$"));
-    const QStringList lines = resolveOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        const QString line = it->trimmed();
-        if (component.match(line).hasMatch())
-            return line;
+    static const QRegularExpression priority(QStringLiteral("priority=(-?[0-9]+)"));
+    std::optional<QString> best;
+    qint64 bestPriority = 0;
+    qint64 current = 0;
+    for (const QString &raw : resolveOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (const QRegularExpressionMatch p = priority.match(line); p.hasMatch())
+            current = p.captured(1).toLongLong();
+        else if (component.match(line).hasMatch() && (!best || current > bestPriority)) {
+            best = line;
+            bestPriority = current;
+        }
     }
-    return std::nullopt;
+    return best;
 }
 
 QString androidRelease(const QString &getpropOutput)

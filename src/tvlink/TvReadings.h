@@ -29,6 +29,9 @@ Outcome commandVerdict(const CmdResult &result);
 // (grep, ls) is an answer, not a failed read.
 Outcome readVerdict(const CmdResult &result);
 
+// The TV's tools do not know the command (an older Android).
+bool unknownShellCommand(const CmdResult &result);
+
 // Whether `adb uninstall` (or another package command that answers
 // "Success") did its work.
 Outcome packageCommandVerdict(const CmdResult &result);
