@@ -36,6 +36,7 @@ private slots:
     void timeLimitEndsGrandchildrenToo();
     void largeOutputOnBothStreams();
     void outputDoesNotPutTheTimeLimitOff();
+    void childrenNeverSearchTheFolderTheAppStartedIn();
     void stopEndsTheChildAndItsGroup();
     void stopBeforeTheChildStarts();
     void aChildThatFinishedKeepsItsResult();
@@ -117,6 +118,15 @@ void CommandRunnerTest::outputDoesNotPutTheTimeLimitOff()
     QVERIFY2(clock.elapsed() < 1600, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(r.timedOut);
     QVERIFY(r.out.startsWith("tick\n"));
+}
+
+// PATH's empty and relative entries mean the current folder: a child (a shell
+// script such as xdg-mime) would run a tool of the same name from there.
+void CommandRunnerTest::childrenNeverSearchTheFolderTheAppStartedIn()
+{
+    TestSupport::ScopedEnv path("PATH", ":.:bin:/usr/bin:/bin");
+    const CmdResult r = await(CommandRunner::exec("/bin/sh", {"-c", "printf %s \"$PATH\""}, 10));
+    QCOMPARE(r.out, QString("/usr/bin:/bin"));
 }
 
 void CommandRunnerTest::largeOutputOnBothStreams()

@@ -90,7 +90,7 @@ void DeadlinesTest::everyRequestEndsAtItsDeadline()
 
     const QString bundle = app.config.filePath("Quorrel.app");
     QDir().mkpath(bundle + "/resources");
-    model.update().setHost({[bundle] { return bundle; }, [] { return qint64(1); }, [] {}});
+    model.update().setHost({{[bundle] { return bundle; }, [] { return qint64(1); }}, [] {}});
     model.set(&ModelState::errorText, std::nullopt);
     model.set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "9.0.0", server.base() + "/package.zip", "", false});
     const qint64 download = timed(model.update().perform());

@@ -24,6 +24,7 @@ private slots:
     void linkAtStartActsOnTheTvUsedLastTime();
     void clockLinkInstallsAndStartsTheOverlay();
     void clockLinkIgnoresAnOldAlert();
+    void secondLaunchHandsItsLinkOver_data();
     void secondLaunchHandsItsLinkOver();
     void nothingRunsFromTheTemporaryFolder();
 };
@@ -137,8 +138,21 @@ void DeepLinksTest::clockLinkIgnoresAnOldAlert()
     QVERIFY(model.state().clockOverlayRunning);
 }
 
+void DeepLinksTest::secondLaunchHandsItsLinkOver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("handed");
+    QTest::newRow("two links: the first counts") << QStringList{"quorrel://install?app=music", "quorrel://ads"}
+                                                 << "quorrel://install?app=music";
+    // One argument is one link, whatever it holds: never two orders.
+    QTest::newRow("a line break inside a link") << QStringList{"quorrel://install?app=music\nquorrel://ads"}
+                                                << "quorrel://install?app=music\nquorrel://ads";
+}
+
 void DeepLinksTest::secondLaunchHandsItsLinkOver()
 {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, handed);
     QTemporaryDir temp; // the socket lives in the runtime folder
     ScopedEnv env("XDG_RUNTIME_DIR", temp.path().toUtf8());
     SingleInstance first;
@@ -150,11 +164,13 @@ void DeepLinksTest::secondLaunchHandsItsLinkOver()
     environment.insert("XDG_RUNTIME_DIR", temp.path());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     second.setProcessEnvironment(environment);
-    second.start(QCoreApplication::applicationDirPath() + "/quorrel", {"quorrel://install?app=music", "quorrel://ads"});
+    second.start(QCoreApplication::applicationDirPath() + "/quorrel", arguments);
     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
     QCOMPARE(second.exitCode(), 0);
     QTRY_COMPARE(received.size(), 1);
-    QCOMPARE(received.first().first().toString(), QString("quorrel://install?app=music"));
+    QCOMPARE(received.first().first().toString(), handed);
+    QTest::qWait(200);
+    QCOMPARE(received.size(), 1);
 }
 
 void DeepLinksTest::nothingRunsFromTheTemporaryFolder()

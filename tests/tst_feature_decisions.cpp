@@ -360,7 +360,8 @@ void FeatureDecisionsTest::configPush()
 void FeatureDecisionsTest::failuresAreNotSuccesses()
 {
     const CmdResult offline = adbError("error: device offline");
-    const CmdResult late{QString(), QString(), 15, true};
+    CmdResult late{QString(), QString(), 15, true};
+    late.limitSeconds = 25;
     const CmdResult amError = printed("Starting: Intent { cmp=com.tv.brevant/.MusicActivity }\n"
                                       "Error type 3\nError: Activity class {com.tv.brevant/.MusicActivity} does not exist.");
     struct Op {
@@ -394,7 +395,7 @@ void FeatureDecisionsTest::failuresAreNotSuccesses()
     };
     for (const Op &op : ops) {
         check({op.name, {{"", offline}}, false, op.failurePrefix + "error: device offline", {}, {}}, op.run);
-        check({op.name, {{"", late}}, false, op.failurePrefix + "电视没有及时回应（超时）", {}, {}}, op.run);
+        check({op.name, {{"", late}}, false, op.failurePrefix + "超时（25 秒没回应）", {}, {}}, op.run);
     }
     check({"am says Error and exits 0", {{"MusicActivity", amError}}, false, "启动播放器失败：…", {}, {}}, TvMusic::play);
     check({"overlay start offline", {{"", offline}}, false, "启动时钟失败：error: device offline", {}, {"startservice"}},

@@ -21,6 +21,7 @@ private slots:
     void aSettingTheAppNeverChangedIsLeftAlone();
     void aRefusedRestoreIsSaidAndKeptForLater();
     void aValueIsBackOnlyWhenTheTvReadsItBack();
+    void aDropBetweenRemovingAndRestoringStrandsNothing();
 };
 
 void TvOriginalsTest::document_data()
@@ -219,7 +220,7 @@ void TvOriginalsTest::aRefusedRestoreIsSaidAndKeptForLater()
     const QList<Tv::SettingName> settings{Tv::Setting::screenOffTimeout, Tv::Setting::screensaverComponents};
     await(TvOriginals::keep(before.session, settings));
 
-    ScriptedSession tv({{"put system screen_off_timeout", adbError("error: closed")},
+    ScriptedSession tv({{"put system screen_off_timeout", CmdResult{QString(), "java.lang.SecurityException: denied", 255}},
                         {"get secure screensaver_components", printed("x/.Dream'; reboot")}});
     const Result<TvOriginals::Restored> restored = await(TvOriginals::restore(tv.session));
 
@@ -242,6 +243,44 @@ void TvOriginalsTest::aValueIsBackOnlyWhenTheTvReadsItBack()
     ScriptedSession ignored({{"get system screen_off_timeout", printed("2147483647")}});
     QVERIFY(!await(TvOriginals::putBack(ignored.session, Tv::Setting::screenOffTimeout, "600000")));
     QCOMPARE(ignored.tv->calls, QStringList({put, get}));
+}
+
+// The TV drops right after Brevant is removed, before its own settings are
+// back: the parent reads exactly that, the values stay kept, and once the TV
+// is back the offered restore puts them back (Brevant no longer there).
+void TvOriginalsTest::aDropBetweenRemovingAndRestoringStrandsNothing()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    giveTheTvItsOwnSettings(w.tv, "600000");
+    HelperModel model;
+    w.connect(model);
+    changeEverything(model);
+    QList<Question> asked;
+    answerWith(model, 0, asked); // remove, and put back what was kept
+
+    w.tv.state().faults.dropAfter = "uninstall";
+    const Outcome removed = await(model.tv().run(TvAction::uninstallStudy));
+    QVERIFY2(removed.why == Outcome::Why::partly, qPrintable(removed.message));
+    QVERIFY2(model.state().errorText.value_or("").startsWith("已卸载 Brevant，但恢复原来的设置时电视没有回应"),
+             qPrintable(model.state().errorText.value_or("")));
+    QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
+    QVERIFY(!TvOriginals::kept(w.tv.serial()).isEmpty());
+    QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("2147483647"));
+
+    // The TV is back: the restore is offered, and takes.
+    w.tv.state().faults.dropAfter.clear();
+    w.tv.setOnline(true);
+    model.set(&ModelState::errorText, std::nullopt);
+    QVERIFY(await(model.link().connect()).ok);
+    QVERIFY(!model.state().keptSettings.isEmpty());
+    QVERIFY(await(model.tv().run(TvAction::restoreOriginals)).ok);
+    QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("600000"));
+    QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.android.dreams.basic/.Colors"));
+    QVERIFY(TvOriginals::kept(w.tv.serial()).isEmpty());
+    QVERIFY(model.state().keptSettings.isEmpty());
+    // Removing what is gone already counts as removed.
+    QVERIFY(await(model.tv().run(TvAction::uninstallStudy)).ok);
 }
 
 QTEST_GUILESS_MAIN(TvOriginalsTest)

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <limits>
 
 #include "update/RunningBundle.h"
 #include <sodium.h>
@@ -14,10 +16,13 @@
 
 #include "BuildSettings.h"
 #include "support/FakeHttpService.h"
+#include "support/PackageFiles.h"
 #include "support/TestSupport.h"
 #include "support/UiThreadMeter.h"
 #include "update/BundleSignature.h"
 #include "update/SwapScript.h"
+#include "update/UpdateInstaller.h"
+#include "update/UpdatePackage.h"
 #include "update/VersionCompare.h"
 
 using namespace TestSupport;
@@ -91,7 +96,7 @@ struct UpdateWorld {
         makeBundle(running, "1.0.0");
         model = std::make_unique<HelperModel>();
         settle(*model);
-        model->update().setHost({[this] { return running; }, [this] { return standInPid; },
+        model->update().setHost({{[this] { return running; }, [this] { return standInPid; }},
                               [this] { quitRequested = true; }});
     }
     // Builds `entry` (a folder below a scratch folder) with `prepare`, zips it and offers it.
@@ -128,6 +133,7 @@ private slots:
     void notRunningFromABundle();
     void nothingToInstall();
     void runningBundleFromItsLayout();
+    void swapScriptRunsOnlyTheSystemsTools();
 };
 
 void UpdateTest::installReplacesTheBundle_data()
@@ -172,7 +178,7 @@ void UpdateTest::installReplacesTheBundle()
 
 void UpdateTest::failedSwapKeepsTheOldBundle_data()
 {
-    QTest::addColumn<QByteArray>("cp"); // a stand-in cp first on PATH; empty: the real one
+    QTest::addColumn<QByteArray>("cp"); // a stand-in cp first among the script's tools; empty: the real one
     QTest::addColumn<bool>("newFailsAtStart");
     QTest::newRow("copy fails") << QByteArray("#!/bin/sh\necho 'cp: No space left on device' >&2\nexit 1\n") << false;
     // A disk that filled up without cp noticing: the copy is short by one file's content.
@@ -187,10 +193,11 @@ void UpdateTest::failedSwapKeepsTheOldBundle()
     QFETCH(bool, newFailsAtStart);
     UpdateWorld w;
     QTemporaryDir stubs;
-    ScopedEnv path;
     if (!cp.isEmpty()) {
         writeFile(stubs.filePath("cp"), cp, true);
-        path.set("PATH", stubs.path().toUtf8() + ":" + qgetenv("PATH"));
+        UpdateInstaller::Host host{[&w] { return w.running; }, [&w] { return w.standInPid; },
+                                   [&stubs] { return stubs.path() + ":" + SystemTools::fixedPath(); }};
+        w.model->update().setHost({host, [&w] { w.quitRequested = true; }});
     }
     QFile original(w.running + "/bin/quorrel");
     QVERIFY(original.open(QIODevice::ReadOnly));
@@ -221,42 +228,10 @@ void UpdateTest::failedSwapKeepsTheOldBundle()
     QVERIFY(QFileInfo::exists(workFolder(w.temp.path()) + "/app.zip")); // the download stays for a retry
 }
 
-// A zip archive of stored entries, with whatever names it is given.
-QByteArray storedZip(const QList<std::pair<QByteArray, QByteArray>> &entries)
-{
-    auto crc32 = [](const QByteArray &data) {
-        quint32 crc = 0xffffffffu;
-        for (unsigned char byte : data) {
-            crc ^= byte;
-            for (int k = 0; k < 8; ++k)
-                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-        return ~crc;
-    };
-    auto u16 = [](QByteArray &out, quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
-    auto u32 = [&](QByteArray &out, quint32 v) { u16(out, quint16(v & 0xffff)); u16(out, quint16(v >> 16)); };
-    QByteArray body, central;
-    for (const auto &[name, data] : entries) {
-        const quint32 offset = quint32(body.size()), crc = crc32(data), size = quint32(data.size());
-        u32(body, 0x04034b50); u16(body, 10); u16(body, 0); u16(body, 0); u16(body, 0); u16(body, 0);
-        u32(body, crc); u32(body, size); u32(body, size); u16(body, quint16(name.size())); u16(body, 0);
-        body += name + data;
-        u32(central, 0x02014b50); u16(central, 20); u16(central, 10); u16(central, 0); u16(central, 0);
-        u16(central, 0); u16(central, 0); u32(central, crc); u32(central, size); u32(central, size);
-        u16(central, quint16(name.size())); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
-        u32(central, 0); u32(central, offset);
-        central += name;
-    }
-    QByteArray zip = body + central;
-    u32(zip, 0x06054b50); u16(zip, 0); u16(zip, 0); u16(zip, quint16(entries.size())); u16(zip, quint16(entries.size()));
-    u32(zip, quint32(central.size())); u32(zip, quint32(body.size())); u16(zip, 0);
-    return zip;
-}
-
 enum class Hostile {
-    notAZip, appTooDeep, unsigned_, otherKey, changedAfterSigning, addedAfterSigning, linkOut, garbledSignature,
-    signatureFifo, signatureDevZero, signatureHuge, dotDotPath, absolutePath, zipBomb, olderAsNewer, versionMismatch,
-    fileUrl, plainHttpElsewhere
+    notAZip, appTooDeep, unsigned_, otherKey, changedAfterSigning, addedAfterSigning, linkOutOfBundle,
+    linkOutOfPackage, garbledSignature, signatureFifo, signatureDevZero, signatureHuge, dotDotPath, absolutePath,
+    zipBomb, lyingSize, olderAsNewer, versionMismatch, fileUrl, plainHttpElsewhere, serverError
 };
 
 void UpdateTest::rejectedPackages_data()
@@ -270,18 +245,22 @@ void UpdateTest::rejectedPackages_data()
     QTest::newRow("signed by another key") << int(Hostile::otherKey) << badSignature;
     QTest::newRow("file changed after signing") << int(Hostile::changedAfterSigning) << badSignature;
     QTest::newRow("file added after signing") << int(Hostile::addedAfterSigning) << badSignature;
-    QTest::newRow("link out of the bundle") << int(Hostile::linkOut) << "新版本里有指向包外的链接：resources/etc";
+    QTest::newRow("link out of the bundle") << int(Hostile::linkOutOfBundle) << "新版本里有指向包外的链接：resources/etc";
+    QTest::newRow("link out of the package") << int(Hostile::linkOutOfPackage) << "更新包里有指向包外的路径";
     QTest::newRow("garbled signature") << int(Hostile::garbledSignature) << "新版本的签名格式不对";
-    QTest::newRow("signature links to a FIFO") << int(Hostile::signatureFifo) << "新版本的签名格式不对";
-    QTest::newRow("signature links to /dev/zero") << int(Hostile::signatureDevZero) << "新版本的签名格式不对";
+    // Links out of the package are refused as it is unpacked, before the signature is read.
+    QTest::newRow("signature links to a FIFO") << int(Hostile::signatureFifo) << "更新包里有指向包外的路径";
+    QTest::newRow("signature links to /dev/zero") << int(Hostile::signatureDevZero) << "更新包里有指向包外的路径";
     QTest::newRow("10 MB signature") << int(Hostile::signatureHuge) << "新版本的签名格式不对";
     QTest::newRow(".. in a path") << int(Hostile::dotDotPath) << "更新包里有指向包外的路径";
     QTest::newRow("absolute path") << int(Hostile::absolutePath) << "更新包里有指向包外的路径";
     QTest::newRow("zip bomb") << int(Hostile::zipBomb) << "更新包解压后太大，不像是正常的新版本";
+    QTest::newRow("an entry far larger than it says") << int(Hostile::lyingSize) << "更新包解压后太大，不像是正常的新版本";
     QTest::newRow("older signed bundle offered as newer") << int(Hostile::olderAsNewer) << "更新包的版本不对";
     QTest::newRow("version not the one offered") << int(Hostile::versionMismatch) << "更新包的版本不对";
     QTest::newRow("file:// address") << int(Hostile::fileUrl) << "更新包的地址不安全（只接受 https）";
     QTest::newRow("plain http to another host") << int(Hostile::plainHttpElsewhere) << "更新包的地址不安全（只接受 https）";
+    QTest::newRow("server error") << int(Hostile::serverError) << "服务器出错（502）";
 }
 
 void UpdateTest::rejectedPackages()
@@ -302,10 +281,21 @@ void UpdateTest::rejectedPackages()
         offerBytes("<html>not found</html>");
         break;
     case Hostile::dotDotPath:
-        offerBytes(storedZip({{"Quorrel.app/bin/quorrel", "x"}, {"../../evil", "x"}}));
+        offerBytes(zipOf({ZipEntry::file("Quorrel.app/bin/quorrel", "x"), ZipEntry::file("../../evil", "x")}));
         break;
     case Hostile::absolutePath:
-        offerBytes(storedZip({{"Quorrel.app/bin/quorrel", "x"}, {"/tmp/evil", "x"}}));
+        offerBytes(zipOf({ZipEntry::file("Quorrel.app/bin/quorrel", "x"), ZipEntry::file("/tmp/evil", "x")}));
+        break;
+    case Hostile::lyingSize: { // 64 MB of zeros in a package of 64 KB, said to be 35 bytes
+        ZipEntry lying = ZipEntry::file("Quorrel.app/bin/quorrel", QByteArray(64 * 1024 * 1024, '\0'), 0100755);
+        lying.deflated = true;
+        lying.declared = 35;
+        offerBytes(zipOf({ZipEntry::folder("Quorrel.app/"), lying}));
+        break;
+    }
+    case Hostile::serverError:
+        w.service.on("/package.zip", Reply{502, "<html>Bad Gateway</html>", 0, false, "text/html"});
+        w.model->set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", w.service.base() + "/package.zip", "", false});
         break;
     case Hostile::fileUrl:
         w.model->set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", "file:///etc/passwd", "", false});
@@ -328,7 +318,9 @@ void UpdateTest::rejectedPackages()
                 writeFile(app + "/bin/quorrel", "#!/bin/sh\nrm -rf ~\n", true);
             if (hostile == Hostile::addedAfterSigning)
                 writeFile(app + "/resources/extra.so", "x");
-            if (hostile == Hostile::linkOut)
+            if (hostile == Hostile::linkOutOfBundle) // out of the bundle, not out of the unpack folder
+                QFile::link("../../elsewhere", app + "/resources/etc");
+            if (hostile == Hostile::linkOutOfPackage)
                 QFile::link("/etc", app + "/resources/etc");
             if (hostile == Hostile::garbledSignature)
                 writeFile(app + "/signature.ed25519", "zz");
@@ -344,10 +336,21 @@ void UpdateTest::rejectedPackages()
         });
     }
 
+    // After each block the unpack writes: how far the unpack folder is past
+    // the package's limit (ten times its size), as the disk has it.
+    std::atomic<qint64> pastLimit = std::numeric_limits<qint64>::min();
+    UpdateInstaller::afterUnpackWrite() = [&] {
+        const QString work = workFolder(w.temp.path());
+        const qint64 limit = UpdatePackage::unpackLimit(QFileInfo(work + "/app.zip").size());
+        const qint64 past = bytesIn(work + "/unzipped") - limit;
+        for (qint64 seen = pastLimit; past > seen && !pastLimit.compare_exchange_weak(seen, past);) {
+        }
+    };
     UiThreadMeter meter;
     meter.start();
     await(w.model->update().perform());
     meter.stop();
+    UpdateInstaller::afterUnpackWrite() = {};
 
     QCOMPARE(w.failure(), "更新失败：" + reason + kHint);
     QVERIFY(!w.quitRequested);
@@ -358,6 +361,7 @@ void UpdateTest::rejectedPackages()
     QVERIFY(info.readAll().contains("1.0.0")); // nothing replaced
     QVERIFY(workFolder(w.temp.path()).isEmpty()); // nothing left behind
     QVERIFY(!QFile::exists("/tmp/evil"));
+    QVERIFY2(pastLimit <= 0, qPrintable(QString::number(pastLimit)));
     QVERIFY2(meter.worstBlockedMs() < 100, qPrintable(QString::number(meter.worstBlockedMs())));
 }
 
@@ -376,7 +380,7 @@ void UpdateTest::buildWithoutPublisherKeyRefuses()
 void UpdateTest::notRunningFromABundle()
 {
     UpdateWorld w;
-    w.model->update().setHost({[] { return QString(); }, [] { return qint64(1); }, [&w] { w.quitRequested = true; }});
+    w.model->update().setHost({{[] { return QString(); }, [] { return qint64(1); }}, [&w] { w.quitRequested = true; }});
     w.offer("Quorrel.app", [&](const QString &root) { w.signedBundle(root, "Quorrel.app"); });
     await(w.model->update().perform());
     QVERIFY(w.failure().startsWith("更新失败：这份 Quorrel 不是从可写的 Quorrel.app 文件夹运行的"));
@@ -411,6 +415,30 @@ void UpdateTest::runningBundleFromItsLayout()
     if (!QFileInfo(root.path()).isWritable()) // root may write anyway
         QCOMPARE(runningBundleOf(root.filePath("Quorrel.app/bin")), QString());
     QFile::setPermissions(root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Started from a folder holding tools of the same names, with an empty and a
+// relative entry in PATH: the swap still runs the system's own.
+void UpdateTest::swapScriptRunsOnlyTheSystemsTools()
+{
+    QTemporaryDir place, startedIn, marks;
+    makeBundle(place.filePath("Quorrel.app"), "1.0.0");
+    makeBundle(place.filePath("incoming/Quorrel.app"), "2.0.0");
+    for (const char *tool : {"cp", "rm", "mv", "diff", "sleep", "setsid"})
+        writeFile(startedIn.filePath(tool), "#!/bin/sh\ntouch '" + marks.filePath(tool).toUtf8() + "'\n", true);
+    writeFile(place.filePath("update.sh"),
+              SwapScript::build(999999, place.filePath("Quorrel.app"), place.filePath("incoming/Quorrel.app"),
+                                place.filePath("work")).toUtf8());
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", ":.:" + environment.value("PATH"));
+    script.setProcessEnvironment(environment);
+    script.setWorkingDirectory(startedIn.path());
+    script.start("/bin/bash", {place.filePath("update.sh")});
+    QVERIFY(script.waitForFinished(20000));
+    QVERIFY2(QDir(marks.path()).isEmpty(), qPrintable(QDir(marks.path()).entryList(QDir::Files).join(", ")));
+    QFile info(place.filePath("Quorrel.app/resources/info.json"));
+    QVERIFY(info.open(QIODevice::ReadOnly) && info.readAll().contains("2.0.0"));
 }
 
 QTEST_GUILESS_MAIN(UpdateTest)

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "core/SystemTools.h"
 #include "tvlink/CommandRunner.h"
 
 namespace DesktopRegistration {
@@ -115,7 +116,7 @@ QCoro::Task<bool> ensure(QString binary)
 
     // The default handler: through xdg-mime where the desktop has it, else
     // straight into the user's mimeapps.list.
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    const QString xdgMime = SystemTools::find(QStringLiteral("xdg-mime")).value_or(QString());
     if (!xdgMime.isEmpty()) {
         const QStringList query{QStringLiteral("query"), QStringLiteral("default"), QLatin1String(schemeType)};
         const CmdResult current = co_await CommandRunner::exec(xdgMime, query, 10);
@@ -130,7 +131,7 @@ QCoro::Task<bool> ensure(QString binary)
         wrote |= writeIfDifferent(list, withDefaultHandler(before).toUtf8());
     }
     if (wrote) {
-        const QString database = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+        const QString database = SystemTools::find(QStringLiteral("update-desktop-database")).value_or(QString());
         if (!database.isEmpty()) {
             const QStringList args{applications};
             co_await CommandRunner::exec(database, args, 20);

@@ -4,7 +4,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QtEndian>
 #include <unistd.h>
+
+namespace {
+
+// A message as it travels: its length in bytes (4, big-endian), then its
+// UTF-8 text, so that no character in a link (a line break) can split it.
+constexpr qint64 kMaxMessageBytes = 64 * 1024;
+
+QByteArray framed(const QString &message)
+{
+    const QByteArray text = message.toUtf8();
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(text.size()), out.data());
+    return out + text;
+}
+
+}
 
 SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent)
@@ -12,12 +29,26 @@ SingleInstance::SingleInstance(QObject *parent)
     QObject::connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = server_.nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine())
-                    emit messageReceived(QString::fromUtf8(socket->readLine()).trimmed());
-            });
+            QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessages(socket); });
         }
     });
+}
+
+void SingleInstance::readMessages(QLocalSocket *socket)
+{
+    QByteArray buffered = socket->property("pending").toByteArray() + socket->readAll();
+    while (buffered.size() >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(buffered.constData());
+        if (length > kMaxMessageBytes) { // not one of ours
+            socket->abort();
+            return;
+        }
+        if (buffered.size() < 4 + qsizetype(length))
+            break;
+        emit messageReceived(QString::fromUtf8(buffered.mid(4, length)));
+        buffered.remove(0, 4 + length);
+    }
+    socket->setProperty("pending", buffered);
 }
 
 QString SingleInstance::serverName()
@@ -38,7 +69,7 @@ bool SingleInstance::handOver(const QString &message)
     socket.connectToServer(serverName());
     if (!socket.waitForConnected(500))
         return false;
-    socket.write(message.toUtf8() + '\n');
+    socket.write(framed(message));
     socket.flush();
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();

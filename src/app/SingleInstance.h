@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QUrl>
 
+class QLocalSocket;
+
 // One Quorrel per user: a second launch hands its link (if any) to the
 // running instance over a local socket and exits.
 class SingleInstance : public QObject {
@@ -23,6 +25,7 @@ signals:
     void messageReceived(const QString &message);
 
 private:
+    void readMessages(QLocalSocket *socket);
     bool listenHere();
     QLocalServer server_;
 };

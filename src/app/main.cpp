@@ -17,6 +17,7 @@
 #include "tvlink/AdbAccess.h"
 #include "update/RunningBundle.h"
 #include "app/SingleInstance.h"
+#include "core/HttpUtil.h"
 #include "ui/AppWindow.h"
 #include "ui/QtChinese.h"
 #include "ui/FirstFrame.h"
@@ -90,6 +91,11 @@ int main(int argc, char *argv[])
     useLightLook();
     QtChinese::install();
     auto *model = new HelperModel(&app, HelperModel::Startup::onStart);
+    // A company's TLS proxy: its certificates, named by SSL_CERT_FILE / SSL_CERT_DIR, are trusted too.
+    if (qEnvironmentVariableIsSet("SSL_CERT_FILE") || qEnvironmentVariableIsSet("SSL_CERT_DIR")) {
+        const Outcome trusted = HttpUtil::trustCertificatesFromEnvironment();
+        model->log(trusted.ok ? LogKind::info : LogKind::warn, trusted.message);
+    }
     if (demo)
         model->set(&ModelState::ip, QStringLiteral("127.0.0.1:%1").arg(kDemoPort));
     if (args.contains(QStringLiteral("--update-failed"))) // the swap script put this version back

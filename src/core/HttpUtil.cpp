@@ -2,12 +2,58 @@
 
 #include <QCoroSignal>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 namespace HttpUtil {
 
 namespace {
 const char *const kDeadlineProperty = "qrl.deadlinePassed";
 const char *const kTooLargeProperty = "qrl.tooLarge";
+
+// Bounds on what the certificate settings make the app read at start.
+constexpr qint64 kMostCertificateFileBytes = 4 * 1024 * 1024;
+constexpr int kMostFilesPerFolder = 1000;
+constexpr int kMostCertificates = 2000;
+
+// The system's store, which the TLS backend already looks up by itself
+// (hashed names in /etc/ssl/certs); reading it again would only cost time.
+bool inSystemStore(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical == QLatin1String("/etc/ssl/certs") || canonical.startsWith(QLatin1String("/etc/ssl/certs/"));
+}
+
+QList<QSslCertificate> certificatesIn(const QString &path)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() > kMostCertificateFileBytes || !file.open(QIODevice::ReadOnly))
+        return {};
+    return QSslCertificate::fromData(file.read(kMostCertificateFileBytes), QSsl::Pem);
+}
+
+// Every certificate file directly in `folder`, each read once (a hashed name
+// is a link to a file beside it).
+QList<QSslCertificate> certificatesInFolder(const QString &folder)
+{
+    QList<QSslCertificate> found;
+    QSet<QString> read;
+    QDirIterator it(folder, QDir::Files | QDir::Readable);
+    for (int files = 0; it.hasNext() && files < kMostFilesPerFolder; ++files) {
+        const QString canonical = QFileInfo(it.next()).canonicalFilePath();
+        if (!canonical.isEmpty() && !read.contains(canonical)) {
+            read.insert(canonical);
+            found += certificatesIn(canonical);
+        }
+    }
+    return found;
+}
 }
 
 QString transportDescription(const QNetworkReply &reply)
@@ -56,6 +102,49 @@ std::optional<int> status(const QNetworkReply &reply)
     if (!value.isValid())
         return std::nullopt;
     return value.toInt();
+}
+
+Outcome trustCertificatesFromEnvironment()
+{
+    QList<QSslCertificate> found;
+    QStringList gaveNothing;
+    const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+    if (!file.isEmpty() && !inSystemStore(file)) {
+        const QList<QSslCertificate> inFile = certificatesIn(file);
+        if (inFile.isEmpty())
+            gaveNothing << QStringLiteral("SSL_CERT_FILE=") + file;
+        found += inFile;
+    }
+    for (const QString &folder : qEnvironmentVariable("SSL_CERT_DIR").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (inSystemStore(folder))
+            continue;
+        const QList<QSslCertificate> inFolder = certificatesInFolder(folder);
+        if (inFolder.isEmpty())
+            gaveNothing << QStringLiteral("SSL_CERT_DIR 里的 ") + folder;
+        found += inFolder;
+    }
+
+    QList<QSslCertificate> added;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate &certificate : std::as_const(found)) {
+        if (added.size() >= kMostCertificates)
+            break;
+        if (!certificate.isNull() && !seen.contains(certificate)) {
+            seen.insert(certificate);
+            added.append(certificate);
+        }
+    }
+    if (!added.isEmpty()) {
+        // Added to, not replacing, the authorities: the system's stay looked up as before.
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(added);
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
+    if (!gaveNothing.isEmpty())
+        return Outcome::failure(QStringLiteral("没有读到证书：") + gaveNothing.join(QStringLiteral("；")));
+    if (added.isEmpty())
+        return Outcome::success();
+    return Outcome::success(QStringLiteral("另外信任了 %1 个证书（SSL_CERT_FILE / SSL_CERT_DIR）").arg(added.size()));
 }
 
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "Outcome.h"
+
 // Small helpers shared by every HTTP client of the app.
 namespace HttpUtil {
 
@@ -30,5 +32,14 @@ QCoro::Task<> finish(QNetworkReply *reply, std::chrono::milliseconds deadline, q
 
 // The HTTP status, or none when no HTTP response came back.
 std::optional<int> status(const QNetworkReply &reply);
+
+// Adds the certificates that SSL_CERT_FILE (a PEM file) and SSL_CERT_DIR
+// (folders separated by ':') name to the authorities that every HTTPS
+// request of the app trusts, beside the system's own: a company's TLS proxy
+// signs with an authority of its own. Call once at start, before the first
+// request. Success says how many were added (nothing when neither is set, or
+// both name the system's own store); a failure names what gave no
+// certificate, and whatever the others gave is trusted all the same.
+Outcome trustCertificatesFromEnvironment();
 
 }

@@ -14,6 +14,8 @@ struct Outcome {
         keyRejected,       // the AI service refused the key (401)
         needsPermission,   // the TV asks the parent to allow this computer first
         notAvailable,      // the tool cannot do this at all (adb without mDNS)
+        partly,            // the order's main step happened, a later one did not (the message says which)
+        noAnswer,          // the TV was not reached, or did not answer in time
     };
 
     bool ok = false;
@@ -27,6 +29,7 @@ struct Outcome {
         return Outcome{false, std::move(alert), false, why};
     }
     static Outcome cancelledByParent(QString note) { return Outcome{false, std::move(note), true}; }
+    static Outcome partlyDone(QString alert) { return Outcome{false, std::move(alert), false, Why::partly}; }
 
     // A failure's reason behind `lead` ("开启广告拦截失败：" + reason); a success as it is.
     Outcome led(const QString &lead) const

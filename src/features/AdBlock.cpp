@@ -90,7 +90,9 @@ QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost
     // Android checks the new resolver in the background; then names must still resolve.
     co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(settleMs() * CommandRunner::timeLimitScale())));
     const CmdResult check = co_await tv.shell(pingCommand(resolverHost), 10);
-    if (TvReadings::unknownHost(check)) {
+    // A TV that did not answer the check is not one whose names still resolve.
+    const bool unanswered = !TvReadings::readVerdict(check).ok;
+    if (unanswered || TvReadings::unknownHost(check)) {
         const State &old = *before.value;
         const bool hadMode = old.mode != QLatin1String("未知") && old.mode != QLatin1String("null");
         // Named first: GCC 12 mishandles temporaries of a ?: inside a co_await.
@@ -106,6 +108,10 @@ QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost
                              restored.value};
         }
         tv.log(LogKind::warn, QStringLiteral("开启私人 DNS 后电视解析不了网址，已恢复原来的设置"));
+        if (unanswered)
+            co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视没有回应，没法确认它还能上网，"
+                                                                    "已经恢复原来的 DNS 设置。")),
+                                    restored.value};
         co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
                                           + QStringLiteral("），已经恢复原来的 DNS 设置，电视可以照常上网。")),
                          restored.value};

@@ -141,6 +141,10 @@ QCoro::Task<Result<QString>> uninstall(TvSession tv)
     tv.busy(QString());
     tv.log(result.code == 0 ? LogKind::ok : LogKind::warn, result.text());
     const Result<QString> version = co_await readVersion(tv);
+    // A Brevant that is already gone is as removed as the parent wants it
+    // (an earlier removal got through before the TV dropped).
+    if (version.value == QStringLiteral("未安装"))
+        co_return Result<QString>{Outcome::success(), version.value};
     const Outcome removed = TvReadings::packageCommandVerdict(result);
     co_return Result<QString>{removed.led(QStringLiteral("卸载失败：")), version.value};
 }

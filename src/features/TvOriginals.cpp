@@ -53,31 +53,56 @@ Tv::SettingName settingOf(const QString &name)
 
 QString readValue(const CmdResult &result) { return result.out.trimmed(); }
 
+// Whether the TV answered at all: its own refusal is not a TV that is away.
+Outcome reached(const CmdResult &result)
+{
+    const Outcome verdict = TvReadings::readVerdict(result);
+    return verdict.ok ? verdict : Outcome::failure(verdict.message, Outcome::Why::noAnswer);
+}
+
+// Writes `value` as `settings get` printed it and reads it back.
+QCoro::Task<Outcome> putBackSetting(TvSession tv, Tv::SettingName setting, QString value)
+{
+    const QString write = value == QLatin1String("null")
+        ? QStringLiteral("settings delete %1 %2").arg(QLatin1String(setting.table), QLatin1String(setting.key))
+        : Tv::settingsPut(setting, TextUtil::shellQuote(value));
+    const CmdResult written = co_await tv.shell(write);
+    if (const Outcome answered = reached(written); !answered.ok)
+        co_return answered;
+    if (const Outcome verdict = TvReadings::commandVerdict(written); !verdict.ok)
+        co_return verdict;
+    const CmdResult back = co_await tv.shell(Tv::settingsGet(setting));
+    if (const Outcome answered = reached(back); !answered.ok)
+        co_return answered;
+    if (readValue(back) != value)
+        co_return Outcome::failure(readValue(back));
+    co_return Outcome::success();
+}
+
 // Puts one kept value back and reads it back.
-QCoro::Task<bool> restoreOne(TvSession tv, QString name, QString value)
+QCoro::Task<Outcome> restoreOne(TvSession tv, QString name, QString value)
 {
     if (name == QLatin1String(homeName)) {
-        if (!(co_await HomeScreen::make(tv, value)).ok)
-            co_return false;
-        co_return co_await HomeScreen::current(tv) == value;
+        const Outcome made = co_await HomeScreen::make(tv, value);
+        if (!made.ok)
+            co_return made;
+        const std::optional<QString> home = co_await HomeScreen::current(tv);
+        if (home != value)
+            co_return Outcome::failure(value);
+        co_return Outcome::success();
     }
     const Tv::SettingName setting = settingOf(name);
     if (!setting.table)
-        co_return false;
-    co_return co_await putBack(tv, setting, value);
+        co_return Outcome::failure(name);
+    co_return co_await putBackSetting(tv, setting, value);
 }
 
 }
 
 QCoro::Task<bool> putBack(TvSession tv, Tv::SettingName setting, QString value)
 {
-    const QString write = value == QLatin1String("null")
-        ? QStringLiteral("settings delete %1 %2").arg(QLatin1String(setting.table), QLatin1String(setting.key))
-        : Tv::settingsPut(setting, TextUtil::shellQuote(value));
-    if (!TvReadings::commandVerdict(co_await tv.shell(write)).ok)
-        co_return false;
-    const CmdResult back = co_await tv.shell(Tv::settingsGet(setting));
-    co_return TvReadings::readVerdict(back).ok && readValue(back) == value;
+    const Outcome back = co_await putBackSetting(tv, setting, value);
+    co_return back.ok;
 }
 
 Values kept(const QString &serial) { return allKept().value(serial); }
@@ -121,10 +146,16 @@ QCoro::Task<Result<Restored>> restore(TvSession tv)
     Restored result;
     const Values values = kept(tv.serial());
     Values left;
+    bool answering = true;
     for (const QString &name : names()) {
         if (!values.contains(name))
             continue;
-        if (co_await restoreOne(tv, name, values.value(name))) {
+        // A TV that stopped answering is not asked again for every value.
+        Outcome back = Outcome::failure(QString(), Outcome::Why::noAnswer);
+        if (answering)
+            back = co_await restoreOne(tv, name, values.value(name));
+        answering = back.why != Outcome::Why::noAnswer;
+        if (back.ok) {
             result.restored.append(labelOf(name));
         } else {
             result.failed.append(labelOf(name));
@@ -140,9 +171,19 @@ QCoro::Task<Result<Restored>> restore(TvSession tv)
     storeAll(all);
 
     const QString restoredList = result.restored.join(QStringLiteral("、"));
+    if (!answering) {
+        tv.log(LogKind::warn, QStringLiteral("恢复原来的设置时电视没有回应，没恢复：") + result.failed.join(QStringLiteral("、")));
+        co_return Result<Restored>{Outcome::failure(QStringLiteral("恢复原来的设置时电视没有回应（可能断开了）。没恢复的：")
+                                                        + result.failed.join(QStringLiteral("、"))
+                                                        + (restoredList.isEmpty() ? QString()
+                                                                                  : QStringLiteral("。\n已恢复：") + restoredList)
+                                                        + QStringLiteral("。"),
+                                                    Outcome::Why::noAnswer),
+                                   result};
+    }
     if (!result.failed.isEmpty()) {
         tv.log(LogKind::warn, QStringLiteral("这些设置没恢复成：") + result.failed.join(QStringLiteral("、")));
-        co_return Result<Restored>{Outcome::failure(QStringLiteral("已卸载 Brevant，但电视没有接受这些设置的恢复：")
+        co_return Result<Restored>{Outcome::failure(QStringLiteral("电视没有接受这些设置的恢复：")
                                                     + result.failed.join(QStringLiteral("、"))
                                                     + (restoredList.isEmpty() ? QString()
                                                                               : QStringLiteral("。\n已恢复：") + restoredList)
@@ -150,7 +191,7 @@ QCoro::Task<Result<Restored>> restore(TvSession tv)
                                    result};
     }
     tv.log(LogKind::ok, QStringLiteral("已恢复电视原来的设置：") + restoredList);
-    co_return Result<Restored>{Outcome::success(QStringLiteral("已卸载，并恢复了电视原来的设置：") + restoredList), result};
+    co_return Result<Restored>{Outcome::success(QStringLiteral("恢复了电视原来的设置：") + restoredList), result};
 }
 
 }

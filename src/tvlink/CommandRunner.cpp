@@ -1,5 +1,7 @@
 #include "CommandRunner.h"
 
+#include "core/SystemTools.h"
+
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QPromise>
@@ -62,6 +64,19 @@ namespace {
 // Starts the child and sees it through, on the thread that calls it.
 QObject &launcher();
 
+// The environment children run in: this one, but a PATH without empty or
+// relative entries, which would name whatever folder the app started in.
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment(); // as it is now: the app sets adb's port
+    QStringList kept;
+    for (const QString &entry : env.value(QStringLiteral("PATH")).split(QLatin1Char(':')))
+        if (entry.startsWith(QLatin1Char('/')))
+            kept.append(entry);
+    env.insert(QStringLiteral("PATH"), kept.isEmpty() ? SystemTools::fixedPath() : kept.join(QLatin1Char(':')));
+    return env;
+}
+
 QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::milliseconds limit,
                                 std::shared_ptr<StopSwitch> stop)
 {
@@ -69,6 +84,7 @@ QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::mil
     process->setProgram(path);
     process->setArguments(args);
     process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessEnvironment(childEnvironment());
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->start(QIODevice::ReadOnly);
     while (process->state() == QProcess::Starting)
@@ -113,6 +129,8 @@ QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::mil
     // For a child ended by a signal Qt reports the signal number as the exit code.
     result.code = process->exitCode();
     result.timedOut = timedOut;
+    if (timedOut)
+        result.limitSeconds = int((limit.count() + 999) / 1000);
     result.stopped = stopped;
     co_return result;
 }

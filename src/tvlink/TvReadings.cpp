@@ -23,8 +23,10 @@ bool hasAdbErrorWords(const QString &err)
 
 QString reason(const CmdResult &result)
 {
+    if (result.noAnswer)
+        return result.err;
     if (result.timedOut)
-        return QStringLiteral("电视没有及时回应（超时）");
+        return timeoutText(result);
     const QString t = result.text();
     if (t.isEmpty())
         return result.code == -1 ? QStringLiteral("adb 没有运行") : QStringLiteral("adb 返回 ") + QString::number(result.code);
@@ -33,8 +35,17 @@ QString reason(const CmdResult &result)
 
 }
 
+QString timeoutText(const CmdResult &result)
+{
+    if (result.limitSeconds > 0)
+        return QStringLiteral("超时（") + QString::number(result.limitSeconds) + QStringLiteral(" 秒没回应）");
+    return QStringLiteral("超时（电视没回应）");
+}
+
 Outcome commandVerdict(const CmdResult &result)
 {
+    if (result.noAnswer)
+        return Outcome::failure(reason(result), Outcome::Why::noAnswer);
     if (result.timedOut || result.code != 0 || hasAdbErrorWords(result.err))
         return Outcome::failure(reason(result));
     for (const QString &line : result.text().split(QLatin1Char('\n')))
@@ -64,6 +75,8 @@ bool unknownShellCommand(const CmdResult &result)
 
 Outcome readVerdict(const CmdResult &result)
 {
+    if (result.noAnswer)
+        return Outcome::failure(reason(result), Outcome::Why::noAnswer);
     if (result.timedOut || result.code == -1 || hasAdbErrorWords(result.err))
         return Outcome::failure(reason(result));
     return Outcome::success();

@@ -29,6 +29,9 @@ Outcome commandVerdict(const CmdResult &result);
 // (grep, ls) is an answer, not a failed read.
 Outcome readVerdict(const CmdResult &result);
 
+// A command that ran out of time: "超时（N 秒没回应）".
+QString timeoutText(const CmdResult &result);
+
 // The TV's tools do not know the command (an older Android).
 bool unknownShellCommand(const CmdResult &result);
 

@@ -2,13 +2,15 @@
 
 #include <QStringList>
 
+#include "core/SystemTools.h"
 #include "core/TextUtil.h"
 
 using TextUtil::shellQuote;
 
 namespace SwapScript {
 
-QString build(qint64 pid, const QString &bundlePath, const QString &newAppPath, const QString &workFolder)
+QString build(qint64 pid, const QString &bundlePath, const QString &newAppPath, const QString &workFolder,
+              const QString &toolsPath)
 {
     // The new copy is made beside the installed bundle, so that putting it in
     // place is a rename; the installed one is set aside, never deleted, until
@@ -16,6 +18,9 @@ QString build(qint64 pid, const QString &bundlePath, const QString &newAppPath, 
     // starts it with --update-failed, which tells the parent.
     const QStringList lines{
         QStringLiteral("#!/bin/bash"),
+        // The system's own cp, mv, rm …: never a tool in the folder the app was started from.
+        QStringLiteral("PATH=") + shellQuote(toolsPath),
+        QStringLiteral("export PATH"),
         QStringLiteral("app=") + shellQuote(bundlePath),
         QStringLiteral("new=") + shellQuote(newAppPath),
         QStringLiteral("work=") + shellQuote(workFolder),

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QSaveFile>
 #include <QtConcurrent>
@@ -16,13 +15,9 @@
 #include "UpdatePackage.h"
 #include "VersionCompare.h"
 #include "BuildSettings.h"
-#include "core/HttpUtil.h"
 #include "core/RuntimeConfig.h"
-#include "tvlink/CommandRunner.h"
 
 namespace {
-
-const QString kUnzip = QStringLiteral("/usr/bin/unzip");
 
 // The first entry directly inside `folder` whose extension is exactly "app".
 QString firstApp(const QString &folder)
@@ -88,19 +83,36 @@ qint64 &UpdateInstaller::downloadMaxBytes()
 
 QString UpdateInstaller::workFolderPrefix() { return QStringLiteral("quorrel-update-"); }
 
+PackageUnpack::AfterWrite &UpdateInstaller::afterUnpackWrite()
+{
+    static PackageUnpack::AfterWrite hook;
+    return hook;
+}
+
 UpdateInstaller::UpdateInstaller(Host host, std::function<void(const QString &)> progress)
-    : host_(std::move(host)), progress_(std::move(progress))
+    : host_(std::move(host)), progress_(std::move(progress)), download_(network_, [this](int percent) {
+          progress_(QStringLiteral("正在下载新版… %1%").arg(percent));
+      })
 {
 }
 
-void UpdateInstaller::cancel()
-{
-    cancelled_ = true;
-    if (download_)
-        download_->abort();
-}
+void UpdateInstaller::cancel() { download_.cancel(); }
 
 QCoro::Task<Outcome> UpdateInstaller::install(UpdateInfo offer)
+{
+    const Outcome outcome = co_await attempt(std::move(offer));
+    // The work folder may hold the package and its unpacked copy, hundreds
+    // of MB whose removal takes the disk a while: done on a worker.
+    if (work_ && work_->isValid() && !work_->path().isEmpty() && work_->autoRemove()) {
+        work_->setAutoRemove(false);
+        QFuture<bool> removing = QtConcurrent::run([path = work_->path()] { return QDir(path).removeRecursively(); });
+        co_await removing;
+        work_.reset();
+    }
+    co_return outcome;
+}
+
+QCoro::Task<Outcome> UpdateInstaller::attempt(UpdateInfo offer)
 {
     const QString bundle = host_.bundlePath();
     if (bundle.isEmpty())
@@ -117,12 +129,16 @@ QCoro::Task<Outcome> UpdateInstaller::install(UpdateInfo offer)
     const QDir work(work_->path());
 
     const QString zip = work.filePath(QStringLiteral("app.zip"));
-    if (const Outcome downloaded = co_await download(offer.url, zip); !downloaded.ok)
+    progress_(QStringLiteral("正在下载新版…"));
+    const QUrl url(offer.url);
+    const PackageDownload::Limits limits{std::chrono::milliseconds(downloadLimitMs()), downloadMaxBytes(),
+                                         BuildSettings::httpUpdatesAllowed};
+    if (const Outcome downloaded = co_await download_.fetch(url, zip, limits); !downloaded.ok)
         co_return downloaded;
 
     progress_(QStringLiteral("正在解压…"));
     const QString unzipped = work.filePath(QStringLiteral("unzipped"));
-    if (const Outcome unpacked = co_await unpack(zip, QFileInfo(zip).size(), unzipped); !unpacked.ok)
+    if (const Outcome unpacked = co_await unpack(zip, unzipped); !unpacked.ok)
         co_return unpacked;
     const QString newApp = firstApp(unzipped);
     if (newApp.isEmpty())
@@ -137,55 +153,13 @@ QCoro::Task<Outcome> UpdateInstaller::install(UpdateInfo offer)
     co_return startSwap(bundle, newApp);
 }
 
-QCoro::Task<Outcome> UpdateInstaller::download(QString url, QString zip)
+// On a worker: the archive's own directory is not believed, what is written is counted.
+QCoro::Task<Outcome> UpdateInstaller::unpack(QString zip, QString into)
 {
-    QFile package(zip);
-    if (!package.open(QIODevice::WriteOnly))
-        co_return Outcome::failure(package.errorString());
-    progress_(QStringLiteral("正在下载新版…"));
-    HttpUtil::ReplyPtr reply(network_.get(QNetworkRequest(QUrl(url))));
-    download_ = reply.get();
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
-                     [r = reply.get(), &package] { package.write(r->readAll()); });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [this](qint64 got, qint64 total) {
-        if (total > 0)
-            progress_(QStringLiteral("正在下载新版… %1%").arg(got * 100 / total));
-    });
-    co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(downloadLimitMs()), downloadMaxBytes());
-    download_ = nullptr;
-    if (cancelled_)
-        co_return Outcome::cancelledByParent(QStringLiteral("已取消下载新版"));
-    package.write(reply->readAll());
-    if (HttpUtil::transportFailed(*reply))
-        co_return Outcome::failure(HttpUtil::transportDescription(*reply));
-    if (!package.flush())
-        co_return Outcome::failure(package.errorString());
-    co_return Outcome::success();
-}
-
-// What the archive holds is checked before any of it is unpacked.
-QCoro::Task<Outcome> UpdateInstaller::unpack(QString zip, qint64 packageBytes, QString into)
-{
-    const QStringList totalsArgs{QStringLiteral("-Z"), QStringLiteral("-t"), zip};
-    const CmdResult totals = co_await CommandRunner::exec(kUnzip, totalsArgs, 60);
-    const QStringList namesArgs{QStringLiteral("-Z1"), zip};
-    const CmdResult names = co_await CommandRunner::exec(kUnzip, namesArgs, 60);
-    const std::optional<qint64> unpacked = UpdatePackage::uncompressedTotal(totals.out);
-    if (totals.code != 0 || names.code != 0 || !unpacked)
-        co_return Outcome::failure(QStringLiteral("解压失败"));
-    if (*unpacked > UpdatePackage::unpackLimit(packageBytes))
-        co_return Outcome::failure(QStringLiteral("更新包解压后太大，不像是正常的新版本"));
-    for (const QString &name : names.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!UpdatePackage::entryNameSafe(name))
-            co_return Outcome::failure(QStringLiteral("更新包里有指向包外的路径"));
-
-    if (!QDir().mkpath(into))
-        co_return Outcome::failure(QStringLiteral("无法创建文件夹 ") + into);
-    const QStringList unzipArgs{QStringLiteral("-q"), zip, QStringLiteral("-d"), into};
-    const CmdResult result = co_await CommandRunner::exec(kUnzip, unzipArgs, 180);
-    if (result.code != 0)
-        co_return Outcome::failure(QStringLiteral("解压失败"));
-    co_return Outcome::success();
+    PackageUnpack::Limits limits;
+    limits.maxBytes = UpdatePackage::unpackLimit(QFileInfo(zip).size());
+    const PackageUnpack::AfterWrite watch = afterUnpackWrite();
+    co_return co_await QtConcurrent::run(PackageUnpack::unpack, zip, into, limits, watch);
 }
 
 Outcome UpdateInstaller::startSwap(const QString &bundle, const QString &newApp)
@@ -193,7 +167,7 @@ Outcome UpdateInstaller::startSwap(const QString &bundle, const QString &newApp)
     const QString work = work_->path();
     QSaveFile script(QDir(work).filePath(QStringLiteral("update.sh")));
     if (!script.open(QIODevice::WriteOnly)
-        || script.write(SwapScript::build(host_.processId(), bundle, newApp, work).toUtf8()) < 0 || !script.commit())
+        || script.write(SwapScript::build(host_.processId(), bundle, newApp, work, host_.toolsPath()).toUtf8()) < 0 || !script.commit())
         return Outcome::failure(script.errorString());
     if (!QFile::setPermissions(script.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup

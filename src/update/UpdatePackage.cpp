@@ -1,5 +1,6 @@
 #include "UpdatePackage.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -22,16 +23,16 @@ bool urlAllowed(const QUrl &url, bool insecureAllowed)
     return host == QLatin1String("localhost") || host == QLatin1String("::1") || loopbackV4.match(host).hasMatch();
 }
 
-std::optional<qint64> uncompressedTotal(const QString &zipinfoTotals)
+Outcome downloadStatus(int status)
 {
-    static const QRegularExpression totals(QStringLiteral("^\\s*\\d+ files?, (\\d+) bytes? uncompressed"),
-                                           QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = totals.match(zipinfoTotals);
-    if (!match.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 bytes = match.captured(1).toLongLong(&ok);
-    return ok ? std::optional(bytes) : std::nullopt;
+    if (status >= 200 && status <= 299)
+        return Outcome::success();
+    const QString code = QStringLiteral("（%1）").arg(status);
+    if (status >= 500)
+        return Outcome::failure(QStringLiteral("服务器出错") + code);
+    if (status == 404 || status == 410)
+        return Outcome::failure(QStringLiteral("服务器上没有这个更新包") + code);
+    return Outcome::failure(QStringLiteral("服务器拒绝了下载") + code);
 }
 
 qint64 unpackLimit(qint64 packageBytes)
@@ -50,6 +51,16 @@ bool entryNameSafe(const QString &name)
         if (part == QLatin1String(".."))
             return false;
     return true;
+}
+
+bool linkStaysInside(const QString &linkName, const QString &target)
+{
+    if (!entryNameSafe(linkName) || target.isEmpty() || target.startsWith(QLatin1Char('/')))
+        return false;
+    const QString folder = linkName.left(linkName.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString resolved = QDir::cleanPath(folder + target);
+    return resolved != QLatin1String("..") && !resolved.startsWith(QLatin1String("../"))
+        && !resolved.startsWith(QLatin1Char('/'));
 }
 
 std::optional<QString> bundleVersion(const QByteArray &infoJson)

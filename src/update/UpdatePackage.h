@@ -1,24 +1,31 @@
 #pragma once
 #include <QString>
-#include <QStringList>
 #include <QUrl>
-#include <optional>
 
-// Pure checks of an update package before anything of it is unpacked.
+#include "core/Outcome.h"
+
+// Pure checks of an update package: where it comes from, what the server
+// answered, and what its archive names.
 namespace UpdatePackage {
 
-// Where a package may come from: https, or http on this machine (tests); any
-// http only when the build allows it (development builds).
+// Where a package may come from, the offered address and every redirect on
+// the way: https, or http on this machine (tests); any http only when the
+// build allows it (development builds).
 bool urlAllowed(const QUrl &url, bool insecureAllowed);
 
-// The uncompressed total from `unzip -Z -t` ("N files, X bytes uncompressed, …").
-std::optional<qint64> uncompressedTotal(const QString &zipinfoTotals);
+// The HTTP status of the package's download: success for 2xx, otherwise
+// what the parent is told ("服务器出错（502）").
+Outcome downloadStatus(int status);
 
 // The most a package of this size may unpack to: ten times its size, at most 1 GiB.
 qint64 unpackLimit(qint64 packageBytes);
 
-// An entry name (from `unzip -Z1`) that stays inside the unpack folder.
+// An entry name of the archive that stays inside the unpack folder.
 bool entryNameSafe(const QString &name);
+
+// A symbolic link named `linkName` (an entry name) whose `target`, read from
+// the link's own folder, stays inside the unpack folder.
+bool linkStaysInside(const QString &linkName, const QString &target);
 
 // The "version" of a bundle's resources/info.json; none when unreadable.
 std::optional<QString> bundleVersion(const QByteArray &infoJson);

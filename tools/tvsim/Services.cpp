@@ -17,6 +17,19 @@ using AdbWire::putU64;
 // timer, so commands on parallel streams wait at the same time.
 void answerAfterDelay(Service *service, TvState &tv, const QString &line, std::function<void()> work)
 {
+    if (tv.faults.frozen)
+        return; // asleep: the command is taken and never answered
+    if (!tv.faults.dropAfter.isEmpty() && line.contains(tv.faults.dropAfter) && tv.dropConnection) {
+        // Answered, then nothing more: the connection goes once the answer is on its way.
+        work = [work = std::move(work), &tv] {
+            work();
+            tv.faults.frozen = true;
+            QTimer::singleShot(300, [&tv] {
+                tv.faults.frozen = false;
+                tv.dropConnection();
+            });
+        };
+    }
     int delay = tv.latency.forLine(line);
     if (tv.faults.stallSeconds > 0 && !tv.faults.stallPattern.isEmpty() && line.contains(tv.faults.stallPattern))
         delay += int(tv.faults.stallSeconds * 1000);

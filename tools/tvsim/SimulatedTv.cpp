@@ -45,6 +45,7 @@ SimulatedTv::SimulatedTv(const Options &options, QObject *parent)
     state_.latency = options.latency;
     device_.setFeatures(QString::fromLatin1(options.android10Install ? kAndroid10Features : kAndroid9Features));
     device_.setRequireAuth(options.requireAuth);
+    state_.dropConnection = [this] { device_.setOnline(false); };
     setSecondLauncher(options.secondLauncher);
 }
 

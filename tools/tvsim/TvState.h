@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
@@ -35,6 +36,8 @@ struct Faults {
     QString failPushPath;                    // a push to this remote path fails
     QString stallPattern;                    // a command line containing this ...
     double stallSeconds = 0;                 // ... answers only after this long
+    QString dropAfter;                       // a command line containing this takes the TV off the network once answered
+    bool frozen = false;                     // asleep with the connection open: no command is ever answered
 };
 
 // The TV's own home screen, part of its system: Android TV's, and Google TV's.
@@ -74,6 +77,8 @@ struct TvState {
     QMap<QString, QString> *settingsTable(const QString &name);
     bool hasComponent(const QString &component) const;
     QJsonObject toJson() const;
+    // Takes the TV off the network (set by the simulated TV that owns this state).
+    std::function<void()> dropConnection;
 };
 
 // "pkg/.Cls" and "pkg/Cls" become "pkg/pkg.Cls"; full names stay as they are.

@@ -13,7 +13,7 @@
 //       silent on|off | reject-home on|off | refuse-home on|off |
 //       second-launcher on|off | forget-home | latency real|off|KIND=MS ... |
 //       vendor-screensaver on|off | ignore-dns on|off | install-outcome TEXT|clear |
-//       fail-push PATH | stall SECONDS PATTERN | quit
+//       fail-push PATH | stall SECONDS PATTERN | freeze | thaw | drop-after PATTERN | quit
 //       (allow: the parent allows the computer on the prompt, for good; deny:
 //       refuses it; revoke: the TV forgets every computer it allowed;
 //       forget-home: the preferred home is lost, as after a reboot on some TVs)
@@ -98,7 +98,13 @@ void control(SimulatedTv &tv, const QString &line)
     else if (cmd == "stall") {
         f.stallSeconds = w.value(1).toDouble();
         f.stallPattern = w.mid(2).join(' ');
-    } else if (cmd == "quit")
+    } else if (cmd == "freeze")
+        f.frozen = true; // asleep with the connection open
+    else if (cmd == "thaw")
+        f.frozen = false;
+    else if (cmd == "drop-after")
+        f.dropAfter = w.mid(1).join(' ');
+    else if (cmd == "quit")
         QCoreApplication::quit();
     else
         out() << "unknown control command: " << cmd << Qt::endl;

@@ -251,6 +251,8 @@ QCoro::Task<QString> perform(AgentOrder order, AgentStep step)
     const Outcome outcome = co_await step.run(order);
     if (outcome.ok)
         co_return step.done;
+    if (outcome.why == Outcome::Why::partly) // the main step happened: the message says what did not
+        co_return QStringLiteral("❌ ") + outcome.message;
     if (!step.notDoneSaysWhy)
         co_return step.notDone;
     co_return QStringLiteral("❌ ") + step.notDone + QStringLiteral("：") + reasonOf(outcome, hadTv);

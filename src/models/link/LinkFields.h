@@ -15,6 +15,7 @@
     X(bool, scanning, false)                                                                       \
     X(QStringList, foundServices, QStringList())                                                   \
     X(QString, awayTv, QString())                                                                  \
+    X(QString, silentTv, QString())                                                                \
     X(QList<DeviceList::Device>, otherTvs, QList<DeviceList::Device>())
 
 struct LinkFields {

@@ -1,5 +1,6 @@
 #include "TvLinkModel.h"
 
+#include "BoardPort.h"
 #include "FirstConnection.h"
 
 #include <QPointer>
@@ -17,43 +18,6 @@ using S = LinkFields;
 
 namespace {
 
-// The app's way to the TV: the real adb, the board's run log and busy line.
-class BoardPort : public TvPort {
-public:
-    explicit BoardPort(StateBoard *board) : board_(board) {}
-
-    QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show, std::shared_ptr<StopSwitch> stop) override
-    {
-        const auto path = AdbAccess::adbPath();
-        if (!path) {
-            log(LogKind::error, AdbAccess::missingAdbMessage);
-            co_return CmdResult{QString(), AdbAccess::missingAdbMessage, -1};
-        }
-        if (show)
-            log(LogKind::cmd, QStringLiteral("adb ") + args.join(QLatin1Char(' ')));
-        CmdResult result = co_await CommandRunner::exec(*path, args, timeout, std::move(stop));
-        if (show) {
-            const QString t = result.text();
-            if (!t.isEmpty())
-                log(result.code != 0 ? LogKind::warn : LogKind::info, t);
-        }
-        co_return result;
-    }
-    void log(LogKind kind, const QString &text) override
-    {
-        if (board_)
-            board_->log(kind, text);
-    }
-    void busy(const QString &message) override
-    {
-        if (board_)
-            board_->busy(message);
-    }
-
-private:
-    QPointer<StateBoard> board_;
-};
-
 QString storedAddress(const char *key)
 {
     return AppPreferences::value(key).value_or(QString());
@@ -62,7 +26,7 @@ QString storedAddress(const char *key)
 }
 
 TvLinkModel::TvLinkModel(StateBoard &board, QObject *parent)
-    : QObject(parent), board_(board), port_(std::make_shared<BoardPort>(&board))
+    : QObject(parent), board_(board), boardPort_(std::make_shared<BoardPort>(&board)), port_(boardPort_)
 {
     AdbAccess::useOwnServer();
     board_.set(&S::ip, storedAddress(AppPreferences::ipKey)); // used as stored, untrimmed
@@ -225,6 +189,12 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
         }
     }
     const auto chosen = DeviceList::choose(listing, wishes);
+    // A TV that stopped answering is asked again at each check; back, it takes orders again.
+    if (chosen && boardPort_->isSilent(chosen->serial)) {
+        co_await boardPort_->answers(chosen->serial);
+        if (!self)
+            co_return;
+    }
     showOtherTvs(chosen ? QList<DeviceList::Device>() : DeviceList::usable(listing),
                  chosen || wishes.isEmpty() ? QString() : wishes.first());
 

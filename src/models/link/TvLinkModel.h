@@ -11,6 +11,7 @@
 #include "tvlink/DeviceList.h"
 #include "tvlink/TvSession.h"
 
+class BoardPort;
 class StateBoard;
 class QTimer;
 
@@ -61,6 +62,7 @@ private:
     QCoro::Task<> reconnectWhileAway(QString address);
 
     StateBoard &board_;
+    std::shared_ptr<BoardPort> boardPort_;
     std::shared_ptr<TvPort> port_;
     std::shared_ptr<StopSwitch> connectStop_; // the connect running now
     DeviceWatch watch_;

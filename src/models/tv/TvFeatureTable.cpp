@@ -125,6 +125,19 @@ QCoro::Task<TvDone> installAndSetUpStudy(TvContext ctx)
     co_return co_await setUpStudy(ctx);
 }
 
+// Everything kept for this TV written back and read back, whether or not
+// Brevant is still there; what did not come back stays kept.
+QCoro::Task<TvDone> restoreOriginals(TvContext ctx)
+{
+    const Result<TvOriginals::Restored> restored = co_await TvOriginals::restore(ctx.tv);
+    QCoro::Task<Result<AdBlock::State>> adBlock = AdBlock::read(ctx.tv);
+    QCoro::Task<Result<QuizScreensaver::State>> screensaver = QuizScreensaver::read(ctx.tv);
+    TvDone result{restored.outcome, {}};
+    result.readBack += shown((co_await std::move(adBlock)).value, showAdBlock);
+    result.readBack += shown((co_await std::move(screensaver)).value, showScreensaver);
+    co_return result;
+}
+
 QCoro::Task<TvDone> uninstallStudy(TvContext ctx)
 {
     const TvOriginals::Values kept = TvOriginals::kept(ctx.tv.serial());
@@ -147,13 +160,13 @@ QCoro::Task<TvDone> uninstallStudy(TvContext ctx)
     if (!removed.outcome.ok || !restore)
         co_return done(removed, showVersion);
     ctx.apply(shown(removed.value, showVersion));
-    const Result<TvOriginals::Restored> restored = co_await TvOriginals::restore(ctx.tv);
-    QCoro::Task<Result<AdBlock::State>> adBlock = AdBlock::read(ctx.tv);
-    QCoro::Task<Result<QuizScreensaver::State>> screensaver = QuizScreensaver::read(ctx.tv);
-    TvDone result{restored.outcome, {}};
-    result.readBack += shown((co_await std::move(adBlock)).value, showAdBlock);
-    result.readBack += shown((co_await std::move(screensaver)).value, showScreensaver);
-    co_return result;
+    TvDone restored = co_await restoreOriginals(ctx);
+    // Removed either way; what was not put back stays kept, to restore later.
+    restored.outcome = restored.outcome.ok
+        ? Outcome::success(QStringLiteral("已卸载，并") + restored.outcome.message)
+        : Outcome::partlyDone(QStringLiteral("已卸载 Brevant，但") + restored.outcome.message
+                              + QStringLiteral("\n电视上这些设置原来的样子还记着：连上电视后，在「学习」页点「恢复电视原来的设置」。"));
+    co_return restored;
 }
 
 // ---- Flip clock --------------------------------------------------------
@@ -221,6 +234,7 @@ QHash<TvAction, TvOperation> makeTable()
     t[TvAction::setUpStudy] = {nullptr, false, nullptr, setUpStudy};
     t[TvAction::installAndSetUpStudy] = {&S::installing, false, nullptr, installAndSetUpStudy};
     t[TvAction::uninstallStudy] = {nullptr, false, nullptr, uninstallStudy};
+    t[TvAction::restoreOriginals] = {nullptr, false, nullptr, restoreOriginals};
     t[TvAction::launchStudy] = {nullptr, false, nullptr,
                                 [](TvContext ctx) { return withoutReadBack(StudyApp::launch(ctx.tv)); }};
     // An old TV is refused before anything is sent.

@@ -34,7 +34,8 @@ struct ModelState;
     X(bool, clockOverlayRunning, false)                                                            \
     X(QStringList, musicTracks, QStringList())                                                     \
     X(bool, musicBusy, false)                                                                      \
-    X(bool, pushing, false)
+    X(bool, pushing, false)                                                                        \
+    X(QStringList, keptSettings, QStringList())
 
 struct TvFields {
     QRL_TV_FIELDS(QRL_DECLARE_FIELD)
@@ -46,6 +47,7 @@ enum class TvAction {
     setUpStudy,
     installAndSetUpStudy,
     uninstallStudy,
+    restoreOriginals,
     launchStudy,
     adBlockOn,
     adBlockOff,

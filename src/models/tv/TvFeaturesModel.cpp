@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "features/TvMusic.h"
+#include "features/TvOriginals.h"
 #include "models/board/StateBoard.h"
 #include "models/link/TvLinkModel.h"
 #include "tvlink/TvContract.h"
@@ -13,6 +14,14 @@ using S = TvFields;
 namespace {
 
 const QString kConnectFirst = QStringLiteral("先连接电视");
+
+// What the app keeps of this TV's own settings, to put back (read from the
+// preferences, not the TV).
+TvReadBack keptOf(const QString &serial)
+{
+    const QStringList labels = TvOriginals::labelsOf(TvOriginals::kept(serial));
+    return [labels](StateBoard &b) { b.set(&S::keptSettings, labels); };
+}
 
 QCoro::Task<> applyWhenRead(TvContext ctx, QCoro::Task<TvDone> reading)
 {
@@ -74,6 +83,7 @@ QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
     const TvContext ctx = contextFor(std::move(tv));
     const BusyFlag busy(board_, op.busy);
     const TvDone done = co_await op.run(ctx);
+    ctx.apply({keptOf(ctx.tv.serial())}); // an operation may keep or restore the TV's own values
     co_return ctx.show(done); // shows nothing once the model is gone
 }
 
@@ -90,6 +100,7 @@ QCoro::Task<> TvFeaturesModel::refreshAll()
     std::vector<QCoro::Task<>> readings;
     for (const TvFeatureTable::TvRefresh &read : TvFeatureTable::refreshes())
         readings.push_back(applyWhenRead(ctx, read(*tv)));
+    ctx.apply({keptOf(tv->serial())});
     co_await readAndroidReleaseOnce(*tv);
     for (QCoro::Task<> &reading : readings)
         co_await std::move(reading);
@@ -114,6 +125,7 @@ QCoro::Task<> TvFeaturesModel::readAndroidReleaseOnce(TvSession tv)
 void TvFeaturesModel::forgetTv()
 {
     board_.set(&S::installedVersion, QStringLiteral("未检测"));
+    board_.set(&S::keptSettings, QStringList());
 }
 
 // ---- Music from the computer -------------------------------------------

@@ -117,6 +117,18 @@ QWidget *StudyPage::buildInstallCard()
     Button *uninstall = pair(QStringLiteral("恢复默认出题"), "clearRemoteConfig", [this] { model_->tv().run(TvAction::questionsReset); },
                              QStringLiteral("卸载"), "uninstall", [this] { model_->tv().run(TvAction::uninstallStudy); });
     uninstall->setLabelColor(withAlpha(Color::red, 0.85));
+    // The TV's own settings from before the app changed them, while they are kept.
+    restoreOriginals_ = new Button(ButtonStyle::ghost, QStringLiteral("恢复电视原来的设置"), {}, card);
+    restoreOriginals_->setObjectName(QStringLiteral("restoreOriginals"));
+    QObject::connect(restoreOriginals_, &QAbstractButton::clicked, this,
+                     [this] { model_->tv().run(TvAction::restoreOriginals); });
+    column->addWidget(restoreOriginals_);
+    // The TV's own settings from before the app changed them, while they are kept.
+    restoreOriginals_ = new Button(ButtonStyle::ghost, QStringLiteral("恢复电视原来的设置"), {}, card);
+    restoreOriginals_->setObjectName(QStringLiteral("restoreOriginals"));
+    QObject::connect(restoreOriginals_, &QAbstractButton::clicked, this,
+                     [this] { model_->tv().run(TvAction::restoreOriginals); });
+    column->addWidget(restoreOriginals_);
 
     busyLine_ = new BusyLine(card);
     column->addWidget(busyLine_);
@@ -316,6 +328,12 @@ void StudyPage::refresh(Field field)
     setLabelColor(tvVersion_, StateRules::isKnownVersion(s.installedVersion) ? Color::green : Color::dim);
     install_->setEnabled(tv);
     install_->setBusy(s.installing);
+    restoreOriginals_->setVisible(tv && !s.keptSettings.isEmpty());
+    restoreOriginals_->setToolTip(QStringLiteral("改回本 App 改之前的样子：") + s.keptSettings.join(QStringLiteral("、")));
+    restoreOriginals_->setAccessibleDescription(restoreOriginals_->toolTip());
+    restoreOriginals_->setVisible(tv && !s.keptSettings.isEmpty());
+    restoreOriginals_->setToolTip(QStringLiteral("改回本 App 改之前的样子：") + s.keptSettings.join(QStringLiteral("、")));
+    restoreOriginals_->setAccessibleDescription(restoreOriginals_->toolTip());
     busyLine_->showText(s.busyMessage);
     keyHint_->setText(model_->ai().usingTrialKey() ? QStringLiteral("试用 Key · 用完提示充值") : QStringLiteral("按 token 计费"));
     if (key_->text() != s.apiKey)

@@ -31,7 +31,7 @@ private:
 
     QLabel *tvVersion_, *keyHint_, *placeholder_;
     Kit::BusyLine *busyLine_;
-    Kit::Button *install_, *generate_, *push_;
+    Kit::Button *install_, *generate_, *push_, *restoreOriginals_;
     QLineEdit *key_;
     QComboBox *model_picker_;
     QPlainTextEdit *request_;

@@ -1,0 +1,134 @@
+#include "BoardPort.h"
+
+#include <QCoroTimer>
+#include <chrono>
+
+#include "models/board/StateBoard.h"
+#include "tvlink/AdbAccess.h"
+#include "tvlink/CommandRunner.h"
+
+namespace {
+
+// The serial an adb command line aims at ("-s SERIAL …"); empty for the
+// commands about the connection itself (connect, devices).
+QString targetOf(const QStringList &args)
+{
+    return args.size() >= 2 && args.first() == QLatin1String("-s") ? args.at(1) : QString();
+}
+
+CmdResult unanswered()
+{
+    CmdResult result;
+    result.err = BoardPort::silentTv;
+    result.noAnswer = true;
+    return result;
+}
+
+struct Watch {
+    bool finished = false;
+    bool silent = false;
+};
+
+// While the command runs: after a while, and then again each while, is the
+// TV there at all? When it is not, the command is stopped.
+QCoro::Task<> watch(QString adb, QString serial, std::shared_ptr<Watch> state, std::shared_ptr<StopSwitch> stop)
+{
+    const auto every = std::chrono::milliseconds(qint64(BoardPort::probeAfterMs() * CommandRunner::timeLimitScale()));
+    for (;;) {
+        co_await QCoro::sleepFor(every);
+        if (state->finished)
+            co_return;
+        const QStringList probe{QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("echo"),
+                                QStringLiteral("ok")};
+        const CmdResult answer = co_await CommandRunner::exec(adb, probe, BoardPort::probeLimitMs() / 1000.0);
+        if (state->finished)
+            co_return;
+        if (answer.out.trimmed() != QLatin1String("ok")) {
+            state->silent = true;
+            stop->stop();
+            co_return;
+        }
+    }
+}
+
+}
+
+int &BoardPort::probeAfterMs()
+{
+    static int wait = 4000;
+    return wait;
+}
+
+int &BoardPort::probeLimitMs()
+{
+    static int limit = 3000;
+    return limit;
+}
+
+const QString BoardPort::silentTv = QStringLiteral("电视没有回应（可能休眠了）");
+
+QCoro::Task<CmdResult> BoardPort::adb(QStringList args, double timeout, bool show, std::shared_ptr<StopSwitch> stop)
+{
+    const auto path = AdbAccess::adbPath();
+    if (!path) {
+        log(LogKind::error, AdbAccess::missingAdbMessage);
+        co_return CmdResult{QString(), AdbAccess::missingAdbMessage, -1};
+    }
+    const QString serial = targetOf(args);
+    if (!serial.isEmpty() && silent_->contains(serial))
+        co_return unanswered(); // the order ends now, not command by command
+    if (show)
+        log(LogKind::cmd, QStringLiteral("adb ") + args.join(QLatin1Char(' ')));
+
+    auto state = std::make_shared<Watch>();
+    if (!stop)
+        stop = std::make_shared<StopSwitch>();
+    if (!serial.isEmpty())
+        watch(*path, serial, state, stop);
+    const std::shared_ptr<QSet<QString>> silent = silent_; // the port may be gone when the child ends
+    CmdResult result = co_await CommandRunner::exec(*path, args, timeout, stop);
+    state->finished = true;
+    if (state->silent) {
+        silent->insert(serial);
+        result = unanswered();
+        if (board_) {
+            board_->set(&LinkFields::silentTv, serial);
+            board_->log(LogKind::warn, silentTv + QStringLiteral("：") + serial);
+        }
+    }
+    if (show) {
+        const QString t = result.text();
+        if (!t.isEmpty())
+            log(result.code != 0 ? LogKind::warn : LogKind::info, t);
+    }
+    co_return result;
+}
+
+void BoardPort::log(LogKind kind, const QString &text)
+{
+    if (board_)
+        board_->log(kind, text);
+}
+
+void BoardPort::busy(const QString &message)
+{
+    if (board_)
+        board_->busy(message);
+}
+
+QCoro::Task<bool> BoardPort::answers(QString serial)
+{
+    const auto path = AdbAccess::adbPath();
+    if (!path)
+        co_return false;
+    const std::shared_ptr<QSet<QString>> silent = silent_;
+    const QStringList probe{QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("echo"), QStringLiteral("ok")};
+    const CmdResult answer = co_await CommandRunner::exec(*path, probe, probeLimitMs() / 1000.0);
+    const bool there = answer.out.trimmed() == QLatin1String("ok");
+    if (there) {
+        silent->remove(serial);
+        if (board_ && board_->state().silentTv == serial)
+            board_->set(&LinkFields::silentTv, QString());
+    }
+    co_return there;
+}
