@@ -75,23 +75,21 @@ QString tvReadings(const QByteArray &input)
     if (version.has_value() != output.contains(QLatin1String("versionName=")))
         return QStringLiteral("a version found where none is written, or missed");
     if (version) {
-        // The first line naming a version holds it, right after the marker and up to a blank.
+        // The first line naming a version holds it: the rest of that line, blanks at either end dropped
+        // (a version name may hold spaces: "11.0.62 (448-160311229)").
         const QString first = *std::find_if(lines.cbegin(), lines.cend(),
                                              [](const QString &l) { return l.contains(QLatin1String("versionName=")); });
         const QString after = first.mid(first.indexOf(QLatin1String("versionName=")) + 12);
-        if (!after.startsWith(*version))
-            return QStringLiteral("a version that is not the word after the first versionName=");
-        if (std::any_of(version->cbegin(), version->cend(), [](QChar c) { return c.isSpace(); })
-            || (after.size() > version->size() && !after.at(version->size()).isSpace()))
-            return QStringLiteral("a version that does not stop at the first blank");
+        if (*version != after.trimmed())
+            return QStringLiteral("a version that is not the rest of the first line naming one");
     }
     // Every track is a line of the listing less one trailing CR, and no such
-    // line is left out unless it is empty or an error line.
+    // line is left out unless it is empty or one of ls's complaints.
     QStringList expectedTracks;
     for (QString line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (!line.isEmpty() && !line.contains(QLatin1String("No such")))
+        if (!line.isEmpty() && !line.contains(QLatin1String("No such")) && !line.startsWith(QLatin1String("ls: ")))
             expectedTracks.append(line);
     }
     if (TvReadings::trackNames(output) != expectedTracks)
