@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
     QString pushes;
     for (int i = 0; i < 10; ++i) {
         const QString path = dir.filePath(QString("track %1.mp3").arg(i));
-        writeFile(path, QByteArray(5 * 1024 * 1024, char('a' + i)));
+        writeFile(path, "ID3" + QByteArray(5 * 1024 * 1024, char('a' + i)));
         urls.append(QUrl::fromLocalFile(path));
         pushes += "adb -s " + serial + " push " + shellQuote(path) + " "
                   + shellQuote(TvMusic::folder() + "/direct " + QString::number(i) + ".mp3") + " >/dev/null\n";

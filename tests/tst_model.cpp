@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <sys/stat.h>
 
 #include "core/AppPreferences.h"
 #include "models/HelperModel.h"
@@ -25,6 +26,7 @@ private slots:
     void startupWaitsForStart();
     void storedKey();
     void readBackCountsOnlyForTheChosenTv();
+    void aSettingsFileThatIsNoFileIsSetAside();
 };
 
 void ModelTest::initialValuesWithoutPreferences()
@@ -254,6 +256,23 @@ void ModelTest::readBackCountsOnlyForTheChosenTv()
     QCOMPARE(model.state().dnsMode, QString("off"));
     QCOMPARE(model.state().androidSdk, 30);
     QCOMPARE(model.state().toast, std::optional<QString>("已关闭广告拦截"));
+}
+
+// A FIFO where the settings file should be would hang every read: it is set
+// aside with a warning, and the app starts with its defaults.
+void ModelTest::aSettingsFileThatIsNoFileIsSetAside()
+{
+    IsolatedApp app;
+    QDir(app.config.path()).mkpath("Quorrel");
+    const QString path = app.config.filePath("Quorrel/Quorrel.conf");
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    HelperModel model(nullptr, HelperModel::Startup::onStart);
+    QVERIFY(QFileInfo(path).isFile() || !QFileInfo::exists(path));
+    QVERIFY2(logLines(model).value(1).startsWith("warn:设置文件 " + path + " 不是普通文件，已挪到 "),
+             qPrintable(logLines(model).join('\n')));
+    AppPreferences::setValue(AppPreferences::ipKey, "10.0.0.7");
+    AppPreferences::flush();
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional<QString>("10.0.0.7"));
 }
 
 QTEST_GUILESS_MAIN(ModelTest)

@@ -67,8 +67,8 @@ void MusicDialogTest::chooseTwoFilesAndPush()
     model.tv().setMusicChooser([&window] { return MusicChooser::choose(&window); });
     w.connect(model);
     QTemporaryDir local;
-    writeFile(local.filePath("一闪一闪.mp3"), "one");
-    writeFile(local.filePath("two.flac"), "two");
+    writeFile(local.filePath("一闪一闪.mp3"), "ID3 one");
+    writeFile(local.filePath("two.flac"), "fLaC two");
 
     auto running = model.tv().chooseAndPushMusic();
     QFileDialog *dialog = openDialog<QFileDialog>();
@@ -86,8 +86,8 @@ void MusicDialogTest::chooseTwoFilesAndPush()
     push->click();
     await(std::move(running));
 
-    QCOMPARE(w.tv.state().files.value(TvMusic::folder() + "/一闪一闪.mp3"), QByteArray("one"));
-    QCOMPARE(w.tv.state().files.value(TvMusic::folder() + "/two.flac"), QByteArray("two"));
+    QCOMPARE(w.tv.state().files.value(TvMusic::folder() + "/一闪一闪.mp3"), QByteArray("ID3 one"));
+    QCOMPARE(w.tv.state().files.value(TvMusic::folder() + "/two.flac"), QByteArray("fLaC two"));
     QCOMPARE(model.state().toast, std::optional<QString>("电视开始播放音乐"));
 }
 

@@ -1,6 +1,7 @@
 // What real TVs do that a simulator written from the documentation did not:
 // the prompt a TV shows a computer it has never seen, `am` exiting 255 for a
 // service it did stop, and the launcher chooser of a TV with two launchers.
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QTest>
 
@@ -24,6 +25,7 @@ private slots:
     void stoppingTheClock();
     void theChooserIsNeverKept();
     void startReadsEachStateOnce();
+    void aFrozenTvIsFoundOutInSeconds();
 };
 
 namespace {
@@ -169,6 +171,35 @@ void RealTvTest::startReadsEachStateOnce()
     for (const char *read : {"get global private_dns_mode", "get secure screensaver_enabled",
                              "dumpsys package com.tv.brevant", "ls -1"})
         QVERIFY2(log.filter(read).size() == 1, read);
+}
+
+// A TV asleep with its connection open takes commands and answers none: the
+// order ends within seconds, the next one at once, and the TV takes orders
+// again once a device check finds it answering.
+void RealTvTest::aFrozenTvIsFoundOutInSeconds()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.frozen = true;
+
+    QElapsedTimer clock;
+    clock.start();
+    await(model.handleDeepLink(QUrl("quorrel://study")));
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(model.state().errorText.value_or("").contains("电视没有回应（可能休眠了）"),
+             qPrintable(model.state().errorText.value_or("")));
+    QCOMPARE(model.state().silentTv, w.tv.serial());
+
+    clock.restart();
+    QVERIFY(!await(model.tv().run(TvAction::adBlockOn)).ok);
+    QVERIFY(clock.elapsed() < 1000);
+
+    w.tv.state().faults.frozen = false;
+    await(model.link().refreshDevice(true));
+    QVERIFY(model.state().silentTv.isEmpty());
+    QVERIFY(await(model.tv().run(TvAction::adBlockOn)).ok);
 }
 
 QTEST_GUILESS_MAIN(RealTvTest)

@@ -205,7 +205,7 @@ void SoakTest::randomOperationsUnderFaults()
     QTemporaryDir local;
     QList<QUrl> songs;
     for (int i = 0; i < 3; ++i) {
-        writeFile(local.filePath(QString("歌 %1.mp3").arg(i)), QByteArray(20000 + i, char('a' + i)));
+        writeFile(local.filePath(QString("歌 %1.mp3").arg(i)), "ID3" + QByteArray(20000 + i, char('a' + i)));
         songs << QUrl::fromLocalFile(local.filePath(QString("歌 %1.mp3").arg(i)));
     }
 

@@ -49,6 +49,7 @@ private slots:
     void flipClockFailures();
     void musicPushPlaysWhatArrived();
     void musicEmptyListAndClear();
+    void onlyMusicGoesToTheTv();
     void musicListing();
     void operationsWithoutATv();
     void adBlockNeverTakesTheTvOffline();
@@ -260,7 +261,7 @@ void TvFeaturesTest::musicPushPlaysWhatArrived()
     const QStringList names{"小星星 (儿歌).mp3", "refused.wav", "It's a song; $HOME.flac"};
     QList<QUrl> urls;
     for (const QString &name : names) {
-        writeFile(local.filePath(name), name.toUtf8() + QByteArray(100000, '\x01'));
+        writeFile(local.filePath(name), "ID3" + name.toUtf8() + QByteArray(100000, '\x01'));
         urls.append(QUrl::fromLocalFile(local.filePath(name)));
     }
     w.tv.state().faults.failPushPath = TvMusic::folder() + "/refused.wav";
@@ -270,7 +271,7 @@ void TvFeaturesTest::musicPushPlaysWhatArrived()
 
     const TvState &tv = w.tv.state();
     for (const QString &name : {names[0], names[2]})
-        QCOMPARE(tv.files.value(TvMusic::folder() + "/" + name), name.toUtf8() + QByteArray(100000, '\x01'));
+        QCOMPARE(tv.files.value(TvMusic::folder() + "/" + name), "ID3" + name.toUtf8() + QByteArray(100000, '\x01'));
     const QStringList log = logLines(model);
     QCOMPARE(log.size(), 3);
     QCOMPARE(log[0], "ok:已推送：" + names[0]);
@@ -397,6 +398,31 @@ void TvFeaturesTest::adBlockSaysWhenTheOldSettingsDidNotComeBack()
     QVERIFY2(model.state().errorText->contains("原来的 DNS 设置也没能恢复"), qPrintable(*model.state().errorText));
     QVERIFY(!model.state().errorText->contains("电视可以照常上网"));
     QVERIFY(!model.state().toast);
+}
+
+// Files are judged by what they hold, not by their names.
+void TvFeaturesTest::onlyMusicGoesToTheTv()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QTemporaryDir local;
+    writeFile(local.filePath("song.mp3"), "ID3\x04" + QByteArray(1000, 'x'));
+    writeFile(local.filePath("photo.mp3"), "\x89PNG\r\n\x1a\n" + QByteArray(1000, 'x'));
+    writeFile(local.filePath("notes.wav"), "not music at all");
+    const QList<QUrl> urls{QUrl::fromLocalFile(local.filePath("song.mp3")), QUrl::fromLocalFile(local.filePath("photo.mp3")),
+                           QUrl::fromLocalFile(local.filePath("notes.wav"))};
+    QVERIFY(await(model.tv().pushMusic(urls)).ok);
+    QVERIFY(w.tv.state().files.contains(TvMusic::folder() + "/song.mp3"));
+    QVERIFY(!w.tv.state().files.contains(TvMusic::folder() + "/photo.mp3"));
+    QVERIFY(logLines(model).contains("warn:不是电视能放的音乐，没有推送：photo.mp3"));
+
+    // Nothing that is music: said, and nothing sent.
+    w.tv.state().commandLog.clear();
+    QVERIFY(!await(model.tv().pushMusic({urls[1], urls[2]})).ok);
+    QVERIFY(model.state().errorText.value_or("").startsWith("选的文件里没有电视能放的音乐"));
+    QVERIFY(w.tv.state().commandLog.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TvFeaturesTest)

@@ -23,6 +23,9 @@ inline constexpr const char *legacyApiKey = "qrl.apiKey";
 std::optional<QString> value(const char *key);
 void setValue(const char *key, const QString &value);
 void remove(const char *key);
+// Why the preferences file was set aside (it was no regular file), taken
+// once; empty when it was not.
+QString takeStartWarning();
 // Waits until every write so far is on disk (at exit, and before reading the
 // file itself); the next read reads the file again.
 void flush();

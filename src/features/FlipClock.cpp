@@ -44,6 +44,8 @@ QCoro::Task<Result<State>> install(TvSession tv, std::optional<QString> apk)
     const QStringList args{QStringLiteral("install"), QStringLiteral("-r"), QStringLiteral("-d"), *apk};
     const CmdResult result = co_await tv.adb(tv.target(args), 180, true);
     tv.busy(QString());
+    if (const Outcome reached = TvReadings::readVerdict(result); !reached.ok && result.text().isEmpty())
+        co_return Result<State>{reached.led(QStringLiteral("安装失败：")), std::nullopt};
     const QString t = result.text();
     if (TvReadings::installAnswer(t) != TvReadings::InstallAnswer::success)
         co_return Result<State>::failed(TvReadings::installFailureText(t, 500));

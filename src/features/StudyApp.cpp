@@ -64,6 +64,9 @@ QCoro::Task<Result<QString>> install(TvSession tv, std::optional<QString> apk)
         co_await tv.adb(tv.target(args), 240, true);
     tv.busy(QString());
 
+    // A TV that never answered: the time it was given, not an empty reason.
+    if (const Outcome reached = TvReadings::readVerdict(result); !reached.ok && result.text().isEmpty())
+        co_return Result<QString>{reached.led(QStringLiteral("安装失败：")), std::nullopt};
     const QString t = result.text();
     switch (TvReadings::installAnswer(t)) {
     case TvReadings::InstallAnswer::success:

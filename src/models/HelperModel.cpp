@@ -3,6 +3,7 @@
 #include <QCoroSignal>
 #include <utility>
 
+#include "core/AppPreferences.h"
 #include "links/LinkOrders.h"
 
 HelperModel::HelperModel(QObject *parent, Startup startup)
@@ -15,6 +16,8 @@ HelperModel::HelperModel(QObject *parent, Startup startup)
     link_->setOnDisconnected([tv] { tv->forgetTv(); });
 
     board_->log(LogKind::info, QStringLiteral("Brevant助手已启动"));
+    if (const QString setAside = AppPreferences::takeStartWarning(); !setAside.isEmpty())
+        board_->log(LogKind::warn, setAside);
     if (const auto tab = Tabs::fromRaw(qEnvironmentVariable("BR_TAB")))
         board_->set(&ModelState::tab, *tab);
 

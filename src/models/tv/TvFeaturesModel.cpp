@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "features/MusicFiles.h"
 #include "features/TvMusic.h"
 #include "features/TvOriginals.h"
 #include "models/board/StateBoard.h"
@@ -143,11 +147,32 @@ QCoro::Task<Outcome> TvFeaturesModel::chooseAndPushMusic()
     co_return co_await pushMusic(*chosen);
 }
 
+// Only files whose content is music the TV plays go to the TV.
+QList<QUrl> TvFeaturesModel::musicAmong(const QList<QUrl> &urls)
+{
+    QList<QUrl> music;
+    for (const QUrl &url : urls) {
+        QFile file(url.toLocalFile());
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(MusicFiles::headBytes) : QByteArray();
+        if (MusicFiles::kindOf(head))
+            music.append(url);
+        else
+            board_.log(LogKind::warn, QStringLiteral("不是电视能放的音乐，没有推送：") + QFileInfo(url.toLocalFile()).fileName());
+    }
+    return music;
+}
+
 QCoro::Task<Outcome> TvFeaturesModel::pushMusic(QList<QUrl> urls)
 {
     const std::optional<TvSession> tv = link_.session();
     if (!tv)
         co_return board_.present(Outcome::failure(kConnectFirst));
+    if (!urls.isEmpty()) {
+        urls = musicAmong(urls);
+        if (urls.isEmpty())
+            co_return board_.present(Outcome::failure(QStringLiteral("选的文件里没有电视能放的音乐（mp3、flac、ogg、wav、m4a、aac），"
+                                                                     "什么都没有推送。")));
+    }
     const TvContext ctx = contextFor(*tv);
     const BusyFlag busy(board_, &S::musicBusy);
     const QPointer<TvFeaturesModel> self(this);

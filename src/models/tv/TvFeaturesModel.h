@@ -40,6 +40,7 @@ public:
 private:
     TvContext contextFor(TvSession tv);
     QCoro::Task<> readAndroidReleaseOnce(TvSession tv);
+    QList<QUrl> musicAmong(const QList<QUrl> &urls);
 
     StateBoard &board_;
     TvLinkModel &link_;
