@@ -11,23 +11,28 @@ std::optional<Running> current(const ModelState &s)
         return Running{QStringLiteral("AI 正在出题…"), Stop::generation};
     if (s.agentBusy)
         return s.agentActionHint.isEmpty() ? Running{QStringLiteral("助手正在想…"), Stop::agent}
-                                           : Running{QStringLiteral("助手正在操作电视…"), Stop::none};
+                                           : Running{QStringLiteral("助手正在操作电视…"), Stop::tv};
     if (s.connecting)
         return Running{s.busyMessage.isEmpty() ? QStringLiteral("正在连接电视…") : s.busyMessage, Stop::connect};
     if (!s.busyMessage.isEmpty())
-        return Running{s.busyMessage, Stop::none};
+        return Running{s.busyMessage, s.scanning || s.balanceQuerying ? Stop::none : Stop::tv};
     const struct {
         bool up;
         const char *text;
+        Stop stop;
     } flags[] = {
-        {s.installing, "正在安装到电视…"},      {s.adBusy, "正在设置广告拦截…"},
-        {s.screensaverBusy, "正在设置屏保…"},   {s.ticaraBusy, "正在处理翻页时钟…"},
-        {s.musicBusy, "正在处理电视上的音乐…"}, {s.pushing, "正在把题目推到电视…"},
-        {s.scanning, "正在扫描局域网里的电视…"}, {s.balanceQuerying, "正在查询 AI 额度…"},
+        {s.installing, "正在安装到电视…", Stop::tv},
+        {s.adBusy, "正在设置广告拦截…", Stop::tv},
+        {s.screensaverBusy, "正在设置屏保…", Stop::tv},
+        {s.ticaraBusy, "正在处理翻页时钟…", Stop::tv},
+        {s.musicBusy, "正在处理电视上的音乐…", Stop::tv},
+        {s.pushing, "正在把题目推到电视…", Stop::tv},
+        {s.scanning, "正在扫描局域网里的电视…", Stop::none},
+        {s.balanceQuerying, "正在查询 AI 额度…", Stop::none},
     };
     for (const auto &f : flags)
         if (f.up)
-            return Running{QString::fromUtf8(f.text), Stop::none};
+            return Running{QString::fromUtf8(f.text), f.stop};
     return std::nullopt;
 }
 

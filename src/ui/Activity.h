@@ -8,7 +8,7 @@
 namespace Activity {
 
 // Which running operation the line's 取消 stops.
-enum class Stop { none, connect, generation, agent, update };
+enum class Stop { none, connect, generation, agent, update, tv };
 
 struct Running {
     QString text;

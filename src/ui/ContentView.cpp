@@ -199,6 +199,10 @@ QWidget *ContentView::buildTopBar()
         case Activity::Stop::generation: model_->ai().cancelGeneration(); break;
         case Activity::Stop::agent: model_->agent().cancelRequest(); break;
         case Activity::Stop::update: model_->update().cancel(); break;
+        case Activity::Stop::tv:
+            model_->agent().cancelRequest();
+            model_->tv().cancel();
+            break;
         case Activity::Stop::none: break;
         }
     });

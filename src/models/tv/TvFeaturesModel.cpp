@@ -191,3 +191,7 @@ QCoro::Task<Outcome> TvFeaturesModel::pushMusic(QList<QUrl> urls)
         board_.present(Outcome::success(pushed.outcome.message + QStringLiteral("，正在电视上播放")));
     co_return board_.present(playing);
 }
+
+void TvFeaturesModel::cancel()
+{
+}

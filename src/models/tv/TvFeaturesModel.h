@@ -27,6 +27,11 @@ public:
 
     // Everything the window shows about the chosen TV, read at once.
     QCoro::Task<> refreshAll();
+    // Stops the operation running on the TV (the 取消 on the busy line): the
+    // adb child it waits on ends, no later step starts, and what the TV now has
+    // is read back.
+    void cancel();
+
     // Forgets what was read from the TV the parent disconnected from.
     void forgetTv();
 
