@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QAbstractTextDocumentLayout>
 #include <QTextLayout>
+#include <QInputMethodEvent>
 
 #include "core/AppPreferences.h"
 #include "support/FakeHttpService.h"
@@ -66,6 +67,13 @@ class PagesTest : public QObject {
     Q_OBJECT
 private slots:
     void agentPage();
+    void agentBusyLine_data();
+    void agentBusyLine();
+    void buttonsThatNeedBrevant_data();
+    void buttonsThatNeedBrevant();
+    void noTvNoStaleState();
+    void fieldsFollowEveryChange_data();
+    void fieldsFollowEveryChange();
     void chatBubblesFitTheirTextAndTheNewestIsShown();
     void storeCards();
     void studyPage();
@@ -79,6 +87,7 @@ private slots:
     void busyLineOnEveryTab();
     void everyControlHasAnAccessibleName();
     void shortPagesHaveNoScrollBar();
+    void studyPageFitsTheSmallestWindow();
     void pagesAreBuiltWhenFirstShown();
     void logShowsChineseInTheChineseFace();
     void firstFrameRunsItsActionOnce();
@@ -89,7 +98,7 @@ void PagesTest::agentPage()
     Window w;
     auto *send = w.find<QAbstractButton>("sendButton");
     QVERIFY(!send->isEnabled());
-    QCOMPARE(w.text("welcomeStatus"), QString("电视未连接  ·  已装 未检测"));
+    QCOMPARE(w.text("welcomeStatus"), QString("电视未连接"));
     w.m().set(&ModelState::agentInput, QString("  "));
     QVERIFY(!send->isEnabled());
     w.m().set(&ModelState::agentInput, QString("把广告去掉"));
@@ -97,13 +106,44 @@ void PagesTest::agentPage()
     w.m().set(&ModelState::agentBusy, true);
     QVERIFY(!send->isEnabled());
     QCOMPARE(w.text("busyText"), QString("思考中…"));
-    w.m().set(&ModelState::agentActionHint, QString("set_adblock"));
-    QCOMPARE(w.text("busyText"), QString("正在执行：set_adblock"));
     w.m().set(&ModelState::agentMessages, QList<AgentMsg>{{QUuid::createUuid(), "user", "你好"},
-                                                          {QUuid::createUuid(), "result", "✅ 广告拦截已开启"}});
+                                                          {QUuid::createUuid(), "result", "✅ 广告拦截已开启"},
+                                                          {QUuid::createUuid(), "result", "❌ 广告拦截没开成：请求超时"}});
     QCOMPARE(w.find<QLabel>("bubble-user")->text(), QString("你好"));
-    QCOMPARE(w.find<QLabel>("bubble-result")->palette().color(QPalette::WindowText), Kit::Color::green);
+    const auto results = w.window->findChildren<QLabel *>("bubble-result");
+    QCOMPARE(results.size(), 2);
+    auto tinted = [](QLabel *bubble, const QColor &c) {
+        return bubble->styleSheet().contains(QString("rgba(%1,%2,%3,").arg(c.red()).arg(c.green()).arg(c.blue()));
+    };
+    QCOMPARE(results[0]->palette().color(QPalette::WindowText), Kit::Color::green);
+    QVERIFY(tinted(results[0], Kit::Color::green));
+    // A failure is not drawn as a success.
+    QCOMPARE(results[1]->palette().color(QPalette::WindowText), Kit::Color::red);
+    QVERIFY(tinted(results[1], Kit::Color::red) && !tinted(results[1], Kit::Color::green));
     QVERIFY(!w.find<QWidget>("welcomeStatus")->isVisible());
+}
+
+// What the agent is doing, as its hint names it; an action's bare id says only that the TV is worked on.
+void PagesTest::agentBusyLine_data()
+{
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("topBar");
+    QTest::newRow("thinking") << "" << "思考中…" << "助手正在想…";
+    QTest::newRow("an action named") << "开启广告拦截" << "正在开启广告拦截…" << "助手正在开启广告拦截…";
+    QTest::newRow("said in full already") << "正在安装翻页时钟…" << "正在安装翻页时钟…" << "助手正在安装翻页时钟…";
+    QTest::newRow("an id") << "set_adblock" << "助手正在操作电视…" << "助手正在操作电视…";
+    QTest::newRow("an id in capitals") << "PUSH_Quiz" << "助手正在操作电视…" << "助手正在操作电视…";
+}
+
+void PagesTest::agentBusyLine()
+{
+    QFETCH(QString, hint);
+    Window w;
+    w.m().set(&ModelState::agentActionHint, hint);
+    w.m().set(&ModelState::agentBusy, true);
+    QTEST(w.text("busyText"), "page");
+    QTEST(w.text("activityText"), "topBar");
 }
 
 void PagesTest::chatBubblesFitTheirTextAndTheNewestIsShown()
@@ -142,12 +182,19 @@ void PagesTest::storeCards()
     w.m().set(&ModelState::tab, Tab::store);
     QCOMPARE(w.text("storeHeader"), QString("连上电视后可以一键装应用"));
     QVERIFY(!w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled());
-    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("未安装"));
-    QCOMPARE(w.text("status", "storeCard-翻页时钟"), QString("已安装 未检测"));
+    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("未连接"));
+    QCOMPARE(w.text("status", "storeCard-翻页时钟"), QString("未连接"));
     QCOMPARE(w.find<QAbstractButton>("primary", "storeCard-翻页时钟")->text(), QString("显示时钟"));
+    QVERIFY(w.find<QAbstractButton>("secondary", "storeCard-去广告")->isEnabled()); // 详情 only opens a page
 
     w.connectTv();
     QCOMPARE(w.text("storeHeader"), QString("装到这台电视上的应用"));
+    // Not read yet is said as such, never as installed.
+    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("未检测"));
+    QCOMPARE(w.text("status", "storeCard-翻页时钟"), QString("未检测"));
+    QCOMPARE(w.find<QLabel>("status", "storeCard-翻页时钟")->palette().color(QPalette::WindowText), Kit::Color::dim);
+    w.m().set(&ModelState::installedVersion, QString("6.2"));
+    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("已安装 6.2"));
     QVERIFY(w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled());
     w.m().set(&ModelState::musicTracks, QStringList{"a", "b", "c"});
     QCOMPARE(w.text("status", "storeCard-电视音乐"), QString("3 首"));
@@ -192,18 +239,20 @@ void PagesTest::featurePages()
     Window w;
     w.m().set(&ModelState::dnsMode, QString("hostname"));
     w.m().set(&ModelState::dnsSpecifier, QString("dns.google"));
-    QCOMPARE(w.text("adTitle"), QString("广告拦截未开启"));
-    QCOMPARE(w.text("dnsLine"), QString("DNS：dns.google"));
+    QCOMPARE(w.text("adTitle"), QString("未连接"));
     QCOMPARE(w.text("androidLabel"), QString());
     QVERIFY(!w.find<QAbstractButton>("enableAdBlock")->isEnabled());
 
     w.connectTv();
+    QCOMPARE(w.text("adTitle"), QString("广告拦截未开启"));
+    QCOMPARE(w.text("dnsLine"), QString("DNS：dns.google"));
     w.m().set(&ModelState::screensaverOn, true);
     w.m().set(&ModelState::screensaverComponents, QString("com.vendor/.Ambient"));
     QCOMPARE(w.text("quizStatus"), QString("未开启"));
     w.m().set(&ModelState::tab, Tab::screensaver);
     QVERIFY(w.find<QWidget>("clockButton")->isVisible()); // "未检测" counts as installed
     QVERIFY(!w.find<QWidget>("installClock")->isVisible());
+    QCOMPARE(w.text("clockStatus"), QString("未检测")); // but is not said to be
     w.m().set(&ModelState::ticaraBusy, true);
     QVERIFY(!w.find<QAbstractButton>("clockButton")->isEnabled());
     QVERIFY(w.find<QAbstractButton>("clockDream")->isEnabled());
@@ -231,6 +280,145 @@ void PagesTest::tvPagesNeedATv()
         for (Kit::Button *button : buttons)
             QVERIFY2(!button->isEnabled(), qPrintable(QString(page) + ": " + button->text()));
     }
+}
+
+// Buttons that Brevant carries out, on every page: while the TV is known to be
+// without it they are off with the reason beside them; a TV not read yet is not
+// known to be without it.
+void PagesTest::buttonsThatNeedBrevant_data()
+{
+    QTest::addColumn<bool>("tv");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("studyButtons"); // the install card's: they answer 先连接电视 themselves
+    QTest::addColumn<bool>("tvButtons");    // the rest: off without a TV as well
+    QTest::addColumn<bool>("reason");
+    QTest::newRow("no TV") << false << "未检测" << true << false << false;
+    QTest::newRow("TV not read yet") << true << "未检测" << true << true << false;
+    QTest::newRow("TV without Brevant") << true << "未安装" << false << false << true;
+    QTest::newRow("TV with Brevant") << true << "6.2" << true << true << false;
+}
+
+void PagesTest::buttonsThatNeedBrevant()
+{
+    QFETCH(bool, tv);
+    QFETCH(QString, version);
+    QFETCH(bool, studyButtons);
+    QFETCH(bool, tvButtons);
+    QFETCH(bool, reason);
+    Window w;
+    StudyConfig config;
+    config.questions = {QuizItem{QUuid::createUuid(), "3×4=?", {"7", "1", "12", "34"}, 2, ""}};
+    w.m().set(&ModelState::generated, config);
+    w.m().set(&ModelState::musicTracks, QStringList{"a.mp3"});
+    if (tv)
+        w.connectTv();
+    w.m().set(&ModelState::installedVersion, version);
+
+    for (const char *name : {"applySetup", "launchApp", "clearRemoteConfig", "uninstall"})
+        QVERIFY2(w.find<QAbstractButton>(name)->isEnabled() == studyButtons, name);
+    const QList<QPair<const char *, const char *>> tvOnes{
+        {"pushButton", "page-study"},          {"enableScreensaver", "page-screensaver"},
+        {"chooseMusic", "page-music"},         {"playMusic", "page-music"},
+        {"stopMusic", "page-music"},           {"clearMusic", "page-music"},
+        {"secondary", "storeCard-Brevant"},    {"primary", "storeCard-电视音乐"},
+        {"secondary", "storeCard-电视音乐"}};
+    for (const auto &[name, within] : tvOnes)
+        QVERIFY2(w.find<QAbstractButton>(name, within)->isEnabled() == tvButtons, qPrintable(QString(within) + "/" + name));
+    // What needs no Brevant stays as it was.
+    QCOMPARE(w.find<QAbstractButton>("installButton")->isEnabled(), tv);
+    QCOMPARE(w.find<QAbstractButton>("disableScreensaver")->isEnabled(), tv);
+    QCOMPARE(w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled(), tv);
+
+    // The reason is beside them on each page: the install card, the push, the quiz, the music, two store cards.
+    int shown = 0;
+    for (QWidget *note : w.window->findChildren<QWidget *>("brevantNote")) {
+        shown += !note->isHidden();
+        QCOMPARE(note->findChild<QLabel *>("needsBrevant")->text(), QString("先装好 Brevant"));
+    }
+    QCOMPARE(shown, reason ? 6 : 0);
+    for (const char *card : {"storeCard-翻页时钟", "storeCard-去广告"})
+        QVERIFY2(w.find<QWidget>("brevantNote", card)->isHidden(), card); // they need no Brevant
+    if (reason) {
+        w.m().set(&ModelState::tab, Tab::music);
+        w.find<QAbstractButton>("goInstallBrevant", "page-music")->click();
+        QCOMPARE(w.m().state().tab, Tab::study);
+    }
+}
+
+// With no TV, every card says 未连接 in grey, whatever was read from the last TV.
+void PagesTest::noTvNoStaleState()
+{
+    Window w;
+    w.connectTv();
+    w.m().set(&ModelState::installedVersion, QString("6.2"));
+    w.m().set(&ModelState::dnsMode, QString("hostname"));
+    w.m().set(&ModelState::dnsSpecifier, QString("dns.adguard-dns.com"));
+    w.m().set(&ModelState::androidSdk, qint64(30));
+    w.m().set(&ModelState::screensaverOn, true);
+    w.m().set(&ModelState::screensaverComponents, QString("com.tv.brevant/.StudyDream"));
+    w.m().set(&ModelState::ticaraVersion, QString("1.4.0"));
+    w.m().set(&ModelState::musicTracks, QStringList{"a.mp3"});
+    QCOMPARE(w.text("adTitle"), QString("广告拦截已开启"));
+    w.m().set(&ModelState::deviceSerial, std::nullopt);
+
+    const QList<QPair<const char *, const char *>> cards{
+        {"status", "storeCard-Brevant"}, {"status", "storeCard-翻页时钟"}, {"status", "storeCard-电视音乐"},
+        {"status", "storeCard-去广告"},  {"tvVersion", nullptr},            {"adTitle", nullptr},
+        {"quizStatus", nullptr},         {"clockStatus", nullptr},          {"musicTitle", nullptr}};
+    for (const auto &[name, within] : cards) {
+        auto *label = w.find<QLabel>(name, within);
+        QVERIFY2(label->text() == "未连接", qPrintable(QString(name) + ": " + label->text()));
+        QVERIFY2(label->palette().color(QPalette::WindowText) == Kit::Color::dim, name);
+    }
+    QVERIFY(w.find<QWidget>("trackBox")->isHidden());
+    QCOMPARE(w.text("androidLabel"), QString());
+    QCOMPARE(w.text("welcomeStatus"), QString("电视未连接"));
+
+    // A TV whose apps were not read yet is never said to have them installed.
+    w.connectTv();
+    w.m().set(&ModelState::installedVersion, QString("未检测"));
+    w.m().set(&ModelState::ticaraVersion, QString("未检测"));
+    for (QLabel *label : w.window->findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains("已安装 未检测") && !label->text().contains("已装 未检测"), qPrintable(label->text()));
+    QCOMPARE(w.text("welcomeStatus"), QString("已连接 Mi TV 4A  ·  Brevant 未检测"));
+}
+
+// A field's text reaches the model however it changed: typed, pasted, from an
+// input method or set by assistive technology; the model's own writes come back
+// without echoing.
+void PagesTest::fieldsFollowEveryChange_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("within");
+    QTest::newRow("TV address") << "ipField" << "";
+    QTest::newRow("AI key") << "keyField" << "page-study";
+    QTest::newRow("agent input") << "agentInput" << "page-agent";
+    QTest::newRow("key in the top-up sheet") << "sheetKey" << "rechargeSheet";
+}
+
+void PagesTest::fieldsFollowEveryChange()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, within);
+    Window w;
+    w.m().set(&ModelState::showRecharge, true);
+    auto *edit = w.find<QLineEdit>(field, within.isEmpty() ? nullptr : qPrintable(within));
+    QVERIFY(edit);
+    auto modelText = [&] {
+        const ModelState &s = w.m().state();
+        return field == "ipField" ? s.ip : field == "agentInput" ? s.agentInput : s.apiKey;
+    };
+    edit->setText("10.0.0.8"); // as an accessibility client or a voice input sets it
+    QCOMPARE(modelText(), QString("10.0.0.8"));
+    edit->setFocus();
+    edit->setCursorPosition(3);
+    QInputMethodEvent commit;
+    commit.setCommitString("语");
+    QApplication::sendEvent(edit, &commit);
+    QCOMPARE(modelText(), QString("10.语0.0.8"));
+    QCOMPARE(edit->cursorPosition(), 4); // the model's write-back left the caret where it was
+    edit->clear();
+    QCOMPARE(modelText(), QString());
 }
 
 void PagesTest::modelPickerSaves()
@@ -344,7 +532,10 @@ void PagesTest::busyLineOnEveryTab()
     w.m().set(&ModelState::busyMessage, QString("正在连接 10.0.0.9:5555…"));
     QVERIFY(line->isVisible());
     QCOMPARE(w.text("activityText"), QString("正在连接 10.0.0.9:5555…"));
-    QVERIFY(!w.find<QWidget>("stopActivity")->isVisible()); // a busy text alone cannot be stopped
+    QVERIFY(w.find<QWidget>("stopActivity")->isVisible()); // a TV operation's own text: 取消 stops it
+    w.m().set(&ModelState::scanning, true); // a scan cannot be stopped
+    QVERIFY(!w.find<QWidget>("stopActivity")->isVisible());
+    w.m().set(&ModelState::scanning, false);
     QTRY_COMPARE_WITH_TIMEOUT(w.text("activityText"), QString("正在连接 10.0.0.9:5555…（1 秒）"), 10000);
     w.m().set(&ModelState::tab, Tab::music);
     QVERIFY(line->isVisible());
@@ -404,6 +595,25 @@ void PagesTest::shortPagesHaveNoScrollBar()
     study->verticalScrollBar()->setValue(study->verticalScrollBar()->maximum());
     w.m().set(&ModelState::tab, Tab::music);
     QCOMPARE(w.find<QScrollArea>("scroll-music")->verticalScrollBar()->value(), 0);
+}
+
+// At the smallest window the Brevant page shows both cards of its left column
+// whole (第一次用 included) without scrolling, with and without a TV.
+void PagesTest::studyPageFitsTheSmallestWindow()
+{
+    Window w;
+    w.window->resize(960, 720);
+    w.m().set(&ModelState::tab, Tab::study);
+    auto *scroll = w.find<QScrollArea>("scroll-study");
+    for (const QString &version : {QString(), QString("6.2"), QString("未安装")}) {
+        if (!version.isEmpty()) {
+            w.connectTv();
+            w.m().set(&ModelState::installedVersion, version);
+        }
+        QTest::qWait(20);
+        QVERIFY2(scroll->verticalScrollBar()->maximum() == 0,
+                 qPrintable(version + " " + QString::number(scroll->verticalScrollBar()->maximum())));
+    }
 }
 
 void PagesTest::pagesAreBuiltWhenFirstShown()

@@ -1,5 +1,7 @@
 #include "Activity.h"
 
+#include <QRegularExpression>
+
 namespace Activity {
 
 std::optional<Running> current(const ModelState &s)
@@ -9,9 +11,13 @@ std::optional<Running> current(const ModelState &s)
                        Stop::update};
     if (s.generating)
         return Running{QStringLiteral("AI 正在出题…"), Stop::generation};
-    if (s.agentBusy)
-        return s.agentActionHint.isEmpty() ? Running{QStringLiteral("助手正在想…"), Stop::agent}
-                                           : Running{QStringLiteral("助手正在操作电视…"), Stop::tv};
+    if (s.agentBusy) {
+        if (s.agentActionHint.isEmpty())
+            return Running{QStringLiteral("助手正在想…"), Stop::agent};
+        const QString action = agentAction(s.agentActionHint);
+        return Running{action.isEmpty() ? QStringLiteral("助手正在操作电视…") : QStringLiteral("助手正在") + action + QStringLiteral("…"),
+                       Stop::tv};
+    }
     if (s.connecting)
         return Running{s.busyMessage.isEmpty() ? QStringLiteral("正在连接电视…") : s.busyMessage, Stop::connect};
     if (!s.busyMessage.isEmpty())
@@ -34,6 +40,20 @@ std::optional<Running> current(const ModelState &s)
         if (f.up)
             return Running{QString::fromUtf8(f.text), f.stop};
     return std::nullopt;
+}
+
+QString agentAction(const QString &hint)
+{
+    static const QRegularExpression id(QStringLiteral("^[A-Za-z_]+$"));
+    QString action = hint.trimmed();
+    if (id.match(action).hasMatch())
+        return QString();
+    // Said in full already ("正在开启广告拦截…"): the action alone.
+    if (action.startsWith(QStringLiteral("正在")))
+        action.remove(0, 2);
+    while (action.endsWith(QStringLiteral("…")) || action.endsWith(QLatin1Char('.')))
+        action.chop(1);
+    return action.trimmed();
 }
 
 QString withElapsed(const QString &text, qint64 elapsedMs)

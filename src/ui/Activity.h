@@ -20,6 +20,10 @@ struct Running {
 // none when nothing runs.
 std::optional<Running> current(const ModelState &s);
 
+// The action the agent is carrying out, as its hint names it ("开启广告拦截"); empty
+// when the hint is none or only an action's id ("set_adblock").
+QString agentAction(const QString &hint);
+
 // "正在连接 1.2.3.4…（12 秒）": the seconds once the wait is noticeable.
 QString withElapsed(const QString &text, qint64 elapsedMs);
 

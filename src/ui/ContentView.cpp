@@ -156,7 +156,11 @@ QWidget *ContentView::buildTopBar()
     ipField_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid "
                                            "rgba(0,0,0,20); border-radius: 7px; padding: 6px 8px; }")
                                 .arg(Color::text.name()));
-    QObject::connect(ipField_, &QLineEdit::textEdited, this, [this](const QString &text) { model_->set(&ModelState::ip, text); });
+    // Every change counts, typed or not (input methods, pasting, assistive tools).
+    QObject::connect(ipField_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != model_->state().ip)
+            model_->set(&ModelState::ip, text);
+    });
     ipField_->setAccessibleName(QStringLiteral("电视 IP"));
     auto *connectButton = new Button(ButtonStyle::chip, QStringLiteral("连接"), {}, bar);
     connectButton_ = connectButton;

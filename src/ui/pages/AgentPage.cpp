@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "models/HelperModel.h"
+#include "ui/Activity.h"
 #include "ui/Icons.h"
 #include "ui/Kit.h"
 
@@ -21,14 +22,18 @@ QWidget *bubble(const AgentMsg &message, QWidget *parent)
 {
     const bool user = message.role == QLatin1String("user");
     const bool result = message.role == QLatin1String("result");
+    // A result line that starts with ❌ says what did not happen.
+    const bool failed = result && message.text.trimmed().startsWith(QStringLiteral("❌"));
+    const QColor tone = failed ? Color::red : Color::green;
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *text = label(message.text, result ? 11.5 : 13, QFont::Normal,
-                       user ? QColor(Qt::white) : result ? Color::green : Color::text, row);
+                       user ? QColor(Qt::white) : result ? tone : Color::text, row);
     text->setObjectName(QStringLiteral("bubble-") + message.role);
+    text->setProperty("failed", failed);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    const QColor fill = user ? withAlpha(Color::accent, 0.85) : result ? withAlpha(Color::green, 0.12) : QColor(0, 0, 0, 14);
+    const QColor fill = user ? withAlpha(Color::accent, 0.85) : result ? withAlpha(tone, 0.12) : QColor(0, 0, 0, 14);
     text->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px; padding: 9px 12px;")
                             .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()));
     // Short messages take their own width and never wrap; longer ones wrap
@@ -52,6 +57,16 @@ QWidget *bubble(const AgentMsg &message, QWidget *parent)
         layout->addSpacing(40);
     }
     return row;
+}
+
+// The busy line while the agent acts: 「正在开启广告拦截…」 from the action's
+// name; an action the service names only by its id reads as the TV being worked on.
+QString doingText(const QString &hint)
+{
+    if (hint.isEmpty())
+        return QStringLiteral("思考中…");
+    const QString action = Activity::agentAction(hint);
+    return action.isEmpty() ? QStringLiteral("助手正在操作电视…") : QStringLiteral("正在") + action + QStringLiteral("…");
 }
 
 }
@@ -131,7 +146,11 @@ AgentPage::AgentPage(HelperModel *model, QWidget *parent)
     input_->setFont(Kit::font(13));
     input_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
                                          "border-radius: 10px; padding: 9px 12px; }").arg(Color::text.name()));
-    QObject::connect(input_, &QLineEdit::textEdited, this, [this](const QString &t) { model_->set(&ModelState::agentInput, t); });
+    // Every change counts, typed or not (input methods, voice input, assistive tools).
+    QObject::connect(input_, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (t != state().agentInput)
+            model_->set(&ModelState::agentInput, t);
+    });
     QObject::connect(input_, &QLineEdit::returnPressed, this, [this] { model_->agent().send(); });
     send_ = new Button(ButtonStyle::primary, QStringLiteral("发送"), QStringLiteral("paperplane.fill"), this);
     send_->setObjectName(QStringLiteral("sendButton"));
@@ -168,12 +187,16 @@ void AgentPage::refresh(Field field)
     if (field == Field::agentMessages)
         rebuildChat();
     const ModelState &s = state();
-    welcomeStatus_->setText((s.deviceSerial ? QStringLiteral("已连接 ") + s.deviceName : QStringLiteral("电视未连接"))
-                            + QStringLiteral("  ·  已装 ")
-                            + (s.installedVersion == QStringLiteral("未安装") ? QStringLiteral("无") : s.installedVersion));
-    busyLine_->showText(!s.agentBusy ? QString()
-                    : s.agentActionHint.isEmpty() ? QStringLiteral("思考中…")
-                                                  : QStringLiteral("正在执行：") + s.agentActionHint);
+    if (!TvWords::connected(s)) {
+        welcomeStatus_->setText(QStringLiteral("电视未连接"));
+    } else {
+        const QString brevant = StateRules::isKnownVersion(s.installedVersion) ? QStringLiteral("Brevant ") + s.installedVersion
+                                : TvWords::brevantMissing(s)                  ? QStringLiteral("还没装 Brevant")
+                                                                              : QStringLiteral("Brevant 未检测");
+        welcomeStatus_->setText(QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
+                                + QStringLiteral("  ·  ") + brevant);
+    }
+    busyLine_->showText(s.agentBusy ? doingText(s.agentActionHint) : QString());
     for (QWidget *chip : chips_)
         chip->setEnabled(!s.agentBusy);
     if (input_->text() != s.agentInput)

@@ -95,14 +95,18 @@ AdsPage::AdsPage(HelperModel *model, QWidget *parent)
 void AdsPage::refresh(Field)
 {
     const ModelState &s = state();
-    const bool privateDns = s.dnsMode == QLatin1String("hostname");
-    const bool on = StateRules::isAdBlockOn(s);
+    const bool tv = TvWords::connected(s);
+    const bool privateDns = tv && s.dnsMode == QLatin1String("hostname");
+    const bool on = tv && StateRules::isAdBlockOn(s);
     badge_->setLook(privateDns ? QStringLiteral("shield.checkered") : QStringLiteral("shield.slash"),
                     privateDns ? Color::green : Color::dim);
-    title_->setText(on ? QStringLiteral("广告拦截已开启") : QStringLiteral("广告拦截未开启"));
-    dns_->setText(s.dnsSpecifier.isEmpty() ? QStringLiteral("DNS：系统默认") : QStringLiteral("DNS：") + s.dnsSpecifier);
-    android_->setText(StateRules::androidVersionText(s));
-    const bool usable = s.deviceSerial && !s.adBusy;
+    title_->setText(!tv ? TvWords::notConnected : on ? QStringLiteral("广告拦截已开启") : QStringLiteral("广告拦截未开启"));
+    setLabelColor(title_, tv ? Color::ink : Color::dim);
+    dns_->setText(!tv                     ? QStringLiteral("连上电视后显示它的 DNS")
+                  : s.dnsSpecifier.isEmpty() ? QStringLiteral("DNS：系统默认")
+                                             : QStringLiteral("DNS：") + s.dnsSpecifier);
+    android_->setText(tv ? StateRules::androidVersionText(s) : QString());
+    const bool usable = tv && !s.adBusy;
     enable_->setEnabled(usable);
     disable_->setEnabled(usable);
     enable_->setBusy(s.adBusy);
@@ -141,6 +145,8 @@ ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
     quizButtons->addWidget(enable_);
     quizButtons->addWidget(disable_);
     quizColumn->addLayout(quizButtons);
+    quizNote_ = new BrevantNote(model_, BrevantNote::Offer::install, quiz);
+    quizColumn->addWidget(quizNote_);
     quizColumn->addStretch();
 
     auto *clock = new Card(this);
@@ -192,19 +198,33 @@ ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
 void ScreensaverPage::refresh(Field)
 {
     const ModelState &s = state();
-    active_->setText(s.deviceSerial ? QStringLiteral("电视现在的屏保：") + StateRules::activeScreensaver(s) : QString());
-    active_->setVisible(s.deviceSerial.has_value());
-    const bool quizOn = isQuizScreensaverOn(s);
-    quizStatus_->setText(quizOn ? QStringLiteral("已开启") : QStringLiteral("未开启"));
-    setLabelColor(quizStatus_, quizOn ? Color::green : Color::dim);
-    const bool tv = s.deviceSerial.has_value();
-    enable_->setEnabled(tv && !s.screensaverBusy);
+    const bool tv = TvWords::connected(s);
+    // The quiz is Brevant's own screensaver: without Brevant the setting is left pointing at nothing.
+    const bool missing = TvWords::brevantMissing(s);
+    const bool quizOn = tv && isQuizScreensaverOn(s);
+    active_->setText(tv ? QStringLiteral("电视现在的屏保：") + StateRules::activeScreensaver(s)
+                              + (quizOn && missing ? QStringLiteral("（Brevant 不在，已失效）") : QString())
+                        : QString());
+    active_->setVisible(tv);
+    quizStatus_->setText(!tv              ? TvWords::notConnected
+                         : quizOn && missing ? QStringLiteral("已失效")
+                         : quizOn          ? QStringLiteral("已开启")
+                                           : QStringLiteral("未开启"));
+    setLabelColor(quizStatus_, quizOn && missing ? Color::orange : quizOn ? Color::green : Color::dim);
+    // Turning a screensaver off needs no Brevant.
+    enable_->setEnabled(tv && !s.screensaverBusy && !missing);
+    enable_->setToolTip(missing ? TvWords::needsBrevant : QString());
     disable_->setEnabled(tv && !s.screensaverBusy);
     enable_->setBusy(s.screensaverBusy);
+    quizNote_->refresh(s);
 
+    // Not read yet counts as there: the parent is offered to show it, not to install it again.
     const bool installed = s.ticaraVersion != QStringLiteral("未安装");
-    clockStatus_->setText(installed ? QStringLiteral("已安装 ") + s.ticaraVersion : QStringLiteral("未安装"));
-    setLabelColor(clockStatus_, installed ? Color::green : Color::dim);
+    clockStatus_->setText(!tv                                             ? TvWords::notConnected
+                          : !installed                                    ? QStringLiteral("未安装")
+                          : StateRules::isKnownVersion(s.ticaraVersion) ? QStringLiteral("已安装 ") + s.ticaraVersion
+                                                                          : s.ticaraVersion);
+    setLabelColor(clockStatus_, tv && StateRules::isKnownVersion(s.ticaraVersion) ? Color::green : Color::dim);
     installClock_->setVisible(!installed);
     clockButton_->setVisible(installed);
     clockDream_->setVisible(installed);
@@ -258,6 +278,8 @@ MusicPage::MusicPage(HelperModel *model, QWidget *parent)
     controls->addWidget(stop_);
     controls->addWidget(clear_);
     inner->addLayout(controls);
+    note_ = new BrevantNote(model_, BrevantNote::Offer::install, card);
+    inner->addWidget(note_);
     busyLine_ = new BusyLine(card);
     inner->addWidget(busyLine_);
     column->addWidget(card);
@@ -274,8 +296,11 @@ MusicPage::MusicPage(HelperModel *model, QWidget *parent)
 void MusicPage::refresh(Field field)
 {
     const ModelState &s = state();
-    title_->setText(s.musicTracks.isEmpty() ? QStringLiteral("电视上还没有音乐")
-                                            : QStringLiteral("电视上有 ") + QString::number(s.musicTracks.size()) + QStringLiteral(" 首"));
+    const bool tv = TvWords::connected(s);
+    title_->setText(!tv                      ? TvWords::notConnected
+                    : s.musicTracks.isEmpty() ? QStringLiteral("电视上还没有音乐")
+                                              : QStringLiteral("电视上有 ") + QString::number(s.musicTracks.size()) + QStringLiteral(" 首"));
+    setLabelColor(title_, tv ? Color::ink : Color::dim);
     if (field == Field::musicTracks || field == Field::tab) {
         while (QLayoutItem *item = tracks_->takeAt(0)) {
             delete item->widget();
@@ -305,12 +330,16 @@ void MusicPage::refresh(Field field)
             tracks_->addWidget(more);
         }
     }
-    trackBox_->setVisible(!s.musicTracks.isEmpty());
-    const bool tv = s.deviceSerial.has_value();
-    choose_->setEnabled(tv && !s.musicBusy);
+    trackBox_->setVisible(tv && !s.musicTracks.isEmpty());
+    // The music is copied into Brevant's folder and played by its player.
+    const bool usable = tv && !TvWords::brevantMissing(s);
+    choose_->setEnabled(usable && !s.musicBusy);
     choose_->setBusy(s.musicBusy);
-    play_->setEnabled(tv && !s.musicTracks.isEmpty());
-    stop_->setEnabled(tv);
-    clear_->setEnabled(tv && !s.musicTracks.isEmpty());
+    play_->setEnabled(usable && !s.musicTracks.isEmpty());
+    stop_->setEnabled(usable);
+    clear_->setEnabled(usable && !s.musicTracks.isEmpty());
+    for (Button *b : {choose_, play_, stop_, clear_})
+        b->setToolTip(TvWords::brevantMissing(s) ? TvWords::needsBrevant : QString());
+    note_->refresh(s);
     busyLine_->showText(s.busyMessage);
 }

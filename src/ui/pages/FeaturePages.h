@@ -1,6 +1,7 @@
 #pragma once
 #include "Page.h"
 
+class BrevantNote;
 class QLabel;
 class QVBoxLayout;
 namespace Kit { class BusyLine; class Button; class SymbolBadge; }
@@ -30,6 +31,7 @@ protected:
 private:
     QLabel *active_, *quizStatus_, *clockStatus_;
     Kit::Button *enable_, *disable_, *installClock_, *clockButton_, *clockDream_;
+    BrevantNote *quizNote_;
 };
 
 // Music on the TV.
@@ -46,4 +48,5 @@ private:
     Kit::BusyLine *busyLine_;
     QVBoxLayout *tracks_;
     Kit::Button *choose_, *play_, *stop_, *clear_;
+    BrevantNote *note_;
 };

@@ -19,6 +19,9 @@ public:
         bool installed;
         QString primary;
         QString secondary;
+        bool primaryNeedsBrevant = false;
+        bool secondaryNeedsBrevant = false;
+        bool secondaryNeedsTv = true; // false for a button that only opens a page
     };
     using LookOf = std::function<Look(const ModelState &)>;
     using Action = std::function<void(HelperModel *)>;
@@ -67,18 +70,28 @@ public:
         buttons->addWidget(primary_);
         buttons->addWidget(secondary_);
         column->addLayout(buttons);
+        note_ = new BrevantNote(model_, BrevantNote::Offer::none, this);
+        column->addWidget(note_);
+        column->addStretch();
     }
 
     void refresh()
     {
         const ModelState &s = model_->state();
+        const bool tv = TvWords::connected(s);
+        const bool missing = TvWords::brevantMissing(s);
         const Look look = look_(s);
-        status_->setText(look.status);
-        setLabelColor(status_, look.installed ? Color::green : Color::dim);
+        // With no TV nothing read before stands for it.
+        status_->setText(tv ? look.status : TvWords::notConnected);
+        setLabelColor(status_, tv && look.installed ? Color::green : Color::dim);
         primary_->setText(look.primary);
         secondary_->setText(look.secondary);
-        primary_->setEnabled(s.deviceSerial.has_value());
-        secondary_->setEnabled(s.deviceSerial.has_value());
+        primary_->setEnabled(tv && !(missing && look.primaryNeedsBrevant));
+        secondary_->setEnabled((tv || !look.secondaryNeedsTv) && !(missing && look.secondaryNeedsBrevant));
+        primary_->setToolTip(missing && look.primaryNeedsBrevant ? TvWords::needsBrevant : QString());
+        secondary_->setToolTip(missing && look.secondaryNeedsBrevant ? TvWords::needsBrevant : QString());
+        note_->refresh(s);
+        note_->setVisible(note_->isEnabled() && (look.primaryNeedsBrevant || look.secondaryNeedsBrevant));
     }
 
 private:
@@ -87,6 +100,7 @@ private:
     QLabel *status_;
     Button *primary_;
     Button *secondary_;
+    BrevantNote *note_;
 };
 
 StorePage::StorePage(HelperModel *model, QWidget *parent)
@@ -114,8 +128,8 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             [](const ModelState &s) {
                 const bool installed = StateRules::isKnownVersion(s.installedVersion);
                 const QString home = StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString();
-                return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion + home : QStringLiteral("未安装"),
-                                       installed, QStringLiteral("安装 / 更新"), QStringLiteral("打开")};
+                return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion + home : s.installedVersion,
+                                       installed, QStringLiteral("安装 / 更新"), QStringLiteral("打开"), false, true};
             },
             [](HelperModel *m) { m->tv().run(TvAction::installAndSetUpStudy); }, [](HelperModel *m) { m->tv().run(TvAction::launchStudy); }, this),
         new StoreCard(
@@ -123,9 +137,11 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             QStringLiteral("Ticara 风格大数字时钟，悬浮显示不影响音乐。"), Tab::screensaver,
             [](const ModelState &s) {
                 const bool missing = s.ticaraVersion == QStringLiteral("未安装");
-                return StoreCard::Look{missing ? QStringLiteral("未安装") : QStringLiteral("已安装 ") + s.ticaraVersion, !missing,
-                                       missing ? QStringLiteral("安装")
-                                               : s.clockOverlayRunning ? QStringLiteral("关闭时钟") : QStringLiteral("显示时钟"),
+                const bool known = StateRules::isKnownVersion(s.ticaraVersion);
+                return StoreCard::Look{known ? QStringLiteral("已安装 ") + s.ticaraVersion : s.ticaraVersion, known,
+                                       missing                                           ? QStringLiteral("安装")
+                                       : TvWords::connected(s) && s.clockOverlayRunning ? QStringLiteral("关闭时钟")
+                                                                                         : QStringLiteral("显示时钟"),
                                        QStringLiteral("设置")};
             },
             [](HelperModel *m) {
@@ -144,16 +160,17 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             [](const ModelState &s) {
                 return StoreCard::Look{s.musicTracks.isEmpty() ? QStringLiteral("电视上还没有歌")
                                                                : QString::number(s.musicTracks.size()) + QStringLiteral(" 首"),
-                                       true, QStringLiteral("播放"), QStringLiteral("添加音乐")};
+                                       !s.musicTracks.isEmpty(), QStringLiteral("播放"), QStringLiteral("添加音乐"), true, true};
             },
             [](HelperModel *m) { m->tv().run(TvAction::musicPlay); }, [](HelperModel *m) { m->tv().chooseAndPushMusic(); }, this),
         new StoreCard(
             model_, QStringLiteral("去广告"), QStringLiteral("shield.lefthalf.filled"), Color::accent,
             QStringLiteral("换私人 DNS 拦广告域名，免 root 长期有效。"), Tab::ads,
             [](const ModelState &s) {
-                const bool on = StateRules::isAdBlockOn(s);
+                const bool on = TvWords::connected(s) && StateRules::isAdBlockOn(s);
                 return StoreCard::Look{on ? QStringLiteral("已开启") : QStringLiteral("未开启"), on,
-                                       on ? QStringLiteral("关闭") : QStringLiteral("开启"), QStringLiteral("详情")};
+                                       on ? QStringLiteral("关闭") : QStringLiteral("开启"), QStringLiteral("详情"),
+                                       false, false, false};
             },
             [](HelperModel *m) {
                 if (StateRules::isAdBlockOn(m->state()))
@@ -178,7 +195,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
 
 void StorePage::refresh(Field)
 {
-    header_->setText(state().deviceSerial ? QStringLiteral("装到这台电视上的应用") : QStringLiteral("连上电视后可以一键装应用"));
+    header_->setText(TvWords::connected(state()) ? QStringLiteral("装到这台电视上的应用") : QStringLiteral("连上电视后可以一键装应用"));
     for (StoreCard *card : cards_)
         card->refresh();
 }

@@ -54,7 +54,7 @@ StudyPage::StudyPage(HelperModel *model, QWidget *parent)
     : Page(model, parent)
 {
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 6);
+    row->setContentsMargins(0, 0, 0, 2); // both columns fit the smallest window, 960×720
     row->setSpacing(12);
     auto *left = new QWidget(this);
     left->setFixedWidth(330);
@@ -78,25 +78,31 @@ QWidget *StudyPage::buildInstallCard()
     auto *card = new Card;
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    column->setSpacing(9);
     column->addWidget(sectionTitle(QStringLiteral("装到电视"), QStringLiteral("square.and.arrow.down.fill"), card));
+    auto *versions = new QVBoxLayout;
+    versions->setSpacing(6);
     auto *versionRow = new QHBoxLayout;
     versionRow->addWidget(label(QStringLiteral("电视上的版本"), 12, QFont::Normal, Color::dim, card));
     versionRow->addStretch();
     tvVersion_ = label(QString(), 12, QFont::DemiBold, Color::dim, card, Design::monospaced);
     tvVersion_->setObjectName(QStringLiteral("tvVersion"));
     versionRow->addWidget(tvVersion_);
-    column->addLayout(versionRow);
+    versions->addLayout(versionRow);
     auto *packageRow = new QHBoxLayout;
     packageRow->addWidget(label(QStringLiteral("安装包版本"), 12, QFont::Normal, Color::dim, card));
     packageRow->addStretch();
     packageRow->addWidget(label(QStringLiteral("Brevant 6.2"), 12, QFont::DemiBold, Color::text, card, Design::monospaced));
-    column->addLayout(packageRow);
+    versions->addLayout(packageRow);
+    column->addLayout(versions);
 
     install_ = new Button(ButtonStyle::primary, QStringLiteral("一键安装 / 更新"), QStringLiteral("arrow.down.app.fill"), card);
     install_->setObjectName(QStringLiteral("installButton"));
     QObject::connect(install_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::installAndSetUpStudy); });
     column->addWidget(install_);
+    auto *pairs = new QVBoxLayout;
+    pairs->setSpacing(8);
+    column->addLayout(pairs);
     auto pair = [&](const QString &a, const char *aName, std::function<void()> aDo, const QString &b, const char *bName,
                     std::function<void()> bDo) {
         auto *r = new QHBoxLayout;
@@ -109,7 +115,8 @@ QWidget *StudyPage::buildInstallCard()
         QObject::connect(second, &QAbstractButton::clicked, this, bDo);
         r->addWidget(first);
         r->addWidget(second);
-        column->addLayout(r);
+        pairs->addLayout(r);
+        brevantButtons_ << first << second;
         return second;
     };
     pair(QStringLiteral("重新设置"), "applySetup", [this] { model_->tv().run(TvAction::setUpStudy); }, QStringLiteral("启动 App"), "launchApp",
@@ -123,19 +130,21 @@ QWidget *StudyPage::buildInstallCard()
     QObject::connect(restoreOriginals_, &QAbstractButton::clicked, this,
                      [this] { model_->tv().run(TvAction::restoreOriginals); });
     column->addWidget(restoreOriginals_);
-    // The TV's own settings from before the app changed them, while they are kept.
-    restoreOriginals_ = new Button(ButtonStyle::ghost, QStringLiteral("恢复电视原来的设置"), {}, card);
-    restoreOriginals_->setObjectName(QStringLiteral("restoreOriginals"));
-    QObject::connect(restoreOriginals_, &QAbstractButton::clicked, this,
-                     [this] { model_->tv().run(TvAction::restoreOriginals); });
-    column->addWidget(restoreOriginals_);
 
     busyLine_ = new BusyLine(card);
     column->addWidget(busyLine_);
-    auto *note = label(QStringLiteral("一键安装 = 装 App + 设为电视桌面 + 关屏保 + 保持常亮。\n换新版助手时直接再点一次即可覆盖安装。"),
-                       10.5, QFont::Normal, Color::dim, card);
+    installNote_ = new BrevantNote(model_, BrevantNote::Offer::none, card);
+    column->addWidget(installNote_);
+    auto *notes = new QVBoxLayout;
+    notes->setSpacing(1);
+    auto *note = label(QStringLiteral("一键安装 = 装 App + 设为电视桌面 + 关屏保 + 保持常亮。"), 10.5, QFont::Normal, Color::dim, card);
     note->setWordWrap(true);
-    column->addWidget(note);
+    notes->addWidget(note);
+    // Said while there is a Brevant on the TV to update.
+    updateNote_ = label(QStringLiteral("换新版助手时直接再点一次即可覆盖安装。"), 10.5, QFont::Normal, Color::dim, card);
+    updateNote_->setWordWrap(true);
+    notes->addWidget(updateNote_);
+    column->addLayout(notes);
     return card;
 }
 
@@ -162,7 +171,11 @@ QWidget *StudyPage::buildAiCard()
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setMinimumWidth(QFontMetrics(key_->font()).horizontalAdvance(key_->placeholderText()) + 24);
     key_->setStyleSheet(QStringLiteral("QLineEdit { ") + fieldStyle(7, 6, 9, 0.04) + QStringLiteral(" }"));
-    QObject::connect(key_, &QLineEdit::textEdited, this, [this](const QString &t) { model_->set(&ModelState::apiKey, t); });
+    // Every change counts, typed or not (input methods, pasting, assistive tools).
+    QObject::connect(key_, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (t != state().apiKey)
+            model_->set(&ModelState::apiKey, t);
+    });
     model_picker_ = new QComboBox(card);
     model_picker_->setObjectName(QStringLiteral("modelPicker"));
     model_picker_->setFixedWidth(140);
@@ -225,6 +238,8 @@ QWidget *StudyPage::buildAiCard()
     QObject::connect(push_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::questionsPush); });
     actions->addWidget(generate_);
     actions->addWidget(push_);
+    pushNote_ = new BrevantNote(model_, BrevantNote::Offer::none, card);
+    actions->addWidget(pushNote_);
     column->addLayout(actions);
     auto *divider = new QFrame(card);
     divider->setFixedHeight(1);
@@ -268,7 +283,7 @@ QWidget *StudyPage::buildAiCard()
     questionScroll->setWidget(questionList);
     filledColumn->addWidget(questionScroll, 1);
     preview_->addWidget(filled);
-    preview_->setMinimumHeight(190); // the page fits the standard 1000×780 window
+    preview_->setMinimumHeight(150); // the page fits the smallest window, 960×720
     column->addWidget(preview_, 1);
     return card;
 }
@@ -323,14 +338,20 @@ void StudyPage::showPreview()
 void StudyPage::refresh(Field field)
 {
     const ModelState &s = state();
-    const bool tv = s.deviceSerial.has_value();
-    tvVersion_->setText(s.installedVersion + (StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString()));
-    setLabelColor(tvVersion_, StateRules::isKnownVersion(s.installedVersion) ? Color::green : Color::dim);
+    const bool tv = TvWords::connected(s);
+    const bool missing = TvWords::brevantMissing(s);
+    tvVersion_->setText(!tv ? TvWords::notConnected
+                            : s.installedVersion + (StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString()));
+    setLabelColor(tvVersion_, tv && StateRules::isKnownVersion(s.installedVersion) ? Color::green : Color::dim);
     install_->setEnabled(tv);
+    for (Button *needsBrevant : std::as_const(brevantButtons_)) {
+        needsBrevant->setEnabled(!missing);
+        needsBrevant->setToolTip(missing ? TvWords::needsBrevant : QString());
+    }
+    installNote_->refresh(s);
+    updateNote_->setVisible(!missing);
+    pushNote_->refresh(s);
     install_->setBusy(s.installing);
-    restoreOriginals_->setVisible(tv && !s.keptSettings.isEmpty());
-    restoreOriginals_->setToolTip(QStringLiteral("改回本 App 改之前的样子：") + s.keptSettings.join(QStringLiteral("、")));
-    restoreOriginals_->setAccessibleDescription(restoreOriginals_->toolTip());
     restoreOriginals_->setVisible(tv && !s.keptSettings.isEmpty());
     restoreOriginals_->setToolTip(QStringLiteral("改回本 App 改之前的样子：") + s.keptSettings.join(QStringLiteral("、")));
     restoreOriginals_->setAccessibleDescription(restoreOriginals_->toolTip());
@@ -348,7 +369,8 @@ void StudyPage::refresh(Field field)
     generate_->setBusy(s.generating);
     generate_->setEnabled(!s.generating);
     push_->setBusy(s.pushing);
-    push_->setEnabled(s.generated.has_value() && tv);
+    push_->setEnabled(s.generated.has_value() && tv && !missing);
+    push_->setToolTip(missing ? TvWords::needsBrevant : QString());
     if (field == Field::generated || field == Field::tab)
         showPreview();
 }

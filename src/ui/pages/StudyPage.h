@@ -7,6 +7,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
+class BrevantNote;
 namespace Kit { class BusyLine; class Button; }
 
 // Installing Brevant, and the AI question editor with its preview.
@@ -29,9 +30,11 @@ private:
     QWidget *buildAiCard();
     void showPreview();
 
-    QLabel *tvVersion_, *keyHint_, *placeholder_;
+    QLabel *tvVersion_, *keyHint_, *placeholder_, *updateNote_;
     Kit::BusyLine *busyLine_;
     Kit::Button *install_, *generate_, *push_, *restoreOriginals_;
+    QList<Kit::Button *> brevantButtons_; // what Brevant on the TV carries out
+    BrevantNote *installNote_, *pushNote_;
     QLineEdit *key_;
     QComboBox *model_picker_;
     QPlainTextEdit *request_;

@@ -101,7 +101,11 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
                                        "border-radius: 8px; padding: 8px 10px; }").arg(Color::text.name()));
-    QObject::connect(key_, &QLineEdit::textEdited, this, [this](const QString &t) { model_->set(&ModelState::apiKey, t); });
+    // Every change counts, typed or not (input methods, pasting, assistive tools).
+    QObject::connect(key_, &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (t != model_->state().apiKey)
+            model_->set(&ModelState::apiKey, t);
+    });
     column->addWidget(key_);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
