@@ -28,6 +28,8 @@ private slots:
     void balanceBoxFollowsTheModel();
     void tabRowsSwitchThePage();
     void toastTimerAndReplacement();
+    void toastStaysOverThePage();
+    void stopStaysPutWhileTheBusyTextGrows();
     void closingTheAlertClearsTheError();
     void outsideTextIsShownAsPlainText();
     void logPanelKeepsTheNewest500();
@@ -141,6 +143,53 @@ void ContentViewTest::toastTimerAndReplacement()
     const qint64 shown = clock.elapsed();
     QVERIFY2(shown >= 2700 && shown < 3400, qPrintable(QString::number(shown))); // 2.6 s from the first text + fade
     QVERIFY(!toast->isVisible());
+}
+
+// A toast leaves the heading, the TV line and the sidebar readable, and a
+// long one wraps within the page instead of running across the window.
+void ContentViewTest::toastStaysOverThePage()
+{
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    AppWindow window(&model);
+    window.resize(960, 720);
+    window.show();
+    QApplication::processEvents();
+    auto rectOf = [&window](const char *name) {
+        QWidget *w = child<QWidget>(window, name);
+        return QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+    };
+    auto *toast = child<QLabel>(window, "toast");
+    for (const QString &text : {QString("安装成功"),
+                                QString("推送失败：电视拒绝了这次安装（INSTALL_FAILED_VERIFICATION_FAILURE），").repeated(3)}) {
+        model.set(&ModelState::toast, text);
+        const QRect shown = toast->geometry();
+        QVERIFY2(!shown.intersects(rectOf("pageTitle")), qPrintable(text));
+        QVERIFY(!shown.intersects(rectOf("statusText")));
+        QVERIFY(!shown.intersects(rectOf("sidebar")));
+        QVERIFY(rectOf("pageArea").contains(shown));
+        QVERIFY(toast->height() >= toast->heightForWidth(toast->width())); // every line of it
+        model.set(&ModelState::toast, std::nullopt);
+    }
+}
+
+// 取消 stays where the pointer is while the seconds count up or the text changes.
+void ContentViewTest::stopStaysPutWhileTheBusyTextGrows()
+{
+    IsolatedApp app;
+    HelperModel model;
+    settle(model);
+    AppWindow window(&model);
+    window.show();
+    auto *stop = child<QWidget>(window, "stopActivity");
+    model.set(&ModelState::busyMessage, QString("正在安装…"));
+    QApplication::processEvents();
+    QVERIFY(stop->isVisible());
+    const QPoint at = stop->mapTo(&window, QPoint(0, 0));
+    model.set(&ModelState::busyMessage, QString("正在安装 Brevant 到 Mi TV 4A…（128 秒）"));
+    QApplication::processEvents();
+    QCOMPARE(stop->mapTo(&window, QPoint(0, 0)), at);
 }
 
 void ContentViewTest::closingTheAlertClearsTheError()

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "Activity.h"
 #include "Kit.h"
 #include "LogPanel.h"
@@ -63,6 +65,7 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     sidebar_ = new Sidebar(model_, this);
+    sidebar_->setObjectName(QStringLiteral("sidebar"));
     row->addWidget(sidebar_);
     auto *divider = new QFrame(this);
     divider->setFixedWidth(1);
@@ -110,6 +113,7 @@ QWidget *ContentView::buildMainColumn()
     layout->addWidget(buildTopBar());
 
     pageArea_ = new QStackedWidget(column);
+    pageArea_->setObjectName(QStringLiteral("pageArea"));
     agentSlot_ = new QWidget(pageArea_);
     auto *agentLayout = new QVBoxLayout(agentSlot_);
     agentLayout->setContentsMargins(0, 2, 0, 0);
@@ -133,6 +137,7 @@ QWidget *ContentView::buildTopBar()
 
     auto *heading = new QHBoxLayout;
     title_ = label(QString(), Kit::font(20, QFont::Bold), Color::ink, bar);
+    title_->setObjectName(QStringLiteral("pageTitle"));
     subtitle_ = label(QString(), Kit::font(11.5), Color::dim, bar);
     heading->addWidget(title_, 0, Qt::AlignBaseline);
     heading->addWidget(subtitle_, 0, Qt::AlignBaseline);
@@ -190,6 +195,7 @@ QWidget *ContentView::buildTopBar()
     activity_ = new BusyLine(bar, 11.5);
     activity_->setObjectName(QStringLiteral("activityLine"));
     activity_->textLabel()->setObjectName(QStringLiteral("activityText"));
+    activity_->setElideMode(Qt::ElideMiddle); // short of room, the seconds at its end still show
     stopActivity_ = new Button(ButtonStyle::chip, QStringLiteral("取消"), {}, bar);
     stopActivity_->setObjectName(QStringLiteral("stopActivity"));
     stopActivity_->setAccessibleName(QStringLiteral("取消正在进行的操作"));
@@ -213,9 +219,10 @@ QWidget *ContentView::buildTopBar()
     activityTicker_ = new QTimer(this);
     activityTicker_->setInterval(1000);
     QObject::connect(activityTicker_, &QTimer::timeout, this, [this] { showActivity(); });
+    // 取消 before the line: the seconds counting up never move it from under the pointer.
     connection->addSpacing(6);
-    connection->addWidget(activity_);
     connection->addWidget(stopActivity_);
+    connection->addWidget(activity_);
     connection->addStretch();
     connection->addWidget(ipField_);
     connection->addWidget(connectButton);
@@ -376,7 +383,6 @@ void ContentView::showToast()
     toast_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 19px; padding: 11px 18px;")
                               .arg((failed ? Color::card : Color::ink).name(),
                                    rgba(withAlpha(failed ? Color::red : Color::green, 0.95))));
-    toast_->adjustSize();
     placeToast();
     if (!toast_->isVisible()) { // a new text while shown keeps the running timer
         toastOpacity_->setOpacity(1.0);
@@ -386,9 +392,22 @@ void ContentView::showToast()
     }
 }
 
+// At the top of the page, centred on it and never wider: the heading, the
+// TV line and the sidebar stay readable; a long text wraps.
 void ContentView::placeToast()
 {
-    toast_->move((width() - toast_->width()) / 2, 18);
+    if (toast_->text().isEmpty())
+        return;
+    constexpr int kMargin = 24;
+    const QRect area(pageArea_->mapTo(this, QPoint(0, 0)), pageArea_->size());
+    const int widest = std::max(120, area.width() - 2 * kMargin);
+    toast_->setWordWrap(false);
+    toast_->adjustSize();
+    if (toast_->width() > widest) {
+        toast_->setWordWrap(true);
+        toast_->resize(widest, toast_->heightForWidth(widest));
+    }
+    toast_->move(area.x() + (area.width() - toast_->width()) / 2, area.y() + 8);
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)

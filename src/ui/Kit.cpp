@@ -230,6 +230,29 @@ void Spinner::hideEvent(QHideEvent *)
         killTimer(std::exchange(timer_, 0));
 }
 
+namespace {
+// One line that, short of room, ends in "…" instead of being cut through a
+// character; its text and its tooltip stay whole.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    Qt::TextElideMode mode = Qt::ElideRight;
+    QSize minimumSizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(QStringLiteral("正在…")), QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect room = contentsRect();
+        p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), mode, room.width()));
+    }
+};
+}
+
 BusyLine::BusyLine(QWidget *parent, double textSize, int spacing)
     : QWidget(parent)
 {
@@ -237,14 +260,23 @@ BusyLine::BusyLine(QWidget *parent, double textSize, int spacing)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
     row->addWidget(new Spinner(this));
-    text_ = label(QString(), textSize, QFont::Normal, Color::dim, this);
-    row->addWidget(text_);
-    row->addStretch();
+    text_ = new ElidedLabel(this);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setFont(Kit::font(textSize));
+    setLabelColor(text_, Color::dim);
+    row->addWidget(text_, 1);
+}
+
+void BusyLine::setElideMode(Qt::TextElideMode mode)
+{
+    static_cast<ElidedLabel *>(text_)->mode = mode;
+    text_->update();
 }
 
 void BusyLine::showText(const QString &text)
 {
     text_->setText(text);
+    text_->setToolTip(text);
     setVisible(!text.isEmpty());
 }
 

@@ -90,8 +90,10 @@ private:
 class BusyLine : public QWidget {
 public:
     explicit BusyLine(QWidget *parent = nullptr, double textSize = 11, int spacing = 6);
-    // Shows the line with `text`, or hides it when `text` is empty.
+    // Shows the line with `text`, or hides it when `text` is empty. Short of
+    // room the text ends in "…" (ElideRight, the default) or loses its middle.
     void showText(const QString &text);
+    void setElideMode(Qt::TextElideMode mode);
     QLabel *textLabel() const { return text_; }
 
 private:
