@@ -1,7 +1,12 @@
-// Renders the window on every page (and the sheets) to PNG files, at the
-// standard and the minimum window size:  quorrel-screenshots OUT_DIR
+// Renders the window to PNG files (offscreen): every page at the three window
+// sizes, with no TV, with a TV that has Brevant and with one that has not, and
+// then the busy line, toasts, the agent at work and the two sheets.
+//   quorrel-screenshots OUT_DIR
+// Files are named <tab>-<state>-<width>x<height>.png.
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -10,6 +15,42 @@
 #include "ui/AppWindow.h"
 #include "ui/TabInfo.h"
 
+namespace {
+
+const QSize kSizes[] = {QSize(960, 720), QSize(1000, 780), QSize(1280, 900)};
+
+// What a TV read back, as the board holds it once a refresh ended.
+void showTv(HelperModel &model, const QString &brevant)
+{
+    model.set(&ModelState::deviceSerial, QStringLiteral("192.168.1.20:5555"));
+    model.set(&ModelState::deviceName, QStringLiteral("Mi TV 4A"));
+    model.set(&ModelState::ip, QStringLiteral("192.168.1.20"));
+    model.set(&ModelState::installedVersion, brevant);
+    model.set(&ModelState::homeTaken, std::optional<bool>(brevant != QStringLiteral("未安装")));
+    model.set(&ModelState::dnsMode, QStringLiteral("hostname"));
+    model.set(&ModelState::dnsSpecifier, QStringLiteral("dns.adguard-dns.com"));
+    model.set(&ModelState::androidSdk, 30);
+    model.set(&ModelState::androidRelease, QStringLiteral("11"));
+    model.set(&ModelState::screensaverOn, true);
+    model.set(&ModelState::screensaverComponents, QStringLiteral("com.tv.brevant/.StudyDream"));
+    model.set(&ModelState::ticaraVersion, QStringLiteral("1.4.0"));
+    model.set(&ModelState::musicTracks,
+              brevant == QStringLiteral("未安装")
+                  ? QStringList()
+                  : QStringList{"小星星.mp3", "两只老虎.mp3", "Twinkle twinkle little star (piano).flac", "4.mp3", "5.mp3",
+                                "6.mp3", "7.mp3", "8.mp3", "9.mp3"});
+}
+
+// The TV went away; what was read of it stays on the board.
+void dropTv(HelperModel &model)
+{
+    model.set(&ModelState::deviceSerial, std::nullopt);
+    model.set(&ModelState::deviceName, QString());
+    model.set(&ModelState::installedVersion, QStringLiteral("未检测"));
+}
+
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("BR_WEB_BASE", "http://127.0.0.1:9"); // nothing leaves this machine
@@ -17,73 +58,109 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
-    const QString out = app.arguments().value(1, QStringLiteral("screenshots"));
-    QDir().mkpath(out);
+    const QDir out(app.arguments().value(1, QStringLiteral("screenshots")));
+    QDir().mkpath(out.path());
 
     qputenv("BR_ADB", "/nonexistent"); // keep the sample TV below in place
     HelperModel model;
     AppWindow window(&model);
     window.show();
-    QObject::connect(&model, &HelperModel::startupDone, &app, [&] {
-    model.set(&ModelState::deviceSerial, QStringLiteral("192.168.1.20:5555"));
-    model.set(&ModelState::deviceName, QStringLiteral("Mi TV 4A"));
-    model.set(&ModelState::ip, QStringLiteral("192.168.1.20"));
-    model.set(&ModelState::balanceUSD, 3.8);
-    model.set(&ModelState::usedUSD, 1.2);
-    model.log(LogKind::cmd, QStringLiteral("adb connect 192.168.1.20:5555"));
-    model.log(LogKind::ok, QStringLiteral("电视已连接：Mi TV 4A（192.168.1.20:5555）"));
-    model.log(LogKind::warn, QStringLiteral("1 条设置命令失败（老电视可能不支持「设为桌面」）"));
-    model.log(LogKind::error, QStringLiteral("推送失败：儿歌.mp3 — adb: error: failed to copy"));
-    QTimer::singleShot(300, &app, [&] {
-        for (const QSize size : {QSize(1000, 780), QSize(960, 720), QSize(1280, 900)}) {
+    auto save = [&](const QString &name) {
+        for (int pass = 0; pass < 4; ++pass) // a change of size travels up the layouts one pass at a time
+            QApplication::processEvents();
+        window.grab().save(out.filePath(name + QStringLiteral(".png")));
+    };
+    // Each page at each size; a page that scrolls also scrolled to its end ("…-end").
+    auto everyTab = [&](const QString &state) {
+        for (const QSize size : kSizes) {
             window.resize(size);
             for (const TabInfo &info : kTabs) {
                 model.set(&ModelState::tab, info.tab);
-                QApplication::processEvents();
-                window.grab().save(QDir(out).filePath(QStringLiteral("%1-%2x%3.png")
-                                                          .arg(Tabs::rawValue(info.tab))
-                                                          .arg(size.width())
-                                                          .arg(size.height())));
+                const QString name =
+                    QStringLiteral("%1-%2-%3x%4").arg(Tabs::rawValue(info.tab), state).arg(size.width()).arg(size.height());
+                save(name);
+                auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("scroll-") + Tabs::rawValue(info.tab));
+                if (scroll && scroll->verticalScrollBar()->maximum() > 0) {
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                    save(name + QStringLiteral("-end"));
+                    scroll->verticalScrollBar()->setValue(0);
+                }
             }
         }
-        model.set(&ModelState::toast, QStringLiteral("已推送到电视，回电视就能看到新题目"));
-        QApplication::processEvents();
-        window.grab().save(QDir(out).filePath(QStringLiteral("toast.png")));
+    };
+    QObject::connect(&model, &HelperModel::startupDone, &app, [&] {
+        model.set(&ModelState::balanceUSD, 3.8);
+        model.set(&ModelState::usedUSD, 1.2);
+        model.log(LogKind::cmd, QStringLiteral("adb connect 192.168.1.20:5555"));
+        model.log(LogKind::ok, QStringLiteral("电视已连接：Mi TV 4A（192.168.1.20:5555）"));
+        model.log(LogKind::warn, QStringLiteral("1 条设置命令失败（老电视可能不支持「设为桌面」）"));
+        model.log(LogKind::error, QStringLiteral("推送失败：儿歌.mp3 — adb: error: failed to copy"));
+        QTimer::singleShot(300, &app, [&] {
+            StudyConfig config;
+            config.questions = {QuizItem{QUuid::createUuid(), QStringLiteral("37 + 45 = ？"), {"82", "72", "92", "71"}, 0, {}},
+                                QuizItem{QUuid::createUuid(), QStringLiteral("9 × 7 = ？"), {"56", "63", "72", "64"}, 1, {}}};
+            model.set(&ModelState::generated, config);
+            model.set(&ModelState::agentMessages,
+                      QList<AgentMsg>{{QUuid::createUuid(), "user", QStringLiteral("把电视广告去掉")},
+                                      {QUuid::createUuid(), "assistant", QStringLiteral("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。")},
+                                      {QUuid::createUuid(), "result", QStringLiteral("✅ 广告拦截已开启")},
+                                      {QUuid::createUuid(), "user", QStringLiteral("放点音乐")},
+                                      {QUuid::createUuid(), "result", QStringLiteral("❌ 音乐没放成：电视上还没装 Brevant")}});
 
-        // Main states of the pages, and the two sheets.
-        StudyConfig config;
-        config.questions = {QuizItem{QUuid::createUuid(), QStringLiteral("37 + 45 = ？"), {"82", "72", "92", "71"}, 0, {}},
-                            QuizItem{QUuid::createUuid(), QStringLiteral("9 × 7 = ？"), {"56", "63", "72", "64"}, 1, {}}};
-        model.set(&ModelState::generated, config);
-        model.set(&ModelState::musicTracks, QStringList{"小星星.mp3", "两只老虎.mp3", "Twinkle twinkle little star (piano).flac",
-                                                        "4.mp3", "5.mp3", "6.mp3", "7.mp3", "8.mp3", "9.mp3"});
-        model.set(&ModelState::dnsMode, QStringLiteral("hostname"));
-        model.set(&ModelState::dnsSpecifier, QStringLiteral("dns.adguard-dns.com"));
-        model.set(&ModelState::androidSdk, 30);
-        model.set(&ModelState::agentMessages, QList<AgentMsg>{
-                                                  {QUuid::createUuid(), "user", QStringLiteral("把电视广告去掉")},
-                                                  {QUuid::createUuid(), "assistant", QStringLiteral("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。")},
-                                                  {QUuid::createUuid(), "result", QStringLiteral("✅ 广告拦截已开启")}});
-        model.set(&ModelState::toast, std::nullopt);
-        window.resize(1000, 780);
-        for (const TabInfo &info : kTabs) {
-            model.set(&ModelState::tab, info.tab);
-            QApplication::processEvents();
-            window.grab().save(QDir(out).filePath(QStringLiteral("%1-filled-1000x780.png").arg(Tabs::rawValue(info.tab))));
-        }
-        auto grabSheet = [&](const char *name, const QString &file) {
-            QApplication::processEvents();
-            if (auto *sheet = window.findChild<QWidget *>(QString::fromLatin1(name)))
-                sheet->grab().save(QDir(out).filePath(file));
-        };
-        model.set(&ModelState::showRecharge, true);
-        grabSheet("rechargeSheet", QStringLiteral("sheet-recharge.png"));
-        model.set(&ModelState::showRecharge, false);
-        model.set(&ModelState::update, UpdateInfo{QUuid::createUuid(), QStringLiteral("1.1.0"), QStringLiteral("https://x/q.zip"),
-                                                  QStringLiteral("新增：翻页时钟可以设成系统屏保。\n修复：部分电视推送失败。"), false});
-        grabSheet("updateSheet", QStringLiteral("sheet-update.png"));
-        app.quit();
-    });
+            showTv(model, QStringLiteral("6.2"));
+            everyTab(QStringLiteral("brevant"));
+            showTv(model, QStringLiteral("未安装"));
+            everyTab(QStringLiteral("nobrevant"));
+            showTv(model, QStringLiteral("未检测"));
+            model.set(&ModelState::ticaraVersion, QStringLiteral("未检测"));
+            everyTab(QStringLiteral("unread"));
+            showTv(model, QStringLiteral("6.2"));
+            dropTv(model);
+            everyTab(QStringLiteral("notv"));
+
+            // What comes and goes over the pages, at the smallest size.
+            window.resize(kSizes[0]);
+            showTv(model, QStringLiteral("6.2"));
+            model.set(&ModelState::tab, Tab::study);
+            model.set(&ModelState::installing, true);
+            model.set(&ModelState::busyMessage, QStringLiteral("正在安装 Brevant 到 Mi TV 4A…"));
+            QTimer::singleShot(11200, &app, [&] {
+                save(QStringLiteral("busy-960x720"));
+                model.set(&ModelState::installing, false);
+                model.set(&ModelState::busyMessage, QString());
+                model.set(&ModelState::toast, QStringLiteral("已推送到电视，回电视就能看到新题目"));
+                save(QStringLiteral("toast-960x720"));
+                model.set(&ModelState::toast, std::nullopt);
+                model.set(&ModelState::toastFailed, true);
+                model.set(&ModelState::toast, QStringLiteral("推送失败：电视拒绝了这次安装（INSTALL_FAILED_VERIFICATION_FAILURE），"
+                                                              "请在电视的「设置 → 安全」里允许安装未知来源的应用后再试一次"));
+                save(QStringLiteral("toast-long-960x720"));
+                model.set(&ModelState::toast, std::nullopt);
+                model.set(&ModelState::toastFailed, false);
+
+                model.set(&ModelState::tab, Tab::agent);
+                model.set(&ModelState::agentBusy, true);
+                model.set(&ModelState::agentActionHint, QStringLiteral("开启广告拦截"));
+                save(QStringLiteral("agent-busy-960x720"));
+                model.set(&ModelState::agentBusy, false);
+                model.set(&ModelState::agentActionHint, QString());
+
+                window.resize(1000, 780);
+                auto grabSheet = [&](const char *name, const QString &file) {
+                    QApplication::processEvents();
+                    if (auto *sheet = window.findChild<QWidget *>(QString::fromLatin1(name)))
+                        sheet->grab().save(out.filePath(file));
+                };
+                model.set(&ModelState::showRecharge, true);
+                grabSheet("rechargeSheet", QStringLiteral("sheet-recharge.png"));
+                model.set(&ModelState::showRecharge, false);
+                model.set(&ModelState::update,
+                          UpdateInfo{QUuid::createUuid(), QStringLiteral("1.1.0"), QStringLiteral("https://x/q.zip"),
+                                     QStringLiteral("新增：翻页时钟可以设成系统屏保。\n修复：部分电视推送失败。"), false});
+                grabSheet("updateSheet", QStringLiteral("sheet-update.png"));
+                app.quit();
+            });
+        });
     });
     return app.exec();
 }
