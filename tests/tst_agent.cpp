@@ -217,14 +217,14 @@ void AgentTest::status()
     AgentWorld w;
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;
-    QCOMPARE(await(model.agent().perform("get_status", {})), QString("电视状态：没连上电视；Android 0；还没装应用"));
+    QCOMPARE(await(model.agent().perform("get_status", {})), QString("电视状态：没连上电视"));
     w.connect(model);
-    QCOMPARE(await(model.agent().perform("get_status", {})), QString("电视状态：已连接 Mi TV 4A；Android 30；已装：study"));
+    QCOMPARE(await(model.agent().perform("get_status", {})), QString("电视状态：已连接 Mi TV 4A；Android 11；已装：Brevant"));
     model.set(&ModelState::deviceName, QString());
     model.set(&ModelState::musicTracks, QStringList{"a.mp3"});
     model.set(&ModelState::ticaraVersion, QString("1.4"));
     QCOMPARE(await(model.agent().perform("get_status", {})),
-             QString("电视状态：已连接 ；Android 30；已装：study、clock、music"));
+             QString("电视状态：已连接 ；Android 11；已装：Brevant、翻页时钟；电视上有 1 首歌"));
     QVERIFY(w.tv.state().commandLog.isEmpty()); // nothing asked of the TV
 }
 
@@ -277,7 +277,7 @@ void AgentTest::replies_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("added"); // chat lines after the user's
     const QString planned = "assistant:我查一下。";
-    const QString status = "result:电视状态：已连接 Mi TV 4A；Android 30；还没装应用";
+    const QString status = "result:电视状态：已连接 Mi TV 4A；Android 11；还没装 Brevant 和翻页时钟";
     QTest::newRow("ok with a reply and an action")
         << json({{"ok", true}, {"reply", "好的"}, {"action", QJsonObject{{"name", "get_status"}}}})
         << QStringList{"assistant:好的", status};
@@ -310,8 +310,8 @@ void AgentTest::replies()
     QCOMPARE(w.chat(model), expected + added);
     QVERIFY(!model.state().agentBusy);
     QVERIFY(model.state().agentActionHint.isEmpty());
-    if (added.contains("result:电视状态：已连接 Mi TV 4A；Android 30；还没装应用"))
-        QCOMPARE(hints, QList<QString>({"get_status", ""}));
+    if (added.contains("result:电视状态：已连接 Mi TV 4A；Android 11；还没装 Brevant 和翻页时钟"))
+        QCOMPARE(hints, QList<QString>({"看电视的状态", ""}));
 }
 
 void AgentTest::serviceDown()

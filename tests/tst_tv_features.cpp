@@ -1,4 +1,6 @@
 // Ad block, quiz screensaver, flip clock and music, read back from the simulated TV.
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,9 @@ private slots:
     void operationsWithoutATv();
     void adBlockNeverTakesTheTvOffline();
     void adBlockSaysWhenTheOldSettingsDidNotComeBack();
+    void brevantsOwnWorkWaitsForBrevant();
+    void aStalledOperationIsCancelled();
+    void aSetupCutShortByADropIsNamedAndFinished();
 };
 
 void TvFeaturesTest::adBlockOnAndOff()
@@ -423,6 +428,87 @@ void TvFeaturesTest::onlyMusicGoesToTheTv()
     QVERIFY(!await(model.tv().pushMusic({urls[1], urls[2]})).ok);
     QVERIFY(model.state().errorText.value_or("").startsWith("选的文件里没有电视能放的音乐"));
     QVERIFY(w.tv.state().commandLog.isEmpty());
+}
+
+// On a TV without Brevant its setup, its player, its start and its default
+// questions send nothing: no broadcast that nobody receives, no setting
+// changed for an app that is not there.
+void TvFeaturesTest::brevantsOwnWorkWaitsForBrevant()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    const struct {
+        TvAction action;
+        const char *lead;
+    } cases[] = {{TvAction::setUpStudy, "设置 Brevant 失败"},
+                 {TvAction::launchStudy, "打开 Brevant 失败"},
+                 {TvAction::musicPlay, "播放音乐失败"},
+                 {TvAction::questionsReset, "恢复默认出题失败"}};
+    for (const auto &c : cases) {
+        model.set(&ModelState::errorText, std::nullopt);
+        model.set(&ModelState::toast, std::nullopt);
+        QVERIFY(!await(model.tv().run(c.action)).ok);
+        QCOMPARE(model.state().errorText.value_or(""), QString(c.lead) + "：电视上没有装 Brevant，先装好 Brevant。");
+        QVERIFY(!model.state().toast);
+    }
+    const QStringList sent = w.tv.state().commandLog;
+    QVERIFY2(sent.filter(QRegularExpression("^(am |settings put|cmd package set-home)")).isEmpty(), qPrintable(sent.join('\n')));
+    QCOMPARE(model.state().installedVersion, QString("未安装"));
+}
+
+// A TV slow to take a setting: the parent's 取消 ends the adb child at once,
+// starts no later step, and the window says what the TV has now.
+void TvFeaturesTest::aStalledOperationIsCancelled()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.stallPattern = "settings put global private_dns";
+    w.tv.state().faults.stallSeconds = 60;
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::Task<Outcome> running = model.tv().run(TvAction::adBlockOn);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tv.state().commandLog.filter("settings put global private_dns").isEmpty(), 20000);
+    const qsizetype sentBeforeStop = w.tv.state().commandLog.size();
+    w.tv.state().faults.stallPattern.clear(); // the read-back after the stop answers
+    QVERIFY(model.state().adBusy);
+    model.tv().cancel();
+    const Outcome outcome = await(std::move(running));
+    QVERIFY(outcome.cancelled);
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!model.state().adBusy);
+    QVERIFY(!model.state().errorText);
+    const QString toast = model.state().toast.value_or("");
+    QVERIFY2(toast.startsWith("已取消。") && (toast.contains("广告拦截") || toast.contains("私人 DNS")), qPrintable(toast));
+    // Nothing after the stopped write: only the read-back's questions.
+    const QStringList after = w.tv.state().commandLog.mid(sentBeforeStop);
+    QVERIFY2(after.filter("settings put").isEmpty(), qPrintable(after.join('\n')));
+    // The next order runs as usual.
+    QVERIFY(await(model.tv().run(TvAction::adBlockOff)).ok);
+}
+
+// The TV drops while Brevant is being set up: once it is back, the window
+// names what was left half-done and one order finishes it.
+void TvFeaturesTest::aSetupCutShortByADropIsNamedAndFinished()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.dropAfter = "settings get";
+    QVERIFY(!await(model.tv().run(TvAction::setUpStudy)).ok);
+    QVERIFY(!w.tv.state().homeActivity.startsWith("com.tv.brevant/"));
+
+    w.tv.state().faults.dropAfter.clear();
+    w.tv.setOnline(true);
+    QVERIFY(await(model.link().connect()).ok);
+    await(model.tv().refreshAll()); // as when the device check finds the TV back
+    QCOMPARE(model.state().unfinishedOrder, QString("上次设置 Brevant 没做完：Brevant 已装好，还没设为电视的桌面。"));
+    QVERIFY(await(model.tv().finishUnfinished()).ok);
+    QVERIFY(w.tv.state().homeActivity.startsWith("com.tv.brevant/"));
+    QCOMPARE(model.state().unfinishedOrder, QString());
+    QCOMPARE(model.state().homeTaken, std::optional<bool>(true));
 }
 
 QTEST_GUILESS_MAIN(TvFeaturesTest)

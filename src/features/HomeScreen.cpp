@@ -40,4 +40,13 @@ QCoro::Task<std::optional<QString>> current(TvSession tv)
     co_return TvReadings::homeActivity(home.out);
 }
 
+QCoro::Task<std::optional<bool>> isHome(TvSession tv, QString package)
+{
+    const CmdResult home = co_await tv.adb(tv.target(Tv::resolveHomeActivity()), 30, false);
+    if (!TvReadings::readVerdict(home).ok)
+        co_return std::nullopt;
+    const std::optional<QString> activity = TvReadings::homeActivity(home.out);
+    co_return activity && activity->startsWith(package + QLatin1Char('/'));
+}
+
 }

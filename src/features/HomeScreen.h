@@ -16,5 +16,8 @@ QCoro::Task<Outcome> make(TvSession tv, QString component);
 // The launcher that answers the home button now; none when the TV cannot say
 // or would ask (two launchers, none preferred).
 QCoro::Task<std::optional<QString>> current(TvSession tv);
+// Whether `package` answers the home button: false as well when Android
+// would ask which launcher to use; none when the TV was not reached.
+QCoro::Task<std::optional<bool>> isHome(TvSession tv, QString package);
 
 }

@@ -102,14 +102,26 @@ AgentStep setQuestions(const QJsonObject &args)
     return step;
 }
 
+// The TV's apps and Android version in the parent's words ("Android 11；已装：Brevant、翻页时钟").
 QString statusLine(const AgentOrder &order)
 {
     const ModelState &s = order.board.state();
-    const QStringList apps = StateRules::installedApps(s);
-    return QStringLiteral("电视状态：")
-        + (s.deviceSerial ? QStringLiteral("已连接 ") + s.deviceName : QStringLiteral("没连上电视"))
-        + QStringLiteral("；Android ") + QString::number(s.androidSdk) + QStringLiteral("；")
-        + (apps.isEmpty() ? QStringLiteral("还没装应用") : QStringLiteral("已装：") + apps.join(QStringLiteral("、")));
+    if (!s.deviceSerial)
+        return QStringLiteral("电视状态：没连上电视");
+    static const QHash<QString, QString> appNames{{QStringLiteral("study"), QStringLiteral("Brevant")},
+                                                  {QStringLiteral("clock"), QStringLiteral("翻页时钟")}};
+    QStringList apps;
+    for (const QString &app : StateRules::installedApps(s))
+        if (appNames.contains(app))
+            apps.append(appNames.value(app));
+    const QString android = !s.androidRelease.isEmpty() ? QStringLiteral("Android ") + s.androidRelease
+        : s.androidSdk > 0                              ? QStringLiteral("Android（API ") + QString::number(s.androidSdk) + QStringLiteral("）")
+                                                        : QStringLiteral("Android 版本没读到");
+    QString line = QStringLiteral("电视状态：已连接 ") + s.deviceName + QStringLiteral("；") + android + QStringLiteral("；")
+        + (apps.isEmpty() ? QStringLiteral("还没装 Brevant 和翻页时钟") : QStringLiteral("已装：") + apps.join(QStringLiteral("、")));
+    if (!s.musicTracks.isEmpty())
+        line += QStringLiteral("；电视上有 ") + QString::number(s.musicTracks.size()) + QStringLiteral(" 首歌");
+    return line;
 }
 
 AgentStep installApp(const QJsonObject &args)
@@ -219,6 +231,7 @@ const QHash<QString, StepFor> &actions()
         {QStringLiteral("get_status"),
          [](const QJsonObject &) {
              AgentStep status;
+             status.doing = QStringLiteral("正在看电视的状态…");
              status.answer = statusLine;
              return status;
          }},
@@ -234,6 +247,17 @@ std::optional<AgentStep> stepFor(const QString &action, const QJsonObject &args)
     if (found == actions().constEnd())
         return std::nullopt;
     return found.value()(args);
+}
+
+QString doingOf(const QString &action, const QJsonObject &args)
+{
+    const std::optional<AgentStep> step = stepFor(action, args);
+    QString doing = step ? step->doing : QString();
+    if (doing.startsWith(QStringLiteral("正在")))
+        doing.remove(0, 2);
+    while (doing.endsWith(QStringLiteral("…")))
+        doing.chop(1);
+    return doing.isEmpty() ? QStringLiteral("处理你的请求") : doing;
 }
 
 QString notUnderstood(const QString &action)

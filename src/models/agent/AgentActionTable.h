@@ -46,4 +46,8 @@ QCoro::Task<QString> perform(AgentOrder order, AgentStep step);
 // The line for an action the app does not know.
 QString notUnderstood(const QString &action);
 
+// What the busy line names while the action runs, without its 正在 and …
+// ("开启广告拦截"); the words for a request when the action is not known.
+QString doingOf(const QString &action, const QJsonObject &args);
+
 }

@@ -80,7 +80,7 @@ QCoro::Task<> AgentModel::send(std::optional<QString> text)
     }
 
     if (!action.isEmpty()) {
-        board_.set(&S::agentActionHint, action);
+        board_.set(&S::agentActionHint, AgentActionTable::doingOf(action, args));
         const QString result = co_await perform(action, args);
         if (!self)
             co_return;

@@ -227,16 +227,38 @@ std::function<QCoro::Task<TvDone>(TvContext)> reading(QCoro::Task<Result<T>> (*c
     return [change, show](TvContext ctx) -> QCoro::Task<TvDone> { return wrap(change(ctx.tv), show); };
 }
 
+// Brevant's own work (its setup, its player, its questions): on a TV known
+// not to have Brevant nothing is sent, and the parent is told to install it.
+using TvRun = std::function<QCoro::Task<TvDone>(TvContext)>;
+
+QCoro::Task<TvDone> withBrevant(TvContext ctx, QString what, TvRun run)
+{
+    const Result<std::optional<QString>> brevant = co_await readPackageVersion(ctx.tv, QLatin1String(Tv::Brevant::package));
+    if (!brevant.outcome.ok)
+        co_return done(Outcome::failure(what + QStringLiteral("失败：") + brevant.outcome.message));
+    if (!*brevant.value)
+        co_return TvDone{Outcome::failure(what + QStringLiteral("失败：电视上没有装 Brevant，先装好 Brevant。")),
+                         shown(std::optional<QString>(QStringLiteral("未安装")), showVersion)};
+    co_return co_await run(ctx);
+}
+
+TvRun needsBrevant(QString what, TvRun run)
+{
+    return [what, run](TvContext ctx) { return withBrevant(std::move(ctx), what, run); };
+}
+
 QHash<TvAction, TvOperation> makeTable()
 {
     QHash<TvAction, TvOperation> t;
     t[TvAction::installStudy] = {&S::installing, false, nullptr, installStudy};
-    t[TvAction::setUpStudy] = {nullptr, false, nullptr, setUpStudy};
+    t[TvAction::setUpStudy] = {nullptr, false, nullptr, needsBrevant(QStringLiteral("设置 Brevant "), setUpStudy)};
     t[TvAction::installAndSetUpStudy] = {&S::installing, false, nullptr, installAndSetUpStudy};
     t[TvAction::uninstallStudy] = {nullptr, false, nullptr, uninstallStudy};
     t[TvAction::restoreOriginals] = {nullptr, false, nullptr, restoreOriginals};
     t[TvAction::launchStudy] = {nullptr, false, nullptr,
-                                [](TvContext ctx) { return withoutReadBack(StudyApp::launch(ctx.tv)); }};
+                                needsBrevant(QStringLiteral("打开 Brevant "), [](TvContext ctx) {
+                                    return withoutReadBack(StudyApp::launch(ctx.tv));
+                                })};
     // An old TV is refused before anything is sent.
     t[TvAction::adBlockOn] = {&S::adBusy, false, [](const ModelState &s) { return AdBlock::refusal(s.androidSdk); },
                               [](TvContext ctx) {
@@ -259,14 +281,16 @@ QHash<TvAction, TvOperation> makeTable()
     t[TvAction::clockAsScreensaver] = {&S::screensaverBusy, false, nullptr,
                                        reading(FlipClock::setAsScreensaver, showScreensaver)};
     t[TvAction::clockUninstall] = {nullptr, false, nullptr, reading(FlipClock::uninstall, showClock)};
-    t[TvAction::musicPlay] = {nullptr, false, nullptr,
-                              [](TvContext ctx) { return withoutReadBack(TvMusic::play(ctx.tv)); }};
+    t[TvAction::musicPlay] = {nullptr, false, nullptr, needsBrevant(QStringLiteral("播放音乐"), [](TvContext ctx) {
+                                  return withoutReadBack(TvMusic::play(ctx.tv));
+                              })};
     t[TvAction::musicStop] = {nullptr, true, nullptr,
                               [](TvContext ctx) { return withoutReadBack(TvMusic::stop(ctx.tv)); }};
     t[TvAction::musicClear] = {nullptr, false, nullptr, clearMusic};
     t[TvAction::questionsPush] = {&S::pushing, false, questionsReady, pushQuestions};
-    t[TvAction::questionsReset] = {nullptr, false, nullptr,
-                                   [](TvContext ctx) { return withoutReadBack(ConfigPush::clear(ctx.tv)); }};
+    t[TvAction::questionsReset] = {nullptr, false, nullptr, needsBrevant(QStringLiteral("恢复默认出题"), [](TvContext ctx) {
+                                       return withoutReadBack(ConfigPush::clear(ctx.tv));
+                                   })};
     return t;
 }
 

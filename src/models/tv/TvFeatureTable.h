@@ -35,7 +35,8 @@ struct ModelState;
     X(QStringList, musicTracks, QStringList())                                                     \
     X(bool, musicBusy, false)                                                                      \
     X(bool, pushing, false)                                                                        \
-    X(QStringList, keptSettings, QStringList())
+    X(QStringList, keptSettings, QStringList())                                                    \
+    X(QString, unfinishedOrder, QString())
 
 struct TvFields {
     QRL_TV_FIELDS(QRL_DECLARE_FIELD)

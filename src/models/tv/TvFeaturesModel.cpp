@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "features/AdBlock.h"
+#include "features/HomeScreen.h"
 #include "features/MusicFiles.h"
 #include "features/TvMusic.h"
 #include "features/TvOriginals.h"
 #include "models/board/StateBoard.h"
 #include "models/link/TvLinkModel.h"
+#include "models/tv/TvNow.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -84,11 +87,40 @@ QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
     if (op.ready)
         if (const std::optional<Outcome> refused = op.ready(board_.state()))
             co_return board_.present(*refused);
-    const TvContext ctx = contextFor(std::move(tv));
+    const TvFields before = board_.state();
+    const std::shared_ptr<OperationStop> stop = started();
+    const TvContext ctx = contextFor(TvSession(tv.serial(), std::make_shared<CancellablePort>(link_.port(), stop)));
     const BusyFlag busy(board_, op.busy);
+    const QPointer<TvFeaturesModel> self(this);
     const TvDone done = co_await op.run(ctx);
+    if (!self)
+        co_return done.outcome;
+    std::erase(running_, stop);
     ctx.apply({keptOf(ctx.tv.serial())}); // an operation may keep or restore the TV's own values
-    co_return ctx.show(done); // shows nothing once the model is gone
+    rememberIfHalfDone(ctx.tv.serial(), action, before, done.outcome.ok);
+    if (!stop->cancelled()) {
+        ctx.apply(done.readBack);
+        co_await noticeHalfDone(ctx.tv);
+        if (!self)
+            co_return done.outcome;
+        co_return ctx.show(done);
+    }
+    // Stopped by the parent: whatever the last step said, what counts is
+    // what the TV has now.
+    ctx.apply(done.readBack);
+    co_await refreshAll();
+    if (!self)
+        co_return Outcome::cancelledByParent(QStringLiteral("已取消"));
+    const QString now = QStringLiteral("已取消。") + TvNow::after(action, board_.state());
+    board_.log(LogKind::info, now);
+    board_.notify(now, false);
+    co_return Outcome::cancelledByParent(now);
+}
+
+std::shared_ptr<OperationStop> TvFeaturesModel::started()
+{
+    running_.push_back(std::make_shared<OperationStop>());
+    return running_.back();
 }
 
 // ---- Reading the TV ----------------------------------------------------
@@ -105,9 +137,81 @@ QCoro::Task<> TvFeaturesModel::refreshAll()
     for (const TvFeatureTable::TvRefresh &read : TvFeatureTable::refreshes())
         readings.push_back(applyWhenRead(ctx, read(*tv)));
     ctx.apply({keptOf(tv->serial())});
+    const QPointer<TvFeaturesModel> self(this);
     co_await readAndroidReleaseOnce(*tv);
     for (QCoro::Task<> &reading : readings)
         co_await std::move(reading);
+    if (self)
+        co_await noticeHalfDone(*tv);
+}
+
+// ---- Orders a drop or a stop left half-done ----------------------------
+
+void TvFeaturesModel::rememberIfHalfDone(const QString &serial, TvAction action, const TvFields &before, bool ok)
+{
+    static const QList<TvAction> canBeHalfDone{TvAction::installAndSetUpStudy, TvAction::setUpStudy, TvAction::adBlockOn};
+    if (!canBeHalfDone.contains(action))
+        return;
+    if (ok)
+        halfDone_.remove(serial);
+    else
+        halfDone_.insert(serial, HalfDone{action, before});
+}
+
+QCoro::Task<> TvFeaturesModel::noticeHalfDone(TvSession tv)
+{
+    const auto left = halfDone_.constFind(tv.serial());
+    if (left == halfDone_.cend()) {
+        if (link_.stillChosen(tv))
+            board_.set(&S::unfinishedOrder, QString());
+        co_return;
+    }
+    // Judged only from what the TV answers now: while it cannot be asked,
+    // the order stays remembered.
+    const HalfDone order = *left;
+    const QPointer<TvFeaturesModel> self(this);
+    bool read = false;
+    if (order.action == TvAction::adBlockOn) {
+        const Result<AdBlock::State> dns = co_await AdBlock::read(tv);
+        if (!self || !link_.stillChosen(tv))
+            co_return;
+        if ((read = dns.value.has_value())) {
+            board_.set(&S::dnsMode, dns.value->mode);
+            board_.set(&S::dnsSpecifier, dns.value->host);
+        }
+    } else {
+        const Result<std::optional<QString>> version = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
+        std::optional<bool> home;
+        if (version.value && *version.value)
+            home = co_await HomeScreen::isHome(tv, QLatin1String(Tv::Brevant::package));
+        if (!self || !link_.stillChosen(tv))
+            co_return;
+        if (version.value && !*version.value) {
+            read = true; // Brevant is gone: nothing left to finish
+            board_.set(&S::installedVersion, QStringLiteral("未安装"));
+        } else if ((read = version.value && home.has_value())) {
+            board_.set(&S::installedVersion, **version.value);
+            board_.set(&S::homeTaken, home);
+        }
+    }
+    if (!read)
+        co_return; // what the window says stays as it was
+    const std::optional<QString> text = TvNow::halfDone(order.action, order.before, board_.state());
+    if (!text)
+        halfDone_.remove(tv.serial());
+    board_.set(&S::unfinishedOrder, text.value_or(QString()));
+}
+
+QCoro::Task<Outcome> TvFeaturesModel::finishUnfinished()
+{
+    const std::optional<TvSession> tv = link_.session();
+    if (!tv)
+        co_return board_.present(Outcome::failure(kConnectFirst));
+    const auto left = halfDone_.constFind(tv->serial());
+    if (left == halfDone_.cend())
+        co_return Outcome::success();
+    const TvAction finish = left->action == TvAction::adBlockOn ? TvAction::adBlockOn : TvAction::setUpStudy;
+    co_return co_await runOn(*tv, finish);
 }
 
 // The Android version does not change while the TV stays connected: it is
@@ -128,6 +232,7 @@ QCoro::Task<> TvFeaturesModel::readAndroidReleaseOnce(TvSession tv)
 
 void TvFeaturesModel::forgetTv()
 {
+    board_.set(&S::unfinishedOrder, QString());
     board_.set(&S::installedVersion, QStringLiteral("未检测"));
     board_.set(&S::keptSettings, QStringList());
 }
@@ -194,4 +299,6 @@ QCoro::Task<Outcome> TvFeaturesModel::pushMusic(QList<QUrl> urls)
 
 void TvFeaturesModel::cancel()
 {
+    for (const std::shared_ptr<OperationStop> &stop : std::exchange(running_, {}))
+        stop->cancel();
 }

@@ -1,11 +1,16 @@
 #pragma once
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QUrl>
 #include <functional>
 #include <optional>
 
+#include <memory>
+#include <vector>
+
+#include "CancellablePort.h"
 #include "TvFeatureTable.h"
 
 class StateBoard;
@@ -32,6 +37,11 @@ public:
     // is read back.
     void cancel();
 
+    // An order a drop left half-done on this TV (setup without its home, an
+    // ad block without its host) is named in `unfinishedOrder` when the TV is
+    // back; this runs it again.
+    QCoro::Task<Outcome> finishUnfinished();
+
     // Forgets what was read from the TV the parent disconnected from.
     void forgetTv();
 
@@ -46,9 +56,21 @@ private:
     TvContext contextFor(TvSession tv);
     QCoro::Task<> readAndroidReleaseOnce(TvSession tv);
     QList<QUrl> musicAmong(const QList<QUrl> &urls);
+    // An order that failed or was stopped may have left the TV half-changed;
+    // what it left is judged from what the TV reads back.
+    void rememberIfHalfDone(const QString &serial, TvAction action, const TvFields &before, bool ok);
+    QCoro::Task<> noticeHalfDone(TvSession tv);
+    // A new stop for an operation starting now, ended by cancel().
+    std::shared_ptr<OperationStop> started();
 
     StateBoard &board_;
     TvLinkModel &link_;
     MusicChooser musicChooser_;
     std::optional<QString> androidReleaseOf_; // the TV whose Android version is shown
+    std::vector<std::shared_ptr<OperationStop>> running_; // the operations the 取消 ends
+    struct HalfDone {
+        TvAction action;
+        TvFields before; // the TV as read before the order
+    };
+    QHash<QString, HalfDone> halfDone_; // by serial
 };
