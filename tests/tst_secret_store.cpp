@@ -79,6 +79,22 @@ private slots:
         QCOMPARE(await(SecretStore::read("qrl.apiKey")).value, std::optional<QString>("sk-plain-old"));
         QVERIFY(await(SecretStore::remove("qrl.apiKey")).ok);
     }
+
+    // A key kept in the file while the keyring did not answer moves into it
+    // at the first start it answers, and the file goes.
+    void keyKeptInAFileMovesIntoTheKeyring()
+    {
+        IsolatedApp app;
+        app.env.set("BR_AI_BASE", "http://127.0.0.1:1/v1");
+        QVERIFY(await(SecretStore::write("qrl.apiKey", "sk-older-in-keyring")).ok);
+        QVERIFY(await(SecretStore::writeFile("qrl.apiKey", "sk-kept-in-file")).ok);
+        HelperModel model;
+        settle(model);
+        QCOMPARE(model.state().apiKey, QString("sk-kept-in-file"));
+        QTRY_VERIFY(!QFileInfo::exists(SecretStore::filePath("qrl.apiKey")));
+        QCOMPARE(await(SecretStore::read("qrl.apiKey")).value, std::optional<QString>("sk-kept-in-file"));
+        QVERIFY(await(SecretStore::remove("qrl.apiKey")).ok);
+    }
 };
 
 QTEST_GUILESS_MAIN(SecretStoreTest)

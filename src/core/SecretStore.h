@@ -5,20 +5,32 @@
 #include <optional>
 
 // The platform's secure credential store (Secret Service on Linux), reached
-// asynchronously. Nothing here ever falls back to writing a secret in the clear.
+// asynchronously, and a file only this user can read, for a secret the parent
+// chose to keep there while that store does not answer. Nothing here decides
+// to use the file: the caller does, on the parent's word.
 namespace SecretStore {
 
 inline constexpr const char *service = "Quorrel";
+
+// Why the store did not answer or did not take the secret.
+enum class Trouble {
+    none,
+    noService, // nothing answers for the Secret Service on the session bus
+    cancelled, // the keyring's own unlock (or new-password) prompt was cancelled
+    failed,    // it answered, and failed for another reason
+};
 
 struct ReadResult {
     bool available = false;        // the store answered (an absent entry still counts)
     std::optional<QString> value;  // the stored secret, if any
     QString error;                 // why the store did not answer
+    Trouble trouble = Trouble::none;
 };
 
 struct WriteResult {
     bool ok = false;
     QString error;
+    Trouble trouble = Trouble::none;
 };
 
 // The calls that reach the store. The platform's store unless replaced (tests
@@ -34,5 +46,36 @@ Backend platformBackend();
 QCoro::Task<ReadResult> read(QString key);
 QCoro::Task<WriteResult> write(QString key, QString secret);
 QCoro::Task<WriteResult> remove(QString key);
+
+// What a QtKeychain error (its code and text) says about the store. Most
+// failures of libsecret reach QtKeychain as OtherError, so the text decides
+// (in English, or as GLib translates it into Chinese).
+Trouble troubleOf(int keychainError, const QString &message);
+
+// ---- The secret file ---------------------------------------------------
+// One file per key in the app's config folder (beside Quorrel.conf), mode
+// 0600, the folder made 0700 when it is missing. It is replaced atomically:
+// the new file exists with mode 0600 before a byte is written. A file that is
+// a symbolic link, is not this user's own, or that anyone else may read is
+// never read. The file work runs in order on a thread of its own (writing
+// waits for the disk).
+
+struct FileRead {
+    enum class State { absent, read, refused, failed };
+    State state = State::absent;
+    QString value; // the secret, when read
+    QString why;   // why it was refused or could not be read (never the secret)
+};
+
+struct FileRemoval {
+    bool ok = false;      // no file is left
+    bool removed = false; // there was one, and it is gone
+    QString why;
+};
+
+QString filePath(const QString &key);
+QCoro::Task<FileRead> readFile(QString key);
+QCoro::Task<WriteResult> writeFile(QString key, QString secret);
+QCoro::Task<FileRemoval> removeFile(QString key);
 
 }
