@@ -63,6 +63,16 @@ void ContentViewTest::connectionStatus()
     QVERIFY(disconnect->isVisible());
     model.set(&ModelState::deviceName, QString());
     QCOMPARE(status->text(), QString("已连接 192.168.1.20:5555"));
+
+    // What a drop left half-done shows under the TV line, with the way to finish it.
+    auto *unfinished = child<QWidget>(window, "unfinishedOrder");
+    QVERIFY(!unfinished->isVisible());
+    model.set(&ModelState::unfinishedOrder, QString("上次设置 Brevant 没做完：Brevant 已装好，还没设为电视的桌面。"));
+    QVERIFY(unfinished->isVisible());
+    QCOMPARE(child<QLabel>(window, "unfinishedText")->text(), model.state().unfinishedOrder);
+    QVERIFY(child<QAbstractButton>(window, "finishUnfinished")->isVisible());
+    model.set(&ModelState::unfinishedOrder, QString());
+    QVERIFY(!unfinished->isVisible());
 }
 
 void ContentViewTest::balanceLines_data()

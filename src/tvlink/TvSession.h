@@ -36,6 +36,7 @@ public:
     }
 
     const QString &serial() const { return serial_; }
+    const std::shared_ptr<TvPort> &port() const { return port_; }
 
     // `args` aimed at this session's device.
     QStringList target(const QStringList &args) const

@@ -98,6 +98,7 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     QObject::connect(&model_->board(), &StateBoard::changed, this, &ContentView::onChanged);
     showTab();
     showConnection();
+    showUnfinished();
     showActivity();
     logPanel_->showNewLines();
     showToast();
@@ -230,6 +231,24 @@ QWidget *ContentView::buildTopBar()
     connection->addWidget(refreshButton);
     connection->addWidget(disconnectButton_);
     rows->addLayout(connection);
+
+    // An order a drop or a stop left half-done on this TV, with the way to finish it.
+    unfinished_ = new QWidget(bar);
+    unfinished_->setObjectName(QStringLiteral("unfinishedOrder"));
+    auto *unfinishedRow = new QHBoxLayout(unfinished_);
+    unfinishedRow->setContentsMargins(0, 0, 0, 0);
+    unfinishedRow->setSpacing(8);
+    unfinishedText_ = label(QString(), Kit::font(12, QFont::Medium), Color::orange, unfinished_);
+    unfinishedText_->setObjectName(QStringLiteral("unfinishedText"));
+    unfinishedText_->setWordWrap(true);
+    auto *finish = new Button(ButtonStyle::chip, QStringLiteral("接着做完"), {}, unfinished_);
+    finish->setObjectName(QStringLiteral("finishUnfinished"));
+    finish->setAccessibleName(QStringLiteral("把没做完的设置做完"));
+    QObject::connect(finish, &QAbstractButton::clicked, this, [this] { model_->tv().finishUnfinished(); });
+    unfinishedRow->addWidget(unfinishedText_, 1);
+    unfinishedRow->addWidget(finish, 0, Qt::AlignTop);
+    unfinished_->hide();
+    rows->addWidget(unfinished_);
     return bar;
 }
 
@@ -268,6 +287,7 @@ void ContentView::onChanged(Field field)
     case Field::deviceName:
     case Field::awayTv:
     case Field::otherTvs: showConnection(); break;
+    case Field::unfinishedOrder: showUnfinished(); break;
     case Field::ip:
         if (ipField_->text() != model_->state().ip)
             ipField_->setText(model_->state().ip);
@@ -366,6 +386,13 @@ void ContentView::showConnection()
     disconnectButton_->setVisible(connected);
     if (ipField_->text() != s.ip)
         ipField_->setText(s.ip);
+}
+
+void ContentView::showUnfinished()
+{
+    const QString &left = model_->state().unfinishedOrder;
+    unfinishedText_->setText(left);
+    unfinished_->setVisible(!left.isEmpty());
 }
 
 // Appends the lines that arrived since the last call; the rest stay as drawn.

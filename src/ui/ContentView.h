@@ -53,6 +53,7 @@ private:
     void showActivity();
     void showToast();
     void showError();
+    void showUnfinished();
     void showSheets();
     void placeToast();
 
@@ -63,6 +64,8 @@ private:
     QLabel *statusDot_;
     QLabel *statusText_;
     QHBoxLayout *switchRow_;
+    QWidget *unfinished_;
+    QLabel *unfinishedText_;
     QLineEdit *ipField_;
     Kit::BusyLine *activity_;
     QAbstractButton *stopActivity_;

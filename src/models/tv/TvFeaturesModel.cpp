@@ -89,7 +89,7 @@ QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
             co_return board_.present(*refused);
     const TvFields before = board_.state();
     const std::shared_ptr<OperationStop> stop = started();
-    const TvContext ctx = contextFor(TvSession(tv.serial(), std::make_shared<CancellablePort>(link_.port(), stop)));
+    const TvContext ctx = contextFor(TvSession(tv.serial(), std::make_shared<CancellablePort>(tv.port(), stop)));
     const BusyFlag busy(board_, op.busy);
     const QPointer<TvFeaturesModel> self(this);
     const TvDone done = co_await op.run(ctx);
@@ -232,9 +232,19 @@ QCoro::Task<> TvFeaturesModel::readAndroidReleaseOnce(TvSession tv)
 
 void TvFeaturesModel::forgetTv()
 {
-    board_.set(&S::unfinishedOrder, QString());
-    board_.set(&S::installedVersion, QStringLiteral("未检测"));
-    board_.set(&S::keptSettings, QStringList());
+    // Nothing read from that TV stays on show.
+    const TvFields unread;
+    board_.set(&S::unfinishedOrder, unread.unfinishedOrder);
+    board_.set(&S::installedVersion, unread.installedVersion);
+    board_.set(&S::keptSettings, unread.keptSettings);
+    board_.set(&S::homeTaken, unread.homeTaken);
+    board_.set(&S::dnsMode, unread.dnsMode);
+    board_.set(&S::dnsSpecifier, unread.dnsSpecifier);
+    board_.set(&S::screensaverOn, unread.screensaverOn);
+    board_.set(&S::screensaverComponents, unread.screensaverComponents);
+    board_.set(&S::ticaraVersion, unread.ticaraVersion);
+    board_.set(&S::clockOverlayRunning, unread.clockOverlayRunning);
+    board_.set(&S::musicTracks, unread.musicTracks);
 }
 
 // ---- Music from the computer -------------------------------------------
