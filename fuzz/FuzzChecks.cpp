@@ -12,11 +12,62 @@
 #include "features/TvOriginalsDocument.h"
 #include "tvlink/CmdResult.h"
 #include "tvlink/DeviceList.h"
+#include "tvlink/PlainWords.h"
 #include "tvlink/TvReadings.h"
 #include "update/UpdateReply.h"
 #include "update/VersionCompare.h"
 
 namespace FuzzChecks {
+
+namespace {
+
+// A sentence for the parent: one line, no control or direction characters.
+bool oneCleanLine(const QString &sentence)
+{
+    for (const QChar c : sentence)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return false;
+    return !sentence.isEmpty();
+}
+
+// What the parent is told of any answer from the TV, on either stream: a
+// clean line of bounded length; the TV's own words only behind "电视回答："
+// and at most 80 characters of them; never a progress report.
+QString plainTvWords(const QString &output)
+{
+    for (const CmdResult &result : {CmdResult{output, QString(), 1}, CmdResult{QString(), output, 255}}) {
+        const QString sentence = PlainWords::tvAnswer(result);
+        if (!oneCleanLine(sentence) || TextUtil::graphemeCount(sentence) > 240)
+            return QStringLiteral("a failure told as something other than one clean, short line");
+        const bool unknown = PlainWords::kindOf(result) == PlainWords::Tv::unknown;
+        if (unknown != sentence.startsWith(QStringLiteral("电视回答：")))
+            return QStringLiteral("the TV's own words shown without saying so, or hidden behind it");
+        if (unknown && TextUtil::graphemeCount(sentence) > 5 + 81)
+            return QStringLiteral("more than one short line of the TV's words");
+        if (sentence.startsWith(QStringLiteral("电视回答：Performing ")))
+            return QStringLiteral("a progress report told as the failure");
+    }
+    return {};
+}
+
+// What the parent is told of any service answer: a clean, short line with no
+// markup, whatever the status.
+QString plainServiceWords(const QByteArray &body)
+{
+    QStringList sentences;
+    for (const int status : {400, 404, 418, 429, 502})
+        sentences << PlainWords::serviceAnswer(PlainWords::Service::update, status, body);
+    sentences << PlainWords::serviceMessage(PlainWords::Service::ai, QString::fromUtf8(body));
+    for (const QString &sentence : std::as_const(sentences)) {
+        if (!oneCleanLine(sentence) || TextUtil::graphemeCount(sentence) > 160)
+            return QStringLiteral("a service failure told as something other than one clean, short line");
+        if (sentence.contains(QLatin1Char('<')) || sentence.contains(QLatin1Char('>')))
+            return QStringLiteral("markup from a service shown to the parent");
+    }
+    return {};
+}
+
+}
 
 QString configParser(const QByteArray &input)
 {
@@ -104,6 +155,8 @@ QString tvReadings(const QByteArray &input)
         return QStringLiteral("an install hint for a text that names no refusal");
     if (!TvReadings::installFailureText(output, 600).startsWith(QStringLiteral("安装失败：\n")))
         return QStringLiteral("an install failure text without its lead");
+    if (const QString broken = plainTvWords(output); !broken.isEmpty())
+        return broken;
     if (TvReadings::settingValue(output) == QLatin1String("null"))
         return QStringLiteral("an unset setting read as the word null");
     if (TvReadings::screensaverEnabled(output) && !output.contains(QLatin1Char('1')))
@@ -145,6 +198,8 @@ QString agentReply(const QByteArray &input)
 
 QString updateReply(const QByteArray &input)
 {
+    if (const QString broken = plainServiceWords(input); !broken.isEmpty())
+        return broken;
     const auto offer = UpdateReply::read(input);
     if (!offer)
         return {};

@@ -1,12 +1,15 @@
 // Every answer captured on a real device (tests/fixtures/tv, each file naming
 // its source) through the reader the app decides with, against what a
-// careful person reads in it (the file's "expect:" lines).
+// careful person reads in it (the file's "expect:" lines), and every failure
+// among them as the parent is told it.
 #include <QDir>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "tvlink/AdbAnswers.h"
 #include "tvlink/DeviceList.h"
+#include "tvlink/PlainWords.h"
 #include "tvlink/TvReadings.h"
 
 namespace {
@@ -65,6 +68,42 @@ Sample load(const QString &path)
 }
 
 QString yesNo(bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); }
+
+// PlainWords::Tv by the names the samples use (`expect: plain=…`).
+QString plainName(PlainWords::Tv kind)
+{
+    static const QStringList names{
+        "offline", "unauthorized", "not-found", "no-devices", "more-than-one", "closed", "no-daemon", "refused",
+        "unreachable", "cannot-connect", "adb-lacks", "install-refused", "delete-refused", "not-installed", "activity-missing",
+        "nothing-to-open", "service-missing", "not-allowed", "no-access", "storage-full", "no-such-file", "unsupported",
+        "exception", "timed-out", "silent", "app-said", "no-reason", "unknown"};
+    return names.value(int(kind), QStringLiteral("?"));
+}
+
+QStringList samplePaths()
+{
+    QDirIterator it(QStringLiteral(QRL_FIXTURES "/tv"), {"*.txt"}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext())
+        paths.append(it.next());
+    paths.sort();
+    return paths;
+}
+
+// Latin words in a sentence meant for the parent, other than the few names
+// the window itself uses and Android's refusal codes.
+QStringList foreignWords(const QString &sentence)
+{
+    static const QStringList known{"adb", "ADB", "USB", "IP", "WiFi", "App", "API", "Key", "TCL"};
+    static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z_]*"));
+    QStringList foreign;
+    for (auto it = word.globalMatch(sentence); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (!known.contains(w) && !w.startsWith(QLatin1String("INSTALL_")) && !w.startsWith(QLatin1String("DELETE_")))
+            foreign.append(w);
+    }
+    return foreign;
+}
 
 // What the app reads from the sample, under the same keys as the expectations.
 QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
@@ -125,6 +164,8 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
     } else if (s.kind == QLatin1String("resolve-home")) {
         read.insert("home", homeIsChooser(r.out) ? QStringLiteral("chooser") : homeActivity(r.out).value_or("none"));
     }
+    if (s.expect.contains("plain"))
+        read.insert("plain", plainName(PlainWords::kindOf(r)));
     // Keys the app has no use for (a ping's reply, the names of a long listing, …) are not compared.
     for (auto it = s.expect.cbegin(); it != s.expect.cend(); ++it)
         if (!read.contains(it.key()) && !unread.contains(s.kind + "/" + it.key()))
@@ -139,18 +180,14 @@ class RealAnswersTest : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void failuresInPlainWords();
     void breadth();
 };
 
 void RealAnswersTest::answers_data()
 {
     QTest::addColumn<QString>("path");
-    QDirIterator it(QStringLiteral(QRL_FIXTURES "/tv"), {"*.txt"}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList paths;
-    while (it.hasNext())
-        paths.append(it.next());
-    paths.sort();
-    for (const QString &path : paths)
+    for (const QString &path : samplePaths())
         QTest::newRow(qPrintable(QDir(QStringLiteral(QRL_FIXTURES "/tv")).relativeFilePath(path))) << path;
 }
 
@@ -168,6 +205,29 @@ void RealAnswersTest::answers()
         got.sort();
         QCOMPARE(got, expected);
     }
+}
+
+// Every captured failure, as the parent reads it: the TV's own words only
+// where the app has none of its own ("电视回答：" and one short line), never
+// a progress report or the echo of a command.
+void RealAnswersTest::failuresInPlainWords()
+{
+    int failures = 0;
+    for (const QString &path : samplePaths()) {
+        const Sample s = load(path);
+        if (!s.expect.contains("plain"))
+            continue;
+        ++failures;
+        const QString said = PlainWords::tvAnswer(s.result);
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY2(!said.isEmpty() && !said.contains("Performing") && !said.contains("Intent {"), qPrintable(name + ": " + said));
+        if (PlainWords::kindOf(s.result) == PlainWords::Tv::unknown) {
+            QVERIFY2(said.startsWith("电视回答：") && said.size() <= 5 + 81, qPrintable(name + ": " + said));
+            continue;
+        }
+        QVERIFY2(foreignWords(said).isEmpty(), qPrintable(name + ": " + said));
+    }
+    QVERIFY2(failures >= 40, qPrintable(QString::number(failures) + " failures named"));
 }
 
 // Enough of them, over enough kinds of answer, to stand for real TVs.

@@ -1,10 +1,30 @@
 // What the TV prints, read into values: captured outputs of real TVs and
-// adb clients, one table per reader.
+// adb clients, one table per reader; and what the parent is told when a
+// command failed (answers not among the captured samples in tests/fixtures).
+#include <QRegularExpression>
 #include <QTest>
 
+#include "core/TextUtil.h"
+#include "tvlink/AdbAnswers.h"
+#include "tvlink/PlainWords.h"
 #include "tvlink/TvReadings.h"
 
 using namespace TvReadings;
+using PlainWords::Tv;
+
+Q_DECLARE_METATYPE(CmdResult)
+Q_DECLARE_METATYPE(PlainWords::Tv)
+
+namespace {
+CmdResult said(QString out, QString err, int code)
+{
+    CmdResult r;
+    r.out = std::move(out);
+    r.err = std::move(err);
+    r.code = code;
+    return r;
+}
+}
 
 class TvReadingsTest : public QObject {
     Q_OBJECT
@@ -14,6 +34,9 @@ private slots:
     void installRefusalsExplained();
     void settings();
     void mdnsLines();
+    void failuresInPlainWords_data();
+    void failuresInPlainWords();
+    void unknownAnswersShownSafely();
 };
 
 void TvReadingsTest::versions()
@@ -48,7 +71,7 @@ void TvReadingsTest::installAnswers()
 
 void TvReadingsTest::installRefusalsExplained()
 {
-    // Captured refusals of real TVs: each gets its hint, under the Part's text and tail.
+    // Captured refusals of real TVs: each gets its hint, after the alert's lead; adb's words stay in the run log.
     const QList<std::pair<QString, QString>> table{
         {"adb: failed to install Brevant.apk: Failure [INSTALL_FAILED_VERIFICATION_FAILURE]", "TCL"},
         {"Failure [INSTALL_FAILED_USER_RESTRICTED: Install canceled by user]", "USB 安装"},
@@ -62,10 +85,14 @@ void TvReadingsTest::installRefusalsExplained()
     for (const auto &[answer, words] : table) {
         const auto hint = installHint(answer);
         QVERIFY2(hint && hint->contains(words), qPrintable(answer));
-        QCOMPARE(installFailureText(answer, 600), "安装失败：\n" + answer + "\n\n" + *hint);
+        QCOMPARE(installFailureText("Performing Streamed Install\n" + answer, 600), "安装失败：\n" + *hint);
     }
     QVERIFY(!installHint("error: device offline"));
-    QCOMPARE(installFailureText("error: device offline", 600), QString("安装失败：\nerror: device offline"));
+    QCOMPARE(installFailureText("error: device offline", 600), "安装失败：\n" + PlainWords::tvAnswer(QString("error: device offline")));
+    // A refusal the app has no hint for still names its code, and never the progress line.
+    const QString unknownCode = installFailureText("Performing Streamed Install\nFailure [INSTALL_FAILED_ABORTED: User rejected permissions]", 600);
+    QVERIFY2(unknownCode.startsWith("安装失败：\n电视拒绝安装（INSTALL_FAILED_ABORTED）") && !unknownCode.contains("Performing"),
+             qPrintable(unknownCode));
 }
 
 void TvReadingsTest::settings()
@@ -112,6 +139,96 @@ void TvReadingsTest::mdnsLines()
                                                 "Living Room TV  _adb._tcp  192.168.1.21:5555"}));
     QVERIFY(mdnsServices("List of discovered mdns services\n").isEmpty());
     QVERIFY(mdnsServices("").isEmpty()); // Debian's adb 29: "unknown command mdns" on stderr only
+}
+
+// Failures the captured samples do not hold, each in the parent's words; the
+// verdicts that decide with them say the same.
+void TvReadingsTest::failuresInPlainWords_data()
+{
+    QTest::addColumn<CmdResult>("result");
+    QTest::addColumn<Tv>("kind");
+    QTest::addColumn<QString>("words"); // in the sentence
+
+    CmdResult late = said({}, {}, 15);
+    late.timedOut = true;
+    late.limitSeconds = 25;
+    CmdResult asleep = said({}, "电视没有回应（可能休眠了）", -1);
+    asleep.noAnswer = true;
+
+    QTest::newRow("offline") << said({}, "error: device offline", 1) << Tv::offline << "离线";
+    QTest::newRow("closed") << said({}, "error: closed", 1) << Tv::closed << "断开";
+    QTest::newRow("no server") << said({}, "* cannot start server on remote\nerror: cannot connect to daemon", 1)
+                               << Tv::noDaemon << "adb 服务";
+    QTest::newRow("no route") << said("cannot connect to 192.168.1.9:5555: No route to host", {}, 0) << Tv::unreachable
+                              << "IP 地址";
+    QTest::newRow("connect failed otherwise") << said("failed to connect to '192.168.1.9:5555': Protocol error", {}, 1)
+                                              << Tv::cannotConnect << "连不上";
+    QTest::newRow("service of cmd missing") << said({}, "cmd: Can't find service: role", 255) << Tv::unsupported << "不支持";
+    QTest::newRow("tool missing") << said({}, "/system/bin/sh: cmd: not found", 127) << Tv::unsupported << "不支持";
+    QTest::newRow("tool inaccessible") << said({}, "sh: 1: brevant-tool: inaccessible or not found", 127) << Tv::unsupported
+                                       << "不支持";
+    QTest::newRow("no app for the intent")
+        << said("Starting: Intent { act=android.intent.action.VIEW dat=quorrel://x }\n"
+                "Error: Activity not started, unable to resolve Intent { act=android.intent.action.VIEW dat=quorrel://x flg=0x10000000 }",
+                {}, 0)
+        << Tv::nothingToOpen << "没有能打开";
+    QTest::newRow("disk full") << said({}, "adb: error: failed to copy 'a.mp3' to '/sdcard/Music/a.mp3': remote No space left on device", 1)
+                               << Tv::storageFull << "存储空间";
+    QTest::newRow("read-only") << said({}, "adb: error: failed to copy 'a' to '/system/a': remote Read-only file system", 1)
+                               << Tv::noAccess << "只读";
+    QTest::newRow("no such folder") << said({}, "ls: /sdcard/Music/Brevant: No such file or directory", 1) << Tv::noSuchFile
+                                    << "没有要找的文件";
+    QTest::newRow("other exception")
+        << said("Exception occurred while executing 'put':\njava.lang.IllegalArgumentException: Bad value\n\tat x.y(z.java:1)", {}, 255)
+        << Tv::exception << "系统出错";
+    QTest::newRow("only progress, then adb died") << said("Performing Streamed Install", {}, 1) << Tv::noReason << "返回 1";
+    QTest::newRow("silent failure") << said({}, {}, 255) << Tv::noReason << "返回 255";
+    QTest::newRow("no child ran, nothing said") << said({}, {}, -1) << Tv::noReason << "没能运行 adb";
+    QTest::newRow("time limit") << late << Tv::timedOut << "超时（25 秒没回应）";
+    QTest::newRow("asleep: the port's words") << asleep << Tv::silent << "电视没有回应（可能休眠了）";
+    QTest::newRow("no child ran: the app's words") << said({}, "找不到 adb（App 内的 adb 丢失了）", -1) << Tv::appSaid
+                                                   << "找不到 adb（App 内的 adb 丢失了）";
+    QTest::newRow("words the table does not know") << said("Error: Failed to set default home.", {}, 255) << Tv::unknown
+                                                   << "电视回答：Error: Failed to set default home.";
+    QTest::newRow("the refusal, not the echo")
+        << said("Stopping service: Intent { cmp=com.ticara.screensaver/.OverlayClockService }\nError: Service busy", {}, 255)
+        << Tv::unknown << "电视回答：Error: Service busy";
+}
+
+void TvReadingsTest::failuresInPlainWords()
+{
+    QFETCH(CmdResult, result);
+    QFETCH(Tv, kind);
+    QFETCH(QString, words);
+    QCOMPARE(PlainWords::kindOf(result), kind);
+    const QString sentence = PlainWords::tvAnswer(result);
+    QVERIFY2(sentence.contains(words), qPrintable(sentence));
+    // No English of the TV's in the sentence: only the names the window itself uses.
+    if (kind != Tv::unknown) {
+        static const QRegularExpression ourNames("\\b(adb|ADB|USB|IP|WiFi|App)\\b");
+        QVERIFY2(!QString(sentence).remove(ourNames).contains(QRegularExpression("[A-Za-z]")), qPrintable(sentence));
+    }
+    // Whoever decides on the answer shows these words.
+    for (const Outcome &verdict : {commandVerdict(result), readVerdict(result), AdbAnswers::pushVerdict(result)})
+        if (!verdict.ok)
+            QCOMPARE(verdict.message, sentence);
+}
+
+// The TV's words shown inside a sentence: one line, no control or direction
+// characters, at most 80 characters, whatever the TV printed.
+void TvReadingsTest::unknownAnswersShownSafely()
+{
+    const QString hostile = "\n\n  Error:\tbad\x07 \u202Evalue\u200B " + QString(200, 'x') + "\nsecond line";
+    const QString sentence = PlainWords::tvAnswer(said(hostile, {}, 1));
+    QVERIFY2(sentence.startsWith("电视回答：Error: bad value xxx"), qPrintable(sentence));
+    QCOMPARE(TextUtil::graphemeCount(sentence.mid(5)), 81);
+    QVERIFY(sentence.endsWith("…") && !sentence.contains("second"));
+    for (const QChar c : sentence)
+        QVERIFY(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format);
+
+    // A flood of output is read at its head and tail only, and still named.
+    const QString flood = "Performing Streamed Install\n" + QString(4'000'000, 'y') + "\nFailure [INSTALL_FAILED_OLDER_SDK]";
+    QCOMPARE(PlainWords::tvAnswer(flood), *installHint("INSTALL_FAILED_OLDER_SDK"));
 }
 
 QTEST_GUILESS_MAIN(TvReadingsTest)

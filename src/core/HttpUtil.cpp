@@ -63,7 +63,52 @@ QString transportDescription(const QNetworkReply &reply)
     if (reply.property(kDeadlineProperty).toBool()
         || reply.error() == QNetworkReply::OperationCanceledError || reply.error() == QNetworkReply::TimeoutError)
         return QStringLiteral("请求超时");
-    return reply.errorString();
+    return networkErrorText(reply.error(), status(reply));
+}
+
+QString networkErrorText(QNetworkReply::NetworkError error, std::optional<int> httpStatus)
+{
+    using E = QNetworkReply;
+    switch (error) {
+    case E::NoError:
+        return QStringLiteral("没有收到服务器的回答。稍后再试。");
+    case E::ConnectionRefusedError:
+        return QStringLiteral("服务器拒绝连接。稍后再试。");
+    case E::RemoteHostClosedError:
+        return QStringLiteral("服务器中途断开了连接。稍后再试。");
+    case E::HostNotFoundError:
+        return QStringLiteral("找不到服务器（域名查不到）。检查电脑有没有连上网。");
+    case E::TimeoutError:
+    case E::OperationCanceledError:
+        return QStringLiteral("请求超时");
+    case E::SslHandshakeFailedError:
+        return QStringLiteral("和服务器的加密连接没建立起来。检查电脑的日期和时间；在公司网络里的话，"
+                              "请管理员给出代理的证书（SSL_CERT_FILE）。");
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    case E::BackgroundRequestNotAllowedError:
+        return QStringLiteral("电脑的网络断了。连上网后再试。");
+    case E::TooManyRedirectsError:
+    case E::InsecureRedirectError:
+        return QStringLiteral("服务器把请求转来转去，没有结果。稍后再试。");
+    case E::ProxyAuthenticationRequiredError:
+        return QStringLiteral("代理服务器要求登录。检查电脑的代理设置。");
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyConnectionClosedError:
+    case E::ProxyNotFoundError:
+    case E::ProxyTimeoutError:
+    case E::UnknownProxyError:
+        return QStringLiteral("连不上代理服务器。检查电脑的代理设置。");
+    case E::ProtocolUnknownError:
+    case E::ProtocolInvalidOperationError:
+    case E::ProtocolFailure:
+        return QStringLiteral("服务器的回答不完整或看不懂。稍后再试。");
+    default:
+        break;
+    }
+    if (httpStatus)
+        return QStringLiteral("服务器回答出错（%1）。稍后再试。").arg(*httpStatus);
+    return QStringLiteral("网络出错了。检查电脑的网络后再试。");
 }
 
 bool transportFailed(const QNetworkReply &reply)

@@ -17,9 +17,14 @@ struct DeleteLater {
 // A finished reply, deleted through the event loop once the caller is done.
 using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
-// The transport's own description of a failure; a time-out reads as one
-// (Qt reports it as a cancel), and so does a reply cut off at its deadline.
+// Why the transfer failed, in the parent's words (Qt's own description is
+// English): "请求超时" for a time-out (Qt reports it as a cancel) and for a
+// reply cut off at its deadline, "回复太大，已中止" for too many bytes.
 QString transportDescription(const QNetworkReply &reply);
+
+// The words for one transport error, with what to do; the HTTP status, when
+// one came back, for errors that only stand for it.
+QString networkErrorText(QNetworkReply::NetworkError error, std::optional<int> httpStatus = std::nullopt);
 
 // The transfer itself failed (no answer, a broken or cut-off answer, a
 // deadline, too many bytes), as opposed to an HTTP error status.

@@ -12,7 +12,7 @@
 #include "ConfigParser.h"
 #include "core/HttpUtil.h"
 #include "core/RuntimeConfig.h"
-#include "core/TextUtil.h"
+#include "tvlink/PlainWords.h"
 
 namespace AI {
 
@@ -52,10 +52,11 @@ QString baseURL() { return RuntimeConfig::aiBase(); }
 
 namespace {
 
-// A failure for the parent; a 401 says the key was refused.
+// A failure for the parent; a 401 or 403 says the key was refused.
 Outcome failed(const QString &message, int status = 0)
 {
-    return Outcome::failure(message, status == 401 ? Outcome::Why::keyRejected : Outcome::Why::unspecified);
+    const bool keyRefused = status == 401 || status == 403;
+    return Outcome::failure(message, keyRefused ? Outcome::Why::keyRejected : Outcome::Why::unspecified);
 }
 
 // The service's answers are small; more than this is not an answer.
@@ -77,13 +78,12 @@ QString utf8OrEmpty(const QByteArray &bytes)
     return decoder.hasError() ? QString() : text;
 }
 
-// What the chat service answered: its reply's content, or why there is none.
+// What the chat service answered: its reply's content, or why there is none
+// in the parent's words (never the service's page or raw answer).
 Result<QString> replyContent(int status, const QString &text)
 {
-    if (status == 401)
-        return {failed(QStringLiteral("API Key 无效或没充值（401）。"), status), std::nullopt};
-    if (status == 402)
-        return {failed(QStringLiteral("AI 额度用完了，需要充值。"), status), std::nullopt};
+    if (status == 401 || status == 402)
+        return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, status, {}), status), std::nullopt};
 
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     const QJsonObject root = document.object();
@@ -92,16 +92,15 @@ Result<QString> replyContent(int status, const QString &text)
     // may well say "quota" (an English vocabulary bank does).
     const bool isReply = status == 200 && document.isObject() && error.isUndefined();
     if (!isReply && (text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota"))))
-        return {failed(QStringLiteral("AI 额度用完了，需要充值。"), status), std::nullopt};
+        return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, 402, {}), status), std::nullopt};
     if (status != 200)
-        return {failed(QStringLiteral("接口返回 ") + QString::number(status) + QStringLiteral("：")
-                           + TextUtil::firstGraphemes(text, 300),
-                       status),
-                std::nullopt};
+        return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, status, text.toUtf8()), status), std::nullopt};
     if (!document.isObject())
         return {failed(QStringLiteral("接口返回的不是 JSON"), status), std::nullopt};
     if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
-        return {failed(QStringLiteral("接口报错：") + error.toObject().value(QLatin1String("message")).toString(), status),
+        return {failed(PlainWords::serviceMessage(PlainWords::Service::ai,
+                                                  error.toObject().value(QLatin1String("message")).toString()),
+                       status),
                 std::nullopt};
 
     const QJsonValue choices = root.value(QLatin1String("choices"));
@@ -144,7 +143,7 @@ QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, Q
         co_return Result<StudyConfig>::failed(HttpUtil::transportDescription(*reply));
     const std::optional<int> status = HttpUtil::status(*reply);
     if (!status)
-        co_return Result<StudyConfig>::failed(QStringLiteral("网络错误"));
+        co_return Result<StudyConfig>::failed(HttpUtil::transportDescription(*reply));
     const Result<QString> content = replyContent(*status, utf8OrEmpty(reply->readAll()));
     if (!content.value)
         co_return Result<StudyConfig>{content.outcome, std::nullopt};

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "core/TextUtil.h"
+#include "PlainWords.h"
 
 namespace AdbAnswers {
 
@@ -86,8 +86,7 @@ Outcome pushVerdict(const CmdResult &result)
     const bool refused = said.contains(QLatin1String("failed to copy")) || said.contains(QLatin1String("adb: error"))
         || errorOf(result) != Error::none;
     if (result.timedOut || result.code != 0 || refused)
-        return Outcome::failure(said.isEmpty() ? QStringLiteral("adb 返回 ") + QString::number(result.code)
-                                               : TextUtil::lastGraphemes(said, 300));
+        return Outcome::failure(PlainWords::tvAnswer(result));
     return Outcome::success();
 }
 

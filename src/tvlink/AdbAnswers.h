@@ -17,7 +17,8 @@ enum class Error { none, offline, unauthorized, notFound, noDevices, moreThanOne
 // adb's own failure (on standard error, exit 1), by kind; none when it said none.
 Error errorOf(const CmdResult &result);
 
-// `adb push`: one file copied, or adb's "failed to copy … remote …".
+// `adb push`: one file copied, or adb's "failed to copy … remote …" (the
+// failure says why in the parent's words).
 Outcome pushVerdict(const CmdResult &result);
 
 // This adb does not have the command at all ("adb: unknown command mdns").

@@ -3,6 +3,7 @@
 #include "core/SystemTools.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 #include <QThread>
@@ -77,6 +78,18 @@ QProcessEnvironment childEnvironment()
     return env;
 }
 
+// Why a program did not start, in the parent's words (the system's own
+// words are English).
+QString whyNotStarted(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("文件不存在。重新安装本 App 后再试。");
+    if (!file.isFile() || !file.isExecutable())
+        return QStringLiteral("这个文件不能运行（不是程序，或没有运行权限）。重新安装本 App 后再试。");
+    return QStringLiteral("系统没让它启动。重启电脑后再试。");
+}
+
 QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::milliseconds limit,
                                 std::shared_ptr<StopSwitch> stop)
 {
@@ -92,7 +105,7 @@ QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::mil
 
     if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart) {
         CmdResult failed;
-        failed.err = QStringLiteral("无法运行 ") + path + QStringLiteral("：") + process->errorString();
+        failed.err = QStringLiteral("无法运行 ") + path + QStringLiteral("：") + whyNotStarted(path);
         co_return failed;
     }
 

@@ -2,14 +2,16 @@
 
 #include "AdbAnswers.h"
 #include "CommandRunner.h"
+#include "PlainWords.h"
 #include "TvReadings.h"
 
 namespace DeviceConnection {
 
 namespace {
 // "connected" also covers adb's "already connected" (whether that TV is
-// usable is for the device list to say). A TV that asks the parent first
-// fails as waiting for permission.
+// usable is for the device list to say); a success keeps adb's own words for
+// the run log. A TV that asks the parent first fails as waiting for
+// permission; any other failure says why in the parent's words.
 Outcome connectedFrom(const CmdResult &result)
 {
     if (result.stopped)
@@ -21,7 +23,8 @@ Outcome connectedFrom(const CmdResult &result)
     case AdbAnswers::Connect::authFailed:
         return Outcome::failure(result.text(), Outcome::Why::needsPermission);
     default:
-        return Outcome::failure(result.text().isEmpty() ? QStringLiteral("超时") : result.text());
+        return Outcome::failure(result.text().isEmpty() && !result.timedOut ? QStringLiteral("超时")
+                                                                            : PlainWords::tvAnswer(result));
     }
 }
 }

@@ -9,8 +9,9 @@
 // disconnect, the device list and the network scan.
 namespace DeviceConnection {
 
-// How a connect went: success with adb's trimmed reply; failure with adb's
-// reply, or "超时" when it said nothing; cancelled when the parent stopped the wait.
+// How a connect went: success with adb's trimmed reply; failure with why in
+// the parent's words, or "超时" when adb said nothing; cancelled when the
+// parent stopped the wait.
 // `adb connect address`, logged; `stop` cancels the wait.
 QCoro::Task<Outcome> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop = nullptr);
 // Drops a stale connection and connects again, both quietly; the new answer.

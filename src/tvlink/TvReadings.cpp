@@ -2,13 +2,12 @@
 
 #include <QRegularExpression>
 
+#include "PlainWords.h"
 #include "core/TextUtil.h"
 
 namespace TvReadings {
 
 namespace {
-
-constexpr qsizetype kReasonLength = 300;
 
 // adb's own failures start a line of standard error with "error:" or "adb: ".
 bool hasAdbErrorWords(const QString &err)
@@ -21,17 +20,8 @@ bool hasAdbErrorWords(const QString &err)
     return false;
 }
 
-QString reason(const CmdResult &result)
-{
-    if (result.noAnswer)
-        return result.err;
-    if (result.timedOut)
-        return timeoutText(result);
-    const QString t = result.text();
-    if (t.isEmpty())
-        return result.code == -1 ? QStringLiteral("adb 没有运行") : QStringLiteral("adb 返回 ") + QString::number(result.code);
-    return TextUtil::lastGraphemes(t, kReasonLength);
-}
+// Why the command did not do its work, as the parent reads it.
+QString reason(const CmdResult &result) { return PlainWords::tvAnswer(result); }
 
 }
 
@@ -121,35 +111,11 @@ InstallAnswer installAnswer(const QString &text)
     return InstallAnswer::failed;
 }
 
-std::optional<QString> installHint(const QString &text)
-{
-    struct Hint {
-        const char *code;
-        const char *hint;
-    };
-    static const Hint hints[] = {
-        {"INSTALL_FAILED_VERIFICATION_FAILURE",
-         "电视的系统没让这个安装包通过校验。部分电视（如 TCL）要在「设置 → 安全」里允许安装未知来源的应用、关掉安装前检查，再装一次。"},
-        {"INSTALL_FAILED_USER_RESTRICTED",
-         "电视不允许通过调试安装应用。小米等电视要在「开发者选项」里打开「USB 安装」（可能要先登录账号），再装一次。"},
-        {"INSTALL_FAILED_INSUFFICIENT_STORAGE", "电视的存储空间不够了。删掉一些不用的应用或文件后再装。"},
-        {"INSTALL_FAILED_UPDATE_INCOMPATIBLE", "电视上有一个签名不同的旧版本，要先把它卸载才能装新的。"},
-        {"INSTALL_FAILED_VERSION_DOWNGRADE", "电视上的版本比这个安装包新，不能降级。先卸载电视上的版本再装。"},
-        {"INSTALL_FAILED_OLDER_SDK", "电视的安卓版本太旧，装不了这个应用。"},
-        {"INSTALL_FAILED_NO_MATCHING_ABIS", "这个安装包不支持电视的处理器类型。"},
-        {"INSTALL_PARSE_FAILED_", "安装包是坏的或不完整。重新安装本 App 后再试一次。"},
-    };
-    for (const Hint &h : hints)
-        if (text.contains(QLatin1String(h.code)))
-            return QString::fromUtf8(h.hint);
-    return std::nullopt;
-}
+std::optional<QString> installHint(const QString &text) { return PlainWords::installRefusal(text); }
 
-QString installFailureText(const QString &answer, qsizetype tailLength)
+QString installFailureText(const QString &answer, qsizetype)
 {
-    const auto hint = installHint(answer);
-    return QStringLiteral("安装失败：\n") + TextUtil::lastGraphemes(answer, tailLength)
-        + (hint ? QStringLiteral("\n\n") + *hint : QString());
+    return QStringLiteral("安装失败：\n") + PlainWords::tvAnswer(answer);
 }
 
 // priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true

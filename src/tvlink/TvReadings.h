@@ -20,8 +20,8 @@ QStringList trackNames(const QString &listing);
 
 // Whether an adb command aimed at the TV did its work, from its exit status,
 // a time-out, adb's own error words on standard error and the "Error" lines
-// Android's tools print (some exit 0 anyway). A failure's reason is the last
-// part of what adb said, or a word for its silence.
+// Android's tools print (some exit 0 anyway). A failure's reason is what adb
+// or the TV said, in the parent's words (PlainWords::tvAnswer).
 Outcome commandVerdict(const CmdResult &result);
 
 // Whether a read reached the TV: a failure when the TV was not reached or did
@@ -48,8 +48,10 @@ InstallAnswer installAnswer(const QString &text);
 // none when the text names no refusal the app knows.
 std::optional<QString> installHint(const QString &text);
 
-// The alert for a refused install: "安装失败：" and the last `tailLength`
-// characters of adb's answer, then the hint when there is one.
+// The alert for a refused install: "安装失败：", a line break and why in the
+// parent's words (the hint, when the refusal is one the app knows). adb's
+// own answer is not quoted: the install command's output is in the run log.
+// `tailLength` no longer matters.
 QString installFailureText(const QString &answer, qsizetype tailLength);
 
 // The launcher that answers the home intent, from `cmd package

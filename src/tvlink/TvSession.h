@@ -66,9 +66,11 @@ private:
 QCoro::Task<Result<std::optional<QString>>> readPackageVersion(TvSession session, QString package);
 
 // Runs shell command lines one after another, stopping at the first that did
-// not do its work.
+// not do its work. A refusal's own words go to the run log; the failure says
+// why in the parent's words.
 QCoro::Task<Outcome> runInOrder(TvSession session, QStringList commands);
 
 // Runs one shell command line: success with `done` as its notice, or failure
-// with `failurePrefix` followed by why the command did not do its work.
+// with `failurePrefix` followed by why the command did not do its work (in
+// the parent's words; what the TV said goes to the run log).
 QCoro::Task<Outcome> runOne(TvSession session, QString command, QString failurePrefix, QString done);

@@ -5,6 +5,7 @@
 
 #include "core/HttpUtil.h"
 #include "core/RuntimeConfig.h"
+#include "tvlink/PlainWords.h"
 
 namespace UpdateCheck {
 
@@ -34,7 +35,12 @@ QCoro::Task<Result<UpdateReply::Offer>> fetch(QNetworkAccessManager &network, QU
     co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(limitMs()), kMaxReplyBytes);
     if (HttpUtil::transportFailed(*reply) || !HttpUtil::status(*reply))
         co_return Result<UpdateReply::Offer>::failed(QStringLiteral("检查更新失败：") + HttpUtil::transportDescription(*reply));
-    const std::optional<UpdateReply::Offer> offer = UpdateReply::read(reply->readAll());
+    const QByteArray body = reply->readAll();
+    // An error page says what its status means, never what the page says.
+    if (const int status = *HttpUtil::status(*reply); status < 200 || status > 299)
+        co_return Result<UpdateReply::Offer>::failed(QStringLiteral("检查更新失败：")
+                                                     + PlainWords::serviceAnswer(PlainWords::Service::update, status, body));
+    const std::optional<UpdateReply::Offer> offer = UpdateReply::read(body);
     if (!offer)
         co_return Result<UpdateReply::Offer>::failed(QStringLiteral("检查更新失败"));
     co_return Result<UpdateReply::Offer>::read(*offer);

@@ -1,0 +1,444 @@
+#include "PlainWords.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "AdbAnswers.h"
+#include "TvReadings.h"
+#include "core/TextUtil.h"
+
+namespace PlainWords {
+
+namespace {
+
+// How much of each stream is read: the head and the tail, where adb and
+// Android put their verdicts; a long listing in between says nothing more.
+constexpr qsizetype kMostRead = 64 * 1024;
+constexpr qsizetype kCodeLength = 60;
+
+QString bounded(const QString &text)
+{
+    if (text.size() <= kMostRead)
+        return text;
+    return text.left(kMostRead / 2) + QLatin1Char('\n') + text.right(kMostRead / 2);
+}
+
+bool has(const QString &text, const char *word, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    return text.contains(QString::fromUtf8(word), cs);
+}
+
+bool anyOf(const QString &text, std::initializer_list<const char *> words, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    for (const char *word : words)
+        if (has(text, word, cs))
+            return true;
+    return false;
+}
+
+// Lines that report progress or echo the command, never why it failed:
+// adb starting its server, an install's or a push's progress, am's echo of
+// the intent, a stack frame.
+bool progressLine(const QString &line)
+{
+    static const char *const leads[] = {"* daemon", "adb server version", "adb server is out of date", "Performing ",
+                                        "Starting: Intent", "Starting service:", "Stopping service:", "Broadcasting:",
+                                        "Success", "pkg:", "WARNING: linker:", "at "};
+    for (const char *lead : leads)
+        if (line.startsWith(QLatin1String(lead)))
+            return true;
+    return anyOf(line, {" file pushed", " files pushed"});
+}
+
+bool failureLine(const QString &line)
+{
+    return anyOf(line, {"error", "fail", "exception", "denied", "not found", "refused", "cannot", "unable", "unknown"},
+                 Qt::CaseInsensitive);
+}
+
+// One line as it may be shown: control characters and blanks as one space,
+// direction marks and zero-width characters dropped, no blank at either end.
+QString cleanLine(const QString &line)
+{
+    QString shown;
+    shown.reserve(line.size());
+    bool blank = false;
+    for (const QChar c : line) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Format)
+            continue;
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph || TextUtil::isBlank(c.unicode())) {
+            blank = true;
+            continue;
+        }
+        if (blank && !shown.isEmpty())
+            shown += QLatin1Char(' ');
+        blank = false;
+        shown += c;
+    }
+    return shown;
+}
+
+// The line that answers, cleaned: the first naming a failure, else the first
+// that is no progress report; empty when there is none.
+QString answerLine(const QString &said)
+{
+    QString first;
+    for (const QString &raw : said.split(QLatin1Char('\n'))) {
+        const QString line = cleanLine(raw);
+        if (line.isEmpty() || progressLine(line))
+            continue;
+        if (failureLine(line))
+            return line;
+        if (first.isEmpty())
+            first = line;
+    }
+    return first;
+}
+
+// "/system/bin/sh: cmd: not found", "sh: 1: foo: inaccessible or not found"
+bool missingTool(const QString &said)
+{
+    static const QRegularExpression shellSays(QStringLiteral("(^|\\n)\\S*sh: [^\\n]*: (inaccessible or )?not found"));
+    return shellSays.match(said).hasMatch();
+}
+
+QString refusalCode(const QString &said)
+{
+    return TextUtil::firstGraphemes(TvReadings::failureCode(said).value_or(QString()), kCodeLength);
+}
+
+QString withoutMarkup(QString text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    text.replace(tag, QStringLiteral(" "));
+    text.remove(QLatin1Char('<'));
+    text.remove(QLatin1Char('>'));
+    return text;
+}
+
+// An HTML page's <title>, its entities for & < > " ' read, and no angle
+// bracket left.
+QString pageTitle(const QString &page)
+{
+    static const QRegularExpression title(QStringLiteral("<title[^>]*>([^<]*)</title"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString text = title.match(page).captured(1);
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    text.remove(QLatin1Char('<'));
+    text.remove(QLatin1Char('>'));
+    return text;
+}
+
+bool looksLikeMarkup(const QString &text)
+{
+    return TextUtil::trimBlanksAndLineBreaks(text).startsWith(QLatin1Char('<'))
+        || anyOf(text, {"<html", "<!doctype", "<body", "<head"}, Qt::CaseInsensitive);
+}
+
+// What the service said in a few words: a JSON error's message, a page's
+// title (never the page), or the first line of plain text.
+QString serviceSaid(const QByteArray &body)
+{
+    const QByteArray head = body.left(kMostRead);
+    const QJsonDocument document = QJsonDocument::fromJson(head);
+    if (document.isObject()) {
+        const QJsonObject root = document.object();
+        const QJsonValue error = root.value(QLatin1String("error"));
+        for (const QJsonValue &value : {error.toObject().value(QLatin1String("message")), error,
+                                        root.value(QLatin1String("message"))})
+            if (value.isString())
+                return shownLine(withoutMarkup(value.toString()));
+        return {};
+    }
+    const QString text = QString::fromUtf8(head);
+    if (looksLikeMarkup(text))
+        return shownLine(pageTitle(text));
+    return shownLine(withoutMarkup(text));
+}
+
+QString serviceName(Service service)
+{
+    switch (service) {
+    case Service::ai:
+        return QStringLiteral("AI 服务");
+    case Service::agent:
+        return QStringLiteral("Agent 服务");
+    case Service::update:
+        return QStringLiteral("更新服务器");
+    }
+    return {};
+}
+
+QString inBrackets(int status) { return QStringLiteral("（%1）").arg(status); }
+
+}
+
+Tv kindOf(const CmdResult &result)
+{
+    if (result.noAnswer)
+        return Tv::silent;
+    if (result.timedOut)
+        return Tv::timedOut;
+    CmdResult words = result;
+    words.out = bounded(result.out);
+    words.err = bounded(result.err);
+    const QString said = words.out + QLatin1Char('\n') + words.err;
+    if (result.code == -1 && !TextUtil::trimBlanksAndLineBreaks(said).isEmpty())
+        return Tv::appSaid;
+
+    // The package manager's verdict names itself.
+    if (const QString code = refusalCode(said); !code.isEmpty())
+        return code.startsWith(QLatin1String("DELETE_")) ? Tv::deleteRefused : Tv::installRefused;
+
+    switch (AdbAnswers::errorOf(words)) {
+    case AdbAnswers::Error::offline:
+        return Tv::offline;
+    case AdbAnswers::Error::unauthorized:
+        return Tv::unauthorized;
+    case AdbAnswers::Error::notFound:
+        return Tv::notFound;
+    case AdbAnswers::Error::noDevices:
+        return Tv::noDevices;
+    case AdbAnswers::Error::moreThanOne:
+        return Tv::moreThanOne;
+    case AdbAnswers::Error::closed:
+        return Tv::closed;
+    case AdbAnswers::Error::noDaemon:
+        return Tv::noDaemon;
+    case AdbAnswers::Error::none:
+    case AdbAnswers::Error::other:
+        break;
+    }
+
+    // `adb connect` and the transport under every command.
+    if (has(said, "failed to authenticate"))
+        return Tv::unauthorized;
+    if (anyOf(said, {"connect to", "Connection refused", "timed out"}, Qt::CaseInsensitive)) {
+        switch (AdbAnswers::connectAnswer(said)) {
+        case AdbAnswers::Connect::refused:
+            return Tv::refused;
+        case AdbAnswers::Connect::unreachable:
+            return Tv::unreachable;
+        default:
+            if (anyOf(said, {"cannot connect to", "unable to connect to", "failed to connect to"}))
+                return Tv::cannotConnect;
+        }
+    }
+
+    if (AdbAnswers::unknownCommand(words) && has(said, "adb"))
+        return Tv::adbLacks;
+
+    // Android's tools.
+    if (has(said, "Error type 3") || (has(said, "Activity class") && has(said, "does not exist")))
+        return Tv::activityMissing;
+    if (has(said, "unable to resolve Intent"))
+        return Tv::nothingToOpen;
+    if (anyOf(said, {"no service started", "Error: Not found"}))
+        return Tv::serviceMissing;
+    if (anyOf(said, {"Unknown package", "not installed for"}))
+        return Tv::notInstalled;
+    if (anyOf(said, {"No space left", "not enough space"}, Qt::CaseInsensitive))
+        return Tv::storageFull;
+    if (has(said, "SecurityException") || has(said, "Permission Denial", Qt::CaseInsensitive))
+        return Tv::notAllowed;
+    if (anyOf(said, {"Permission denied", "Operation not permitted", "Read-only file system"}, Qt::CaseInsensitive))
+        return Tv::noAccess;
+    if (anyOf(said, {"Can't find service", "Unknown command"}) || missingTool(said))
+        return Tv::unsupported;
+    if (has(said, "No such file or directory", Qt::CaseInsensitive))
+        return Tv::noSuchFile;
+    if (has(said, "Exception"))
+        return Tv::exception;
+    if (shownLine(answerLine(said)).isEmpty())
+        return Tv::noReason;
+    return Tv::unknown;
+}
+
+QString tvAnswer(const CmdResult &result)
+{
+    switch (kindOf(result)) {
+    case Tv::offline:
+        return QStringLiteral("电视和电脑的连接断了（电视显示离线）。唤醒电视，等它连上网后点「连接」再试。");
+    case Tv::unauthorized:
+        return QStringLiteral("电视还没允许这台电脑调试。请在电视弹出的「允许 USB 调试吗？」里用遥控器选「允许」，再试一次。");
+    case Tv::notFound:
+        return QStringLiteral("adb 里找不到这台电视，它已经断开了。确认电视开着、和电脑在同一个 WiFi，点「连接」重新连上再试。");
+    case Tv::noDevices:
+        return QStringLiteral("电脑现在没有连着任何电视。先点「连接」连上电视再试。");
+    case Tv::moreThanOne:
+        return QStringLiteral("电脑同时连着不止一台安卓设备，adb 不知道该用哪台。在窗口里选定这台电视后再试。");
+    case Tv::closed:
+        return QStringLiteral("电视中途断开了调试连接（电视可能刚重启，或关掉了调试）。点「连接」重新连上再试。");
+    case Tv::noDaemon:
+        return QStringLiteral("电脑上的 adb 服务启动不了。关掉本 App 再打开；还不行的话重启电脑。");
+    case Tv::refused:
+        return QStringLiteral("电视拒绝了连接：电视上的 ADB 调试（网络调试）可能没打开，或端口不对。在电视的「开发者选项」里打开它再连。");
+    case Tv::unreachable:
+        return QStringLiteral("这个地址没有回应：电视可能关着或睡着了，或者 IP 地址填错了。确认电视开着、和电脑在同一个 WiFi 再连。");
+    case Tv::cannotConnect:
+        return QStringLiteral("连不上这个地址上的电视。确认 IP 地址没填错、电视开着，且和电脑在同一个 WiFi。");
+    case Tv::adbLacks:
+        return QStringLiteral("这台电脑上的 adb 没有这个功能（版本太旧）。换用新版的 adb 后再试。");
+    case Tv::installRefused: {
+        const QString said = result.out + QLatin1Char('\n') + result.err;
+        if (const std::optional<QString> hint = installRefusal(bounded(said)))
+            return *hint;
+        return QStringLiteral("电视拒绝安装（") + refusalCode(bounded(said))
+            + QStringLiteral("）。重启电视后再装一次；还不行的话，先卸载电视上的旧版本再装。");
+    }
+    case Tv::deleteRefused:
+        return QStringLiteral("电视拒绝卸载（") + refusalCode(bounded(result.out + QLatin1Char('\n') + result.err))
+            + QStringLiteral("）。这个应用可能是电视自带的，或正在运行。重启电视后再试。");
+    case Tv::notInstalled:
+        return QStringLiteral("电视上没有装这个应用。");
+    case Tv::activityMissing:
+        return QStringLiteral("电视上找不到要打开的界面：这个应用可能没装好，或版本不对。重新安装后再试。");
+    case Tv::nothingToOpen:
+        return QStringLiteral("电视上没有能打开它的应用。先把应用装好再试。");
+    case Tv::serviceMissing:
+        return QStringLiteral("电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。");
+    case Tv::notAllowed:
+        return QStringLiteral("电视的系统不允许电脑这样做（没有权限）。有的电视锁住了这项功能，只能在电视上用遥控器自己操作。");
+    case Tv::noAccess:
+        return QStringLiteral("电视不让读写这个位置（没有权限，或是只读的）。重启电视后再试一次。");
+    case Tv::storageFull:
+        return QStringLiteral("电视的存储空间满了。删掉一些不用的应用或文件后再试。");
+    case Tv::noSuchFile:
+        return QStringLiteral("电视上没有要找的文件或文件夹，它可能已经被删掉了。");
+    case Tv::unsupported:
+        return QStringLiteral("这台电视的系统不支持这个操作（系统版本太旧，或被厂家改过）。");
+    case Tv::exception:
+        return QStringLiteral("电视的系统出错了，没能完成。再试一次；还不行就重启电视后再试。");
+    case Tv::timedOut:
+        return TvReadings::timeoutText(result);
+    case Tv::silent: {
+        const QString port = TextUtil::trimBlanksAndLineBreaks(result.err);
+        return port.isEmpty() ? QStringLiteral("电视没有回应（可能休眠了）。唤醒电视后再试。") : port;
+    }
+    case Tv::appSaid:
+        return shownLine(result.err.isEmpty() ? result.out : result.err, 200);
+    case Tv::noReason:
+        if (result.code == -1)
+            return QStringLiteral("没能运行 adb。关掉本 App 再打开后再试。");
+        if (result.code == 0)
+            return QStringLiteral("电视没有说做成了没有。再试一次；还不行就重启电视。");
+        return QStringLiteral("命令没有成功，电视也没说原因（返回 ") + QString::number(result.code)
+            + QStringLiteral("）。再试一次；还不行就重启电视。");
+    case Tv::unknown:
+        break;
+    }
+    return QStringLiteral("电视回答：") + shownLine(answerLine(bounded(result.out) + QLatin1Char('\n') + bounded(result.err)));
+}
+
+QString tvAnswer(const QString &said)
+{
+    CmdResult result;
+    result.out = said;
+    result.code = 1;
+    return tvAnswer(result);
+}
+
+std::optional<QString> installRefusal(const QString &text)
+{
+    struct Hint {
+        const char *code;
+        const char *hint;
+    };
+    static const Hint hints[] = {
+        {"INSTALL_FAILED_VERIFICATION_FAILURE",
+         "电视的系统没让这个安装包通过校验。部分电视（如 TCL）要在「设置 → 安全」里允许安装未知来源的应用、关掉安装前检查，再装一次。"},
+        {"INSTALL_FAILED_USER_RESTRICTED",
+         "电视不允许通过调试安装应用。小米等电视要在「开发者选项」里打开「USB 安装」（可能要先登录账号），再装一次。"},
+        {"INSTALL_FAILED_INSUFFICIENT_STORAGE", "电视的存储空间不够了。删掉一些不用的应用或文件后再装。"},
+        {"INSTALL_FAILED_UPDATE_INCOMPATIBLE", "电视上有一个签名不同的旧版本，要先把它卸载才能装新的。"},
+        {"INSTALL_FAILED_VERSION_DOWNGRADE", "电视上的版本比这个安装包新，不能降级。先卸载电视上的版本再装。"},
+        {"INSTALL_FAILED_OLDER_SDK", "电视的安卓版本太旧，装不了这个应用。"},
+        {"INSTALL_FAILED_NO_MATCHING_ABIS", "这个安装包不支持电视的处理器类型。"},
+        {"INSTALL_PARSE_FAILED_", "安装包是坏的或不完整。重新安装本 App 后再试一次。"},
+    };
+    for (const Hint &h : hints)
+        if (text.contains(QLatin1String(h.code)))
+            return QString::fromUtf8(h.hint);
+    return std::nullopt;
+}
+
+QString serviceAnswer(Service service, int status, const QByteArray &body)
+{
+    const QString name = serviceName(service);
+    const QString code = inBrackets(status);
+    const bool ai = service == Service::ai;
+    switch (status) {
+    case 401:
+        if (ai)
+            return QStringLiteral("API Key 无效或没充值（401）。");
+        return name + QStringLiteral("拒绝了这次访问") + code + QStringLiteral("。稍后再试；一直这样的话，更新本 App。");
+    case 403:
+        if (ai)
+            return QStringLiteral("API Key 没有使用权限（403）：检查 Key 有没有填错、账户还能不能用。");
+        return name + QStringLiteral("拒绝了这次访问") + code + QStringLiteral("。稍后再试；一直这样的话，更新本 App。");
+    case 402:
+        if (ai)
+            return QStringLiteral("AI 额度用完了，需要充值。");
+        return name + QStringLiteral("暂时不能用") + code + QStringLiteral("。稍后再试。");
+    case 429:
+        return name + QStringLiteral("现在请求太多，忙不过来") + code + QStringLiteral("。等一两分钟再试。");
+    case 404:
+    case 410:
+        return name + QStringLiteral("上没有这个地址") + code
+            + (ai ? QStringLiteral("。检查设置里的接口地址。") : QStringLiteral("。稍后再试；一直这样的话，更新本 App。"));
+    case 408:
+    case 504:
+    case 522:
+    case 524:
+        return name + QStringLiteral("太久没有回应") + code + QStringLiteral("。稍后再试。");
+    default:
+        break;
+    }
+    if (status >= 500 && status <= 599)
+        return name + QStringLiteral("暂时出故障了") + code + QStringLiteral("。过几分钟再试。");
+    const QString said = serviceSaid(body);
+    if (said.isEmpty())
+        return name + QStringLiteral("没有接受这次请求") + code + QStringLiteral("。稍后再试。");
+    return name + QStringLiteral("回答") + code + QStringLiteral("：") + said;
+}
+
+QString serviceMessage(Service service, const QString &message)
+{
+    const QString text = bounded(message);
+    if (has(text, "model", Qt::CaseInsensitive)
+        && anyOf(text, {"not exist", "not found", "does not exist", "no such"}, Qt::CaseInsensitive))
+        return serviceName(service) + QStringLiteral("没有这个模型。到设置里换一个模型名再试。");
+    if (anyOf(text, {"api key", "api_key", "apikey", "authentication", "unauthorized"}, Qt::CaseInsensitive))
+        return serviceAnswer(service, 401, {});
+    if (anyOf(text, {"rate limit", "too many requests"}, Qt::CaseInsensitive))
+        return serviceAnswer(service, 429, {});
+    if (anyOf(text, {"insufficient", "quota", "balance", "余额", "额度"}, Qt::CaseInsensitive))
+        return serviceAnswer(service, 402, {});
+    const QString said = shownLine(withoutMarkup(text));
+    if (said.isEmpty())
+        return serviceName(service) + QStringLiteral("报了错，但没说原因。稍后再试。");
+    return serviceName(service) + QStringLiteral("回答：") + said;
+}
+
+QString shownLine(const QString &text, qsizetype most)
+{
+    QString line;
+    for (const QString &raw : bounded(text).split(QLatin1Char('\n'))) {
+        line = cleanLine(raw);
+        if (!line.isEmpty())
+            break;
+    }
+    if (TextUtil::graphemeCount(line) > most)
+        return TextUtil::firstGraphemes(line, most) + QStringLiteral("…");
+    return line;
+}
+
+}
