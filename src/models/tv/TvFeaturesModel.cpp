@@ -105,13 +105,19 @@ QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
             co_return done.outcome;
         co_return ctx.show(done);
     }
-    // Stopped by the parent: whatever the last step said, what counts is
-    // what the TV has now.
     ctx.apply(done.readBack);
+    co_return co_await stoppedByParent(action);
+}
+
+// Whatever the last step of a stopped operation said, what counts is what
+// the TV has now.
+QCoro::Task<Outcome> TvFeaturesModel::stoppedByParent(TvAction area)
+{
+    const QPointer<TvFeaturesModel> self(this);
     co_await refreshAll();
     if (!self)
         co_return Outcome::cancelledByParent(QStringLiteral("已取消"));
-    const QString now = QStringLiteral("已取消。") + TvNow::after(action, board_.state());
+    const QString now = QStringLiteral("已取消。") + TvNow::after(area, board_.state());
     board_.log(LogKind::info, now);
     board_.notify(now, false);
     co_return Outcome::cancelledByParent(now);
@@ -288,20 +294,29 @@ QCoro::Task<Outcome> TvFeaturesModel::pushMusic(QList<QUrl> urls)
             co_return board_.present(Outcome::failure(QStringLiteral("选的文件里没有电视能放的音乐（mp3、flac、ogg、wav、m4a、aac），"
                                                                      "什么都没有推送。")));
     }
-    const TvContext ctx = contextFor(*tv);
+    const std::shared_ptr<OperationStop> stop = started();
+    const TvSession guarded(tv->serial(), std::make_shared<CancellablePort>(tv->port(), stop));
+    const TvContext ctx = contextFor(guarded);
     const BusyFlag busy(board_, &S::musicBusy);
     const QPointer<TvFeaturesModel> self(this);
-    const Result<QStringList> pushed = co_await TvMusic::push(*tv, urls);
+    const Result<QStringList> pushed = co_await TvMusic::push(guarded, urls);
     if (!self)
         co_return pushed.outcome;
     if (pushed.value)
         ctx.apply({[tracks = *pushed.value](StateBoard &b) { b.set(&S::musicTracks, tracks); }});
-    if (!pushed.outcome.ok)
+    if (stop->cancelled())
+        co_return co_await stoppedByParent(TvAction::musicPlay);
+    if (!pushed.outcome.ok) {
+        std::erase(running_, stop);
         co_return pushed.outcome; // each file's failure is in the run log
+    }
     // The songs are said to play only once the player has started.
-    const Outcome playing = co_await TvMusic::play(*tv);
+    const Outcome playing = co_await TvMusic::play(guarded);
     if (!self)
         co_return playing;
+    std::erase(running_, stop);
+    if (stop->cancelled())
+        co_return co_await stoppedByParent(TvAction::musicPlay);
     if (playing.ok)
         board_.present(Outcome::success(pushed.outcome.message + QStringLiteral("，正在电视上播放")));
     co_return board_.present(playing);

@@ -60,6 +60,7 @@ private:
     // what it left is judged from what the TV reads back.
     void rememberIfHalfDone(const QString &serial, TvAction action, const TvFields &before, bool ok);
     QCoro::Task<> noticeHalfDone(TvSession tv);
+    QCoro::Task<Outcome> stoppedByParent(TvAction area);
     // A new stop for an operation starting now, ended by cancel().
     std::shared_ptr<OperationStop> started();
 
