@@ -138,11 +138,11 @@ void AiTest::generationOutcomes_data()
     QTest::newRow("402") << 402 << QByteArray("{}") << 0 << "AI 额度用完了，需要充值。" << true;
     QTest::newRow("quota in a 429 body") << 429 << QByteArray(R"({"error":{"message":"You exceeded your current quota"}})")
                                          << 0 << "AI 额度用完了，需要充值。" << true;
-    QTest::newRow("500 with a long body") << 500 << long500 << 0 << "接口返回 500：" + QString(300, 'e') << false;
+    QTest::newRow("500 with a long body") << 500 << long500 << 0 << QString("AI 服务暂时出故障了（500）。过几分钟再试。") << false;
     QTest::newRow("error.message in a 200 reply")
-        << 200 << QByteArray(R"({"error":{"message":"model not found"}})") << 0 << "接口报错：model not found" << false;
+        << 200 << QByteArray(R"({"error":{"message":"model not found"}})") << 0 << QString("AI 服务没有这个模型。到设置里换一个模型名再试。") << false;
     QTest::newRow("error.message naming the balance")
-        << 200 << QByteArray(R"({"error":{"message":"余额不足，请充值"}})") << 0 << "接口报错：余额不足，请充值" << true;
+        << 200 << QByteArray(R"({"error":{"message":"余额不足，请充值"}})") << 0 << QString("AI 额度用完了，需要充值。") << true;
     QTest::newRow("not JSON") << 200 << QByteArray("<html>gateway</html>") << 0 << "接口返回的不是 JSON" << false;
     QTest::newRow("no choices") << 200 << QByteArray(R"({"id":"x"})") << 0 << "接口没有返回内容" << false;
     QTest::newRow("content the parser rejects") << 200 << chatReply("我没法出题") << 0

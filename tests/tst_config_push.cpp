@@ -114,7 +114,7 @@ void ConfigPushTest::pushToAnUnreachableTvFails()
     QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains("\toffline"), 5000);
 
     await(model.tv().run(TvAction::questionsPush));
-    QVERIFY2(model.state().errorText && model.state().errorText->startsWith("推送失败：\nerror:"),
+    QVERIFY2(model.state().errorText && model.state().errorText->startsWith("推送失败：\n电视和电脑的连接断了"),
              qPrintable(model.state().errorText.value_or("none")));
     QVERIFY(!model.state().toast && !model.state().pushing);
 }
@@ -134,7 +134,8 @@ void ConfigPushTest::clearSendsTheResetDocumentAndSaysWhenItCannot()
     w.tv.setOnline(false);
     QVERIFY(!await(model.tv().run(TvAction::questionsReset)).ok);
     QVERIFY(!model.state().toast);
-    QVERIFY2(model.state().errorText && model.state().errorText->startsWith("恢复默认出题失败：error:"),
+    QVERIFY2(model.state().errorText && model.state().errorText->startsWith("恢复默认出题失败：电视")
+                 && !model.state().errorText->contains("error:"),
              qPrintable(model.state().errorText.value_or("")));
 }
 

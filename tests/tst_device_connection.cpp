@@ -25,7 +25,7 @@ private slots:
     void sameTvTwiceIsReportedOnce();
     void preferredSerialAmongTwoTvs();
     void droppedTvIsForgottenAtTheNextCheck();
-    void disconnectResetsTheConnectionFieldsOnly();
+    void disconnectForgetsWhatTheTvShowedButNotTheTv();
     void scanWithoutMdns();
     void connectChoosesTheTvJustConnected();
     void storedAddressChosenAtStart();
@@ -95,9 +95,8 @@ void DeviceConnectionTest::refusedAddress()
     model.set(&ModelState::ip, nobody);
     await(model.link().connect());
     QVERIFY(!model.state().deviceSerial);
-    QCOMPARE(model.state().errorText,
-             std::optional("连接失败：failed to connect to '" + nobody
-                           + "': Connection refused\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。"));
+    const QString alert = model.state().errorText.value_or("");
+    QVERIFY2(alert.startsWith("连接失败：电视拒绝了连接") && !alert.contains("Connection refused"), qPrintable(alert));
     QVERIFY(model.state().busyMessage.isEmpty());
 }
 
@@ -210,7 +209,7 @@ void DeviceConnectionTest::droppedTvIsForgottenAtTheNextCheck()
     QCOMPARE(log.last(), QString("warn:没有已连接的电视"));
 }
 
-void DeviceConnectionTest::disconnectResetsTheConnectionFieldsOnly()
+void DeviceConnectionTest::disconnectForgetsWhatTheTvShowedButNotTheTv()
 {
     TvWorld w;
     w.tv.install(SimulatedTv::brevant());
@@ -223,8 +222,8 @@ void DeviceConnectionTest::disconnectResetsTheConnectionFieldsOnly()
     QVERIFY(!model.state().deviceSerial);
     QCOMPARE(model.state().deviceName, QString());
     QCOMPARE(model.state().installedVersion, QString("未检测"));
-    QCOMPARE(model.state().dnsMode, QString("hostname"));
-    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.serial()));
+    QCOMPARE(model.state().dnsMode, QString("未知")); // nothing read from that TV stays on show
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.serial())); // the TV itself is remembered
     QCOMPARE(logLines(model), QStringList({"cmd:adb disconnect " + w.tv.serial(), "info:disconnected " + w.tv.serial()}));
     QVERIFY(!w.adb.run({"devices"}).out.contains(w.tv.serial()));
 }

@@ -211,8 +211,8 @@ void FeatureDecisionsTest::studyAppInstall()
          false, "电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。", {}, {"am start"}},
         {"signatures in words", {{"install -r -d", adbError("Failure: signatures do not match")}},
          false, "电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。", {}, {"am start"}},
-        {"other refusal keeps the last 600 characters", {{"install -r -d", adbError("Failure " + longTail)}},
-         false, "安装失败：\n" + longTail.right(600), {}, {"am start"}},
+        {"an unknown refusal is quoted in one short line", {{"install -r -d", adbError("Failure " + longTail)}},
+         false, "安装失败：\n电视回答：Failure " + longTail.left(60) + "…", {}, {"am start"}},
     };
     for (const Case &c : cases)
         check(c, [](TvSession tv) -> QCoro::Task<Outcome> {
@@ -271,7 +271,8 @@ void FeatureDecisionsTest::studyAppSetup()
                          {"cmd role", CmdResult{QString(), "cmd: Can't find service: role", 255}},
                          {"stay_on_while_plugged_in", CmdResult{QString(), "java.lang.SecurityException: not allowed", 1}}});
     const Result<bool> result = await(StudyApp::applySetup(old.session));
-    QCOMPARE(result.outcome, Outcome::failure("电视没有接受这些设置：插电常亮\njava.lang.SecurityException: not allowed"));
+    QVERIFY(!result.outcome.ok);
+    QVERIFY2(result.outcome.message.startsWith("电视没有接受这些设置：插电常亮\n电视的系统不允许电脑这样做"), qPrintable(result.outcome.message));
     QCOMPARE(old.tv->calls.filter(QRegularExpression("set-home-activity|cmd role|settings put|svc power|am start")).size(), 7);
     QVERIFY(old.tv->calls.last().contains("resolve-activity"));
     QVERIFY(old.tv->logs.contains("warn:电视没有接受这些设置：插电常亮"));
@@ -285,7 +286,7 @@ void FeatureDecisionsTest::flipClock()
     const QList<Case> installCases{
         {"installed", {{"install -r -d", printed("Success")}}, true, "翻页时钟已安装", {"install -r -d /res/TicaraClock.apk"}, {}},
         {"refused", {{"install -r -d", adbError("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]")}}, false,
-         "安装失败：\nFailure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\n\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。", {}, {"dumpsys"}},
+         "安装失败：\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。", {}, {"dumpsys"}},
     };
     for (const Case &c : installCases)
         check(c, [](TvSession tv) -> QCoro::Task<Outcome> {
@@ -298,7 +299,7 @@ void FeatureDecisionsTest::flipClock()
     });
 
     check({"overlay refused", {{"am startservice", printed("Error: Not found; no service started.")}}, false,
-           "启动时钟失败：Error: Not found; no service started.",
+           "启动时钟失败：电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。",
            {"appops set com.ticara.screensaver SYSTEM_ALERT_WINDOW allow",
             "am start -n com.ticara.screensaver/com.ticara.screensaver.FlipClockDream\\$MainActivity"},
            {}},
@@ -349,7 +350,7 @@ void FeatureDecisionsTest::configPush()
          "推送失败：\n电视上没有装 Brevant，先点「一键安装」装好再推送。", {}, {"am broadcast"}},
         // A TV that could not be asked is not taken as having no Brevant: the broadcast decides.
         {"lookup unanswered", {{"dumpsys package", adbError("error: closed")}, {"am broadcast", adbError("error: closed")}}, false,
-         "推送失败：\nerror: closed", {"am broadcast"}, {"am start"}},
+         "推送失败：\n电视中途断开了调试连接（电视可能刚重启，或关掉了调试）。点「连接」重新连上再试。", {"am broadcast"}, {"am start"}},
     };
     for (const Case &c : cases)
         check(c, [config](TvSession tv) { return ConfigPush::push(tv, config); });
@@ -394,11 +395,11 @@ void FeatureDecisionsTest::failuresAreNotSuccesses()
         {"reset questions", ConfigPush::clear, "恢复默认出题失败："},
     };
     for (const Op &op : ops) {
-        check({op.name, {{"", offline}}, false, op.failurePrefix + "error: device offline", {}, {}}, op.run);
+        check({op.name, {{"", offline}}, false, op.failurePrefix + "电视和电脑的连接断了（电视显示离线）。唤醒电视，等它连上网后点「连接」再试。", {}, {}}, op.run);
         check({op.name, {{"", late}}, false, op.failurePrefix + "超时（25 秒没回应）", {}, {}}, op.run);
     }
     check({"am says Error and exits 0", {{"MusicActivity", amError}}, false, "启动播放器失败：…", {}, {}}, TvMusic::play);
-    check({"overlay start offline", {{"", offline}}, false, "启动时钟失败：error: device offline", {}, {"startservice"}},
+    check({"overlay start offline", {{"", offline}}, false, "启动时钟失败：电视和电脑的连接断了（电视显示离线）。唤醒电视，等它连上网后点「连接」再试。", {}, {"startservice"}},
           FlipClock::startOverlay);
     // A service that was not running counts as stopped.
     check({"overlay already gone", {{"stopservice", CmdResult{"Stopping service: Intent { cmp=com.ticara.screensaver/.OverlayClockService }\n"

@@ -170,10 +170,10 @@ void ReportedOutcomesTest::agentSentencesUnderAnOfflineTv()
     const QByteArray tvBefore = tvState(w.tv);
 
     const QList<std::pair<QString, QString>> table{
-        {"放首歌", "❌ 音乐没放成：error: device offline"},
-        {"关闭广告拦截", "❌ 广告拦截没关成：error: device offline"},
-        {"关掉屏保", "❌ 屏保没关成：error: device offline"},
-        {"把电视广告去掉", "❌ 广告拦截没开成：error: device offline"},
+        {"放首歌", "❌ 音乐没放成：电视和电脑的连接断了（电视显示离线）。唤醒电视，等它连上网后点「连接」再试。"},
+        {"关闭广告拦截", "❌ 广告拦截没关成：电视和电脑的连接断了（电视显示离线）。唤醒电视，等它连上网后点「连接」再试。"},
+        {"关掉屏保", "❌ 屏保没关成：电视和电脑的连接断了（电视显示离线）。唤醒电视，等它连上网后点「连接」再试。"},
+        {"把电视广告去掉", "❌ 广告拦截没开成：电视和电脑的连接断了（电视显示离线）。唤醒电视，等它连上网后点「连接」再试。"},
     };
     for (const auto &[sentence, line] : table) {
         await(model.agent().send(sentence));

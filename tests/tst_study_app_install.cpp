@@ -18,7 +18,7 @@ private slots:
     void missingApk();
     void signatureConflictOffersToRemoveTheOldCopy_data();
     void signatureConflictOffersToRemoveTheOldCopy();
-    void longFailureKeepsItsLast600Characters();
+    void aKnownRefusalIsExplainedNotQuoted();
     void failedInstallRunsNoSetup();
     void setupOnATvThatRejectsTheHomeActivity();
     void uninstallThenVersionIsNotInstalled();
@@ -115,7 +115,7 @@ void StudyAppInstallTest::signatureConflictOffersToRemoveTheOldCopy()
     QCOMPARE(model.state().toast, std::optional<QString>("安装成功"));
 }
 
-void StudyAppInstallTest::longFailureKeepsItsLast600Characters()
+void StudyAppInstallTest::aKnownRefusalIsExplainedNotQuoted()
 {
     TvWorld w;
     const QString detail = QString("磁").repeated(400) + QString("x").repeated(400);
@@ -123,8 +123,8 @@ void StudyAppInstallTest::longFailureKeepsItsLast600Characters()
     HelperModel model;
     w.connect(model);
     await(model.tv().run(TvAction::installStudy));
-    const QString expectedTail = QString("磁").repeated(199) + QString("x").repeated(400) + "]";
-    QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + expectedTail + "\n\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
+    // A refusal the app knows is explained, not quoted; the TV's own words are in the run log.
+    QCOMPARE(model.state().errorText, std::optional<QString>("安装失败：\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
     QVERIFY(!model.state().installing);
 }
 

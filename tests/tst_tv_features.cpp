@@ -242,14 +242,12 @@ void TvFeaturesTest::flipClockFailures()
     w.connect(model);
     await(model.tv().run(TvAction::clockShow));
     QCOMPARE(model.state().errorText,
-             std::optional<QString>("启动时钟失败：Starting service: Intent { "
-                                    "cmp=com.ticara.screensaver/.OverlayClockService }\n"
-                                    "Error: Not found; no service started."));
+             std::optional<QString>("启动时钟失败：电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。"));
     QVERIFY(!model.state().clockOverlayRunning && !model.state().ticaraBusy);
 
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE: " + QString(800, 'z') + "]";
     await(model.tv().run(TvAction::clockInstall));
-    QCOMPARE(model.state().errorText, std::optional("安装失败：\n" + QString(499, 'z') + "]\n\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
+    QCOMPARE(model.state().errorText, std::optional<QString>("安装失败：\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
 
     QFile::remove(w.app.resource("TicaraClock.apk"));
     await(model.tv().run(TvAction::clockInstall));

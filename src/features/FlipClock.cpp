@@ -5,6 +5,7 @@
 
 #include "core/TextUtil.h"
 #include "tvlink/TvContract.h"
+#include "tvlink/PlainWords.h"
 #include "tvlink/TvReadings.h"
 
 using namespace std::chrono_literals;
@@ -79,7 +80,7 @@ QCoro::Task<Outcome> startOverlay(TvSession tv)
     if (TvReadings::serviceAnswer(started) != TvReadings::ServiceAnswer::started) {
         const Outcome verdict = TvReadings::commandVerdict(started);
         co_return Outcome::failure(QStringLiteral("启动时钟失败：")
-                                   + (verdict.ok ? TextUtil::lastGraphemes(started.text(), 300) : verdict.message));
+                                   + (verdict.ok ? PlainWords::tvAnswer(started) : verdict.message));
     }
     co_return Outcome::success(QStringLiteral("翻页时钟已显示在电视上"));
 }
@@ -93,7 +94,7 @@ QCoro::Task<Outcome> stopOverlay(TvSession tv)
     if (answer != TvReadings::ServiceAnswer::stopped && answer != TvReadings::ServiceAnswer::notRunning) {
         const Outcome verdict = TvReadings::commandVerdict(stopped);
         co_return Outcome::failure(QStringLiteral("关闭时钟失败：")
-                                   + (verdict.ok ? TextUtil::lastGraphemes(stopped.text(), 300) : verdict.message));
+                                   + (verdict.ok ? PlainWords::tvAnswer(stopped) : verdict.message));
     }
     co_return Outcome::success(QStringLiteral("翻页时钟已关闭"));
 }

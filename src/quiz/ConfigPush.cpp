@@ -2,6 +2,7 @@
 
 #include "core/TextUtil.h"
 #include "tvlink/TvContract.h"
+#include "tvlink/PlainWords.h"
 #include "tvlink/TvReadings.h"
 
 namespace ConfigPush {
@@ -26,8 +27,10 @@ QCoro::Task<Outcome> push(TvSession tv, StudyConfig config)
     const QStringList args{QStringLiteral("shell"), broadcastCommand(config.jsonString())};
     const CmdResult result = co_await tv.adb(tv.target(args), 40, false);
     const QString t = result.text();
-    if (!TvReadings::broadcastCompleted(t))
-        co_return Outcome::failure(QStringLiteral("推送失败：\n") + TextUtil::lastGraphemes(t, 600));
+    if (!TvReadings::broadcastCompleted(t)) {
+        tv.log(LogKind::warn, TextUtil::lastGraphemes(t, 600)); // the TV's own words, for the run log
+        co_return Outcome::failure(QStringLiteral("推送失败：\n") + PlainWords::tvAnswer(result));
+    }
     tv.log(LogKind::ok, QStringLiteral("配置已推送到电视"));
     co_await tv.shell(QStringLiteral("am start -n ") + QLatin1String(Tv::Brevant::mainActivity));
     co_return Outcome::success(QStringLiteral("已推送到电视，回电视就能看到新题目"));

@@ -1,6 +1,6 @@
 #include "BoardPort.h"
 
-#include <QCoroTimer>
+#include <QTimer>
 #include <chrono>
 
 #include "models/board/StateBoard.h"
@@ -26,28 +26,25 @@ CmdResult unanswered()
 
 struct Watch {
     bool finished = false;
+    bool probing = false;
     bool silent = false;
 };
 
-// While the command runs: after a while, and then again each while, is the
-// TV there at all? When it is not, the command is stopped.
-QCoro::Task<> watch(QString adb, QString serial, std::shared_ptr<Watch> state, std::shared_ptr<StopSwitch> stop)
+// Is the TV there at all? Asked while a command runs; when it is not, the
+// command is stopped.
+QCoro::Task<> probe(QString adb, QString serial, std::shared_ptr<Watch> state, std::shared_ptr<StopSwitch> stop)
 {
-    const auto every = std::chrono::milliseconds(qint64(BoardPort::probeAfterMs() * CommandRunner::timeLimitScale()));
-    for (;;) {
-        co_await QCoro::sleepFor(every);
-        if (state->finished)
-            co_return;
-        const QStringList probe{QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("echo"),
-                                QStringLiteral("ok")};
-        const CmdResult answer = co_await CommandRunner::exec(adb, probe, BoardPort::probeLimitMs() / 1000.0);
-        if (state->finished)
-            co_return;
-        if (answer.out.trimmed() != QLatin1String("ok")) {
-            state->silent = true;
-            stop->stop();
-            co_return;
-        }
+    if (state->probing)
+        co_return;
+    state->probing = true;
+    const QStringList echo{QStringLiteral("-s"), serial, QStringLiteral("shell"), QStringLiteral("echo"), QStringLiteral("ok")};
+    const CmdResult answer = co_await CommandRunner::exec(adb, echo, BoardPort::probeLimitMs() / 1000.0);
+    state->probing = false;
+    if (state->finished)
+        co_return;
+    if (answer.out.trimmed() != QLatin1String("ok")) {
+        state->silent = true;
+        stop->stop();
     }
 }
 
@@ -83,10 +80,16 @@ QCoro::Task<CmdResult> BoardPort::adb(QStringList args, double timeout, bool sho
     auto state = std::make_shared<Watch>();
     if (!stop)
         stop = std::make_shared<StopSwitch>();
+    // After a while, and then again each while, the TV is asked whether it
+    // answers at all. The timer ends with the command.
+    QTimer watch;
+    watch.setInterval(std::chrono::milliseconds(qint64(probeAfterMs() * CommandRunner::timeLimitScale())));
+    QObject::connect(&watch, &QTimer::timeout, [adb = *path, serial, state, stop] { probe(adb, serial, state, stop); });
     if (!serial.isEmpty())
-        watch(*path, serial, state, stop);
+        watch.start();
     const std::shared_ptr<QSet<QString>> silent = silent_; // the port may be gone when the child ends
     CmdResult result = co_await CommandRunner::exec(*path, args, timeout, stop);
+    watch.stop();
     state->finished = true;
     if (state->silent) {
         silent->insert(serial);

@@ -20,6 +20,7 @@ QCoro::Task<CmdResult> CancellablePort::adb(QStringList args, double timeout, bo
         stop = std::make_shared<StopSwitch>();
     const std::shared_ptr<OperationStop> operation = stop_; // the port may go before the child ends
     operation->running_.insert(stop);
+    ++operation->sent_;
     CmdResult result = co_await port_->adb(std::move(args), timeout, show, stop);
     operation->running_.remove(stop);
     if (operation->cancelled())

@@ -12,11 +12,14 @@ class OperationStop {
 public:
     void cancel();
     bool cancelled() const { return cancelled_; }
+    // How many commands the operation sent to the TV.
+    int sent() const { return sent_; }
 
 
 private:
     friend class CancellablePort;
     bool cancelled_ = false;
+    int sent_ = 0;
     QSet<std::shared_ptr<StopSwitch>> running_;
 };
 

@@ -97,7 +97,8 @@ QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
         co_return done.outcome;
     std::erase(running_, stop);
     ctx.apply({keptOf(ctx.tv.serial())}); // an operation may keep or restore the TV's own values
-    rememberIfHalfDone(ctx.tv.serial(), action, before, done.outcome.ok);
+    // An order that never reached the TV (no package, refused first) left nothing half-done.
+    rememberIfHalfDone(ctx.tv.serial(), action, before, done.outcome.ok || stop->sent() == 0);
     if (!stop->cancelled()) {
         ctx.apply(done.readBack);
         co_await noticeHalfDone(ctx.tv);
