@@ -443,7 +443,7 @@ void TvSimTest::authorisationPrompt()
 // The wait before an answer, by what the line runs; -1: the setting is refused.
 void TvSimTest::latencyByCommand_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("ms");
     QTest::newRow("any command") << "real" << "echo hi" << 10;
@@ -462,11 +462,11 @@ void TvSimTest::latencyByCommand_data()
 
 void TvSimTest::latencyByCommand()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, setting);
     QFETCH(QString, line);
     QFETCH(int, ms);
     Latency latency;
-    QCOMPARE(latency.apply(spec), ms >= 0);
+    QCOMPARE(latency.apply(setting), ms >= 0);
     QCOMPARE(latency.forLine(line), std::max(ms, 0));
 }
 

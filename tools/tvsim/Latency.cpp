@@ -19,10 +19,10 @@ Latency Latency::real()
     return l;
 }
 
-bool Latency::apply(const QString &spec)
+bool Latency::apply(const QString &setting)
 {
     Latency next = *this;
-    const QStringList words = spec.split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
+    const QStringList words = setting.split(QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return false;
     for (const QString &word : words) {

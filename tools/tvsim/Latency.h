@@ -20,7 +20,7 @@ struct Latency {
     // Applies "real", "off" and KIND=MS words (KIND: roundtrip, getprop, ls,
     // settings, resolve, dumpsys), separated by spaces or commas. False, and
     // nothing changed, when a word is not one of them.
-    bool apply(const QString &spec);
+    bool apply(const QString &setting);
 
     // The wait before answering `line`: the round trip, plus what each of its
     // slower commands takes beyond it.

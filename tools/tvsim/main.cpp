@@ -181,7 +181,7 @@ int main(int argc, char *argv[])
                      {"profile", "a Google-TV-like TV: android12 or android14", "name"},
                      {"auth", "ask to allow a computer the TV does not know"},
                      {"second-launcher", "a second launcher installed, none preferred"},
-                     {"latency", "real, off, or KIND=MS,... (roundtrip getprop ls settings resolve dumpsys)", "spec"},
+                     {"latency", "real, off, or KIND=MS,... (roundtrip getprop ls settings resolve dumpsys)", "setting"},
                      {"state", "initial state JSON file", "file"},
                      {"dir", "demo resources folder", "dir"},
                      {"package", "package name", "name"},

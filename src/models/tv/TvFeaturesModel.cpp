@@ -100,11 +100,11 @@ QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
     // An order that never reached the TV (no package, refused first) left nothing half-done.
     rememberIfHalfDone(ctx.tv.serial(), action, before, done.outcome.ok || stop->sent() == 0);
     if (!stop->cancelled()) {
-        ctx.apply(done.readBack);
+        ctx.apply(done.readBack); // before the half-done check reads the fields
         co_await noticeHalfDone(ctx.tv);
         if (!self)
             co_return done.outcome;
-        co_return ctx.show(done);
+        co_return ctx.show(TvDone{done.outcome, {}});
     }
     ctx.apply(done.readBack);
     co_return co_await stoppedByParent(action);
