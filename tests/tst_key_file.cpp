@@ -99,10 +99,12 @@ void answerWith(HelperModel &model, QList<Question> &asked, int answer)
     });
 }
 
+// Saves as the window's 保存 does and lets the balance query it starts end.
 void saveKey(HelperModel &model, const QString &key)
 {
     model.set(&ModelState::apiKey, key);
     model.ai().saveCredentials();
+    QTRY_VERIFY(!model.state().balanceQuerying);
 }
 
 }
@@ -117,6 +119,7 @@ private slots:
     void fileIsForThisUserOnly();
     void theParentIsAskedOnceAndTheAnswerHolds_data();
     void theParentIsAskedOnceAndTheAnswerHolds();
+    void aQuestionLeftOpenIsAskedAgain();
     void theKeyringTakesTheKeyBackWhenItAnswers();
     void anUnsafeKeyFileIsRefused_data();
     void anUnsafeKeyFileIsRefused();
@@ -263,6 +266,25 @@ void KeyFileTest::theParentIsAskedOnceAndTheAnswerHolds()
     QCOMPARE(filesHolding(app.config.path(), "sk-"), answer == 0 ? QStringList{path} : QStringList{});
     restarted.board().flushRunLog();
     QCOMPARE(filesHolding(app.state.path(), "sk-"), QStringList{});
+}
+
+// The window closed with the question open: no answer is remembered, nothing
+// is written, and the next save asks again.
+void KeyFileTest::aQuestionLeftOpenIsAskedAgain()
+{
+    IsolatedApp app;
+    app.env.set("BR_AI_BASE", "http://127.0.0.1:1/v1");
+    QList<Question> asked;
+    HelperModel model;
+    answerWith(model, asked, -1);
+    settle(model);
+    saveKey(model, "sk-first");
+    QTRY_COMPARE(asked.size(), 1);
+    saveKey(model, "sk-second");
+    QTRY_COMPARE(asked.size(), 2);
+    QVERIFY(!AppPreferences::value(AiModel::keyFileChoiceKey));
+    QVERIFY(!QFileInfo::exists(SecretStore::filePath(keyName)));
+    QVERIFY(!logLines(model).contains("info:密钥只在这次运行里有效，下次启动要重新填。"));
 }
 
 // The keyring answers again: the key kept in the file moves into it (the file

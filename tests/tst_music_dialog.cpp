@@ -177,6 +177,17 @@ void MusicDialogTest::removingBrevantAsksFirst()
     QVERIFY(await(std::move(running)).cancelled);
     QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
 
+    // A window closed with the question open has said nothing: nothing is removed.
+    auto *closing = new QWidget;
+    closing->show();
+    askThroughTheWindow(model, *closing);
+    running = model.tv().run(TvAction::uninstallStudy);
+    QVERIFY(openDialog<QMessageBox>());
+    delete closing;
+    QVERIFY(await(std::move(running)).cancelled);
+    QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
+
+    askThroughTheWindow(model, window);
     running = model.tv().run(TvAction::uninstallStudy);
     box = openDialog<QMessageBox>();
     QVERIFY(box);

@@ -458,6 +458,7 @@ void PagesTest::qrCodeReadsBack()
 
 void PagesTest::rechargeSheetSavesAndCloses()
 {
+    FakeSecretStore store;
     Window w;
     FakeHttpService service;
     w.app.env.set("BR_AI_BASE", (service.base() + "/v1").toUtf8());

@@ -6,6 +6,18 @@
 
 namespace Confirmation {
 
+namespace {
+
+// Carries the answer out of the box. It lives in the asking coroutine, not in
+// the box, so a box that goes with its window still wakes the question up.
+class Answer : public QObject {
+    Q_OBJECT
+signals:
+    void given(int index);
+};
+
+}
+
 QCoro::Task<int> ask(QPointer<QWidget> parent, Question question)
 {
     QPointer<QMessageBox> box = new QMessageBox(parent);
@@ -25,13 +37,18 @@ QCoro::Task<int> ask(QPointer<QWidget> parent, Question question)
         box->setDefaultButton(qobject_cast<QPushButton *>(buttons.last()));
         box->setEscapeButton(buttons.last());
     }
+    Answer answer;
+    QObject::connect(box, &QDialog::finished, &answer, [&answer, box, buttons] {
+        const qsizetype chosen = buttons.indexOf(box->clickedButton());
+        // A box closed without a button (Escape, the title bar) is the way out.
+        emit answer.given(chosen >= 0 ? int(chosen) : int(buttons.size()) - 1);
+        box->deleteLater();
+    });
+    QObject::connect(box, &QObject::destroyed, &answer, [&answer] { emit answer.given(-1); });
     box->open();
-    co_await qCoro(box.data(), &QDialog::finished);
-    if (!box)
-        co_return question.cancel();
-    const int chosen = int(buttons.indexOf(box->clickedButton()));
-    box->deleteLater();
-    co_return chosen >= 0 ? chosen : question.cancel();
+    co_return co_await qCoro(&answer, &Answer::given);
 }
 
 }
+
+#include "Confirmation.moc"

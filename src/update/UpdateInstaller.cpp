@@ -168,7 +168,7 @@ Outcome UpdateInstaller::startSwap(const QString &bundle, const QString &newApp)
     QSaveFile script(QDir(work).filePath(QStringLiteral("update.sh")));
     if (!script.open(QIODevice::WriteOnly)
         || script.write(SwapScript::build(host_.processId(), bundle, newApp, work, host_.toolsPath()).toUtf8()) < 0 || !script.commit())
-        return Outcome::failure(script.errorString());
+        return Outcome::failure(QStringLiteral("写不出替换用的脚本（磁盘满了或临时文件夹不能写）：") + script.errorString());
     if (!QFile::setPermissions(script.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup
                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther))

@@ -239,11 +239,15 @@ QCoro::Task<> AiModel::keepOutsideTheStore(QString key, quint64 save, SecretStor
                     + shownFolder(SecretStore::filePath(name)) + QStringLiteral("，权限 600）？"),
                 {QStringLiteral("存到文件"), QStringLiteral("不存")},
                 1}; // a key is written to a file only on the parent's word
-            const int answer = co_await board_.ask(question);
+            const std::optional<int> answer = co_await board_.answerOf(question);
             if (!self)
                 co_return;
             offering_ = false;
-            choice = answer == 0 ? QStringLiteral("file") : QStringLiteral("none");
+            if (!answer) { // the window went away unanswered: ask again next time
+                offeredKey_.clear();
+                co_return;
+            }
+            choice = *answer == 0 ? QStringLiteral("file") : QStringLiteral("none");
             AppPreferences::setValue(keyFileChoiceKey, *choice);
             key = std::exchange(offeredKey_, QString());
             save = offeredSave_;

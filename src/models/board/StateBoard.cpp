@@ -71,12 +71,21 @@ void StateBoard::recordShown(Field field)
     }
 }
 
-QCoro::Task<int> StateBoard::ask(Question question)
+QCoro::Task<std::optional<int>> StateBoard::answerOf(Question question)
 {
     if (!asker_)
         co_return question.unattended;
     const int answer = co_await asker_(question);
-    co_return answer >= 0 && answer < question.choices.size() ? answer : question.cancel();
+    if (answer >= 0 && answer < question.choices.size())
+        co_return answer;
+    co_return std::nullopt;
+}
+
+QCoro::Task<int> StateBoard::ask(Question question)
+{
+    const int wayOut = question.cancel();
+    const std::optional<int> answer = co_await answerOf(std::move(question));
+    co_return answer.value_or(wayOut);
 }
 
 void StateBoard::notify(const QString &text, bool failed)

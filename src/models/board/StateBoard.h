@@ -5,6 +5,7 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ModelState.h"
 #include "core/Outcome.h"
@@ -45,9 +46,14 @@ public:
     Outcome present(const Outcome &outcome);
 
     // The window asks the parent before what cannot be undone; it resolves
-    // to the chosen index. Without one, each question takes its unattended answer.
+    // to the chosen index, or to one outside the choices when the question
+    // went away unanswered (the window closed). Without a window, each
+    // question takes its unattended answer.
     using Asker = std::function<QCoro::Task<int>(Question)>;
     void setAsker(Asker asker) { asker_ = std::move(asker); }
+    // The parent's answer; none when nobody answered.
+    QCoro::Task<std::optional<int>> answerOf(Question question);
+    // The answer, with none taken as the way out.
     QCoro::Task<int> ask(Question question);
 
     // A text never written to the run log file (the trial key; the key typed
