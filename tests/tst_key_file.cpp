@@ -51,6 +51,7 @@ class SwitchableKeyring {
 public:
     QMap<QString, QString> entries;
     bool answering = false;
+    Trouble trouble = Trouble::noService; // why it does not answer
 
     SwitchableKeyring() : saved_(SecretStore::backend())
     {
@@ -68,7 +69,7 @@ private:
     static QCoro::Task<SecretStore::ReadResult> read(SwitchableKeyring *keyring, QString key)
     {
         if (!keyring->answering)
-            co_return SecretStore::ReadResult{false, std::nullopt, "Could not connect", Trouble::noService};
+            co_return SecretStore::ReadResult{false, std::nullopt, "Could not connect", keyring->trouble};
         const auto found = keyring->entries.constFind(key);
         co_return SecretStore::ReadResult{true, found == keyring->entries.cend() ? std::nullopt : std::optional(*found), QString()};
     }
@@ -120,6 +121,8 @@ private slots:
     void theParentIsAskedOnceAndTheAnswerHolds_data();
     void theParentIsAskedOnceAndTheAnswerHolds();
     void aQuestionLeftOpenIsAskedAgain();
+    void aLockedKeyringIsNamedAtStart_data();
+    void aLockedKeyringIsNamedAtStart();
     void theKeyringTakesTheKeyBackWhenItAnswers();
     void anUnsafeKeyFileIsRefused_data();
     void anUnsafeKeyFileIsRefused();
@@ -285,6 +288,34 @@ void KeyFileTest::aQuestionLeftOpenIsAskedAgain()
     QVERIFY(!AppPreferences::value(AiModel::keyFileChoiceKey));
     QVERIFY(!QFileInfo::exists(SecretStore::filePath(keyName)));
     QVERIFY(!logLines(model).contains("info:密钥只在这次运行里有效，下次启动要重新填。"));
+}
+
+// A keyring left locked at start may hold the key: the empty field is explained.
+// One that is not there at all holds none, and nothing is said.
+void KeyFileTest::aLockedKeyringIsNamedAtStart_data()
+{
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<bool>("alert");
+    QTest::newRow("unlock prompt dismissed") << Trouble::cancelled << true;
+    QTest::newRow("no Secret Service") << Trouble::noService << false;
+}
+
+void KeyFileTest::aLockedKeyringIsNamedAtStart()
+{
+    QFETCH(Trouble, trouble);
+    QFETCH(bool, alert);
+    IsolatedApp app;
+    SwitchableKeyring keyring;
+    keyring.trouble = trouble;
+    HelperModel model;
+    settle(model);
+    QVERIFY(model.state().apiKey.isEmpty());
+    if (alert)
+        QCOMPARE(model.state().errorText,
+                 std::optional<QString>("系统的钥匙串没有解锁（解锁的窗口被取消了），存着的 AI Key 没读出来。\n"
+                                        "解锁桌面的密钥环后重新打开 App；或者重新填 AI Key，再点「保存」。"));
+    else
+        QVERIFY(!model.state().errorText);
 }
 
 // The keyring answers again: the key kept in the file moves into it (the file

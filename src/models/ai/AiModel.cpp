@@ -98,6 +98,11 @@ QCoro::Task<> AiModel::readStoredKey()
             board_.set(&S::apiKey, *stored.value);
         else if (!stored.available)
             warnSecretStoreUnavailable();
+        // A keyring left locked may well hold a key: an empty field must not look like none was saved.
+        if (!stored.available && stored.trouble == SecretStore::Trouble::cancelled && file.why.isEmpty() && untouched)
+            board_.set(&ModelState::errorText,
+                       QStringLiteral("系统的钥匙串没有解锁（解锁的窗口被取消了），存着的 AI Key 没读出来。\n"
+                                      "解锁桌面的密钥环后重新打开 App；或者重新填 AI Key，再点「保存」。"));
         if (!file.why.isEmpty()) {
             board_.log(LogKind::warn, file.why);
             if (!fromStore)
