@@ -2,7 +2,7 @@
 //  - refreshAllStates() versus its command lines run by a plain shell loop of `adb shell`,
 //    on a TV that answers at once and on one with a real TV's latencies (against the
 //    slowest single read, the floor no ordering can beat);
-//  - pushMusic() of 10 files of 5 MB versus `adb push` of the same files;
+//  - pushMusic() of 10 files of 5 MB versus the same by adb in a shell loop (best of three each);
 //  - the longest stretch the UI thread spends away from its event loop during both
 //    (waits for a CPU left out), and how late a 5 ms timer fires, busy machine included.
 // The simulated TV runs in its own process so that only the app's thread is measured.
@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "features/TvMusic.h"
+#include "tvlink/TvContract.h"
 #include "CpuTime.h"
 #include "TvProcess.h"
 #include "support/AdbHarness.h"
@@ -116,10 +117,11 @@ int main(int argc, char *argv[])
     model.set(&ModelState::ip, serial);
     await(model.link().connect());
 
-    // 3. Ten 5 MB files: pushMusic against adb push.
+    // 3. Ten 5 MB files: pushMusic against the same TV work by adb in a shell
+    // loop (make the folder, push each file, list the folder, start the player).
     QTemporaryDir dir;
     QList<QUrl> urls;
-    QString pushes;
+    QString pushes = "adb -s " + serial + " shell " + shellQuote("mkdir -p " + TvMusic::folder()) + " >/dev/null\n";
     for (int i = 0; i < 10; ++i) {
         const QString path = dir.filePath(QString("track %1.mp3").arg(i));
         writeFile(path, "ID3" + QByteArray(5 * 1024 * 1024, char('a' + i)));
@@ -127,16 +129,24 @@ int main(int argc, char *argv[])
         pushes += "adb -s " + serial + " push " + shellQuote(path) + " "
                   + shellQuote(TvMusic::folder() + "/direct " + QString::number(i) + ".mp3") + " >/dev/null\n";
     }
+    pushes += "adb -s " + serial + " shell " + shellQuote("ls -1 " + TvMusic::folder()) + " >/dev/null\n";
+    pushes += "adb -s " + serial + " shell " + shellQuote(QString("am start -n ") + Tv::Brevant::musicActivity) + " >/dev/null\n";
     const double megabytes = 10 * 5 * 1024 * 1024 / 1e6;
-    meter.start();
-    clock.restart();
-    await(model.tv().pushMusic(urls));
-    const double appSeconds = clock.elapsed() / 1000.0;
-    meter.stop();
-    const double pushBlocked = meter.worstBlockedMs(), pushLate = meter.worstLatenessMs();
-    clock.restart();
-    await(CommandRunner::exec("/bin/bash", {"-c", pushes}, 300));
-    const double directSeconds = clock.elapsed() / 1000.0;
+    // Turn about, best of three each: one transfer swings by half with what
+    // else the two cores are doing at that moment.
+    double appSeconds = 1e9, directSeconds = 1e9, pushBlocked = 0, pushLate = 0;
+    for (int round = 0; round < 3; ++round) {
+        meter.start();
+        clock.restart();
+        await(model.tv().pushMusic(urls));
+        appSeconds = std::min(appSeconds, clock.elapsed() / 1000.0);
+        meter.stop();
+        pushBlocked = std::max(pushBlocked, meter.worstBlockedMs());
+        pushLate = std::max(pushLate, meter.worstLatenessMs());
+        clock.restart();
+        await(CommandRunner::exec("/bin/bash", {"-c", pushes}, 300));
+        directSeconds = std::min(directSeconds, clock.elapsed() / 1000.0);
+    }
 
     // With no latency the refresh is bounded by starting nine adb clients (about 2 ms of CPU each).
     std::printf("refreshAllStates, TV answering at once: %.1f ms; same lines by a shell loop: %.1f ms; ratio %.3f "
@@ -148,7 +158,7 @@ int main(int argc, char *argv[])
                 slowShellMs, slowAppMs / slowShellMs);
     std::printf("CPU per refreshAllStates, the app and its adb clients: %.1f ms on %d cores\n", cpuMs,
                 QThread::idealThreadCount());
-    std::printf("pushMusic 10 x 5 MB: %.1f MB/s; adb push: %.1f MB/s; ratio %.3f (target >= 0.95)\n",
+    std::printf("pushMusic 10 x 5 MB: %.1f MB/s; the same by adb in a shell loop: %.1f MB/s; ratio %.3f (target >= 0.95)\n",
                 megabytes / appSeconds, megabytes / directSeconds, directSeconds / appSeconds);
     std::printf("longest UI-thread block during refresh: %.1f ms (target <= 16)\n", refreshBlocked);
     std::printf("longest UI-thread block during push: %.1f ms (target <= 16)\n", pushBlocked);
