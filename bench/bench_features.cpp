@@ -28,6 +28,12 @@ namespace {
 
 QString shellQuote(QString s) { return "'" + s.replace("'", "'\\''") + "'"; }
 
+// One `adb shell` line of a shell loop, its output thrown away.
+QString adbShellLine(const QString &serial, const QString &line)
+{
+    return "adb -s " + serial + " shell " + shellQuote(line) + " >/dev/null 2>&1\n";
+}
+
 }
 
 int main(int argc, char *argv[])
@@ -65,7 +71,7 @@ int main(int argc, char *argv[])
     constexpr int rounds = 20;
     QString script;
     for (const QString &line : lines)
-        script += "adb -s " + serial + " shell " + shellQuote(line) + " >/dev/null 2>&1\n";
+        script += adbShellLine(serial, line);
     QString loop = "for i in $(seq " + QString::number(rounds) + "); do\n" + script + "done\n";
 
     meter.start();
@@ -109,7 +115,7 @@ int main(int argc, char *argv[])
     }
     QString slowScript;
     for (const QString &line : lines)
-        slowScript += "adb -s " + slowSerial + " shell " + shellQuote(line) + " >/dev/null 2>&1\n";
+        slowScript += adbShellLine(slowSerial, line);
     clock.restart();
     for (int i = 0; i < 3; ++i)
         await(CommandRunner::exec("/bin/bash", {"-c", slowScript}, 300));
@@ -121,7 +127,7 @@ int main(int argc, char *argv[])
     // loop (make the folder, push each file, list the folder, start the player).
     QTemporaryDir dir;
     QList<QUrl> urls;
-    QString pushes = "adb -s " + serial + " shell " + shellQuote("mkdir -p " + TvMusic::folder()) + " >/dev/null\n";
+    QString pushes = adbShellLine(serial, "mkdir -p " + TvMusic::folder());
     for (int i = 0; i < 10; ++i) {
         const QString path = dir.filePath(QString("track %1.mp3").arg(i));
         writeFile(path, "ID3" + QByteArray(5 * 1024 * 1024, char('a' + i)));
@@ -129,8 +135,8 @@ int main(int argc, char *argv[])
         pushes += "adb -s " + serial + " push " + shellQuote(path) + " "
                   + shellQuote(TvMusic::folder() + "/direct " + QString::number(i) + ".mp3") + " >/dev/null\n";
     }
-    pushes += "adb -s " + serial + " shell " + shellQuote("ls -1 " + TvMusic::folder()) + " >/dev/null\n";
-    pushes += "adb -s " + serial + " shell " + shellQuote(QString("am start -n ") + Tv::Brevant::musicActivity) + " >/dev/null\n";
+    pushes += adbShellLine(serial, "ls -1 " + TvMusic::folder());
+    pushes += adbShellLine(serial, QString("am start -n ") + Tv::Brevant::musicActivity);
     const double megabytes = 10 * 5 * 1024 * 1024 / 1e6;
     // Turn about, best of three each: one transfer swings by half with what
     // else the two cores are doing at that moment.

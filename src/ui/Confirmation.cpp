@@ -38,10 +38,10 @@ QCoro::Task<int> ask(QPointer<QWidget> parent, Question question)
         box->setEscapeButton(buttons.last());
     }
     Answer answer;
-    QObject::connect(box, &QDialog::finished, &answer, [&answer, box, buttons] {
+    QObject::connect(box, &QDialog::finished, &answer, [&answer, box, buttons, wayOut = question.cancel()] {
         const qsizetype chosen = buttons.indexOf(box->clickedButton());
         // A box closed without a button (Escape, the title bar) is the way out.
-        emit answer.given(chosen >= 0 ? int(chosen) : int(buttons.size()) - 1);
+        emit answer.given(chosen >= 0 ? int(chosen) : wayOut);
         box->deleteLater();
     });
     QObject::connect(box, &QObject::destroyed, &answer, [&answer] { emit answer.given(-1); });
