@@ -106,11 +106,11 @@ void AgentTest::uninstallTheClockKeepsBrevant()
     w.tv.install(SimulatedTv::ticaraClock());
     HelperModel model;
     w.connect(model);
-    QCOMPARE(model.state().ticaraVersion, QString("1.4"));
+    QCOMPARE(model.state().ticaraVersion.shown(), QString("1.4"));
     QCOMPARE(await(model.agent().perform("uninstall_app", {{"app", "clock"}})), QString("已卸载翻页时钟"));
     QVERIFY(!w.tv.state().packages.contains("com.ticara.screensaver"));
     QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
-    QCOMPARE(model.state().ticaraVersion, QString("未安装"));
+    QCOMPARE(model.state().ticaraVersion.shown(), QString("未安装"));
     QCOMPARE(logLines(model).first(), "cmd:adb -s " + w.tv.serial() + " uninstall com.ticara.screensaver");
 
     QCOMPARE(await(model.agent().perform("uninstall_app", {})), QString("已卸载"));
@@ -222,7 +222,7 @@ void AgentTest::status()
     QCOMPARE(await(model.agent().perform("get_status", {})), QString("电视状态：已连接 Mi TV 4A；Android 11；已装：Brevant"));
     model.set(&ModelState::deviceName, QString());
     model.set(&ModelState::musicTracks, QStringList{"a.mp3"});
-    model.set(&ModelState::ticaraVersion, QString("1.4"));
+    model.set(&ModelState::ticaraVersion, onTv("1.4"));
     QCOMPARE(await(model.agent().perform("get_status", {})),
              QString("电视状态：已连接 ；Android 11；已装：Brevant、翻页时钟；电视上有 1 首歌"));
     QVERIFY(w.tv.state().commandLog.isEmpty()); // nothing asked of the TV

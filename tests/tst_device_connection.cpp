@@ -68,7 +68,7 @@ void DeviceConnectionTest::connectAddsTheDefaultPort()
     QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.address()));
     QCOMPARE(model.state().deviceSerial, std::optional(serial));
     QCOMPARE(model.state().deviceName, QString("Mi TV 4A"));
-    QCOMPARE(model.state().installedVersion, QString("未安装"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("未安装"));
     QVERIFY(!model.state().errorText);
     QVERIFY(model.state().busyMessage.isEmpty());
     QCOMPARE(logLines(model), QStringList({"cmd:adb connect " + serial, "info:connected to " + serial,
@@ -165,7 +165,7 @@ void DeviceConnectionTest::sameTvTwiceIsReportedOnce()
     HelperModel model;
     settle(model); // the start-up check finds the TV
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
 
     w.tv.state().commandLog.clear();
     await(model.link().refreshDevice(false));
@@ -215,14 +215,14 @@ void DeviceConnectionTest::disconnectForgetsWhatTheTvShowedButNotTheTv()
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;
     w.connect(model);
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
-    model.set(&ModelState::dnsMode, QString("hostname"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
+    model.set(&ModelState::dnsMode, std::optional<QString>("hostname"));
 
     await(model.link().disconnect());
     QVERIFY(!model.state().deviceSerial);
     QCOMPARE(model.state().deviceName, QString());
-    QCOMPARE(model.state().installedVersion, QString("未检测"));
-    QCOMPARE(model.state().dnsMode, QString("未知")); // nothing read from that TV stays on show
+    QCOMPARE(model.state().installedVersion.shown(), QString("未检测"));
+    QCOMPARE(model.state().dnsMode, std::optional<QString>()); // nothing read from that TV stays on show
     QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.serial())); // the TV itself is remembered
     QCOMPARE(logLines(model), QStringList({"cmd:adb disconnect " + w.tv.serial(), "info:disconnected " + w.tv.serial()}));
     QVERIFY(!w.adb.run({"devices"}).out.contains(w.tv.serial()));
@@ -388,7 +388,7 @@ void DeviceConnectionTest::connectReachesATvThatCameBack()
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
     QVERIFY(!model.state().errorText);
     QVERIFY(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\tdevice"));
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
 }
 
 void DeviceConnectionTest::periodicCheckReconnectsTheParentsTv()
@@ -426,7 +426,7 @@ void DeviceConnectionTest::startReconnectsTheTvUsedLastTime()
     HelperModel model;
     settle(model);
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
     QVERIFY(!model.state().errorText);
 
     // A TV that is gone costs one warning line and no alert.

@@ -167,7 +167,7 @@ void FeatureDecisionsTest::adBlockReadings()
         AdBlock::State expected;
     };
     const QList<Reading> readings{
-        {"nothing printed", {}, {"未知", "", 0}},
+        {"nothing printed", {}, {std::nullopt, "", 0}},
         {"never set", {{"private_dns_mode", printed("null")}, {"private_dns_specifier", printed("null")}, {"getprop", printed("30")}},
          {"null", "", 30}},
         {"CR LF and a word for the level", {{"private_dns_mode", printed("hostname\r\n")}, {"private_dns_specifier", kAdGuardHost},
@@ -216,17 +216,17 @@ void FeatureDecisionsTest::studyAppInstall()
     };
     for (const Case &c : cases)
         check(c, [](TvSession tv) -> QCoro::Task<Outcome> {
-            const Result<QString> installed = co_await StudyApp::install(tv, QStringLiteral("/res/Brevant.apk"));
+            const Result<AppOnTv> installed = co_await StudyApp::install(tv, QStringLiteral("/res/Brevant.apk"));
             co_return installed.outcome;
         });
     check({"package missing", {}, false, "安装包丢失（App 内 Brevant.apk 不存在）", {}, {"install"}},
           [](TvSession tv) -> QCoro::Task<Outcome> {
-              const Result<QString> installed = co_await StudyApp::install(tv, std::nullopt);
+              const Result<AppOnTv> installed = co_await StudyApp::install(tv, std::nullopt);
               co_return installed.outcome;
           });
 
     ScriptedSession s({{"install -r -d", printed("Success")}, {"dumpsys package", printed("versionName=6.2\nversionName=6.0")}});
-    QCOMPARE(await(StudyApp::install(s.session, QStringLiteral("/res/Brevant.apk"))).value, std::optional<QString>("6.2"));
+    QCOMPARE(await(StudyApp::install(s.session, QStringLiteral("/res/Brevant.apk"))).value, std::optional(AppOnTv::present("6.2")));
 }
 
 void FeatureDecisionsTest::studyAppSetup()
@@ -318,9 +318,9 @@ void FeatureDecisionsTest::flipClock()
           asScreensaver);
 
     ScriptedSession s({{"dumpsys package", printed("versionName=1.4")}, {"grep OverlayClockService", printed("  * ServiceRecord{…}")}});
-    QCOMPARE(await(FlipClock::read(s.session)).value, std::optional(FlipClock::State{"1.4", true}));
+    QCOMPARE(await(FlipClock::read(s.session)).value, std::optional(FlipClock::State{AppOnTv::present("1.4"), true}));
     ScriptedSession none;
-    QCOMPARE(await(FlipClock::read(none.session)).value, std::optional(FlipClock::State{"未安装", false}));
+    QCOMPARE(await(FlipClock::read(none.session)).value, std::optional(FlipClock::State{AppOnTv::absent(), false}));
 }
 
 void FeatureDecisionsTest::music()
@@ -382,7 +382,7 @@ void FeatureDecisionsTest::failuresAreNotSuccesses()
         {"stop overlay", FlipClock::stopOverlay, "关闭时钟失败："},
         {"uninstall clock", outcomeOf<Result<FlipClock::State>>(FlipClock::uninstall), "卸载翻页时钟失败："},
         {"uninstall Brevant", [](TvSession tv) -> QCoro::Task<Outcome> {
-             const Result<QString> r = co_await StudyApp::uninstall(tv);
+             const Result<AppOnTv> r = co_await StudyApp::uninstall(tv);
              co_return r.outcome;
          }, "卸载失败："},
         {"launch", StudyApp::launch, "打开 Brevant 失败："},

@@ -38,9 +38,9 @@ void ModelTest::initialValuesWithoutPreferences()
     QVERIFY(!s.deviceSerial);
     QVERIFY(s.deviceName.isEmpty() && s.ip.isEmpty() && s.apiKey.isEmpty());
     QCOMPARE(s.aiModel, QString("deepseek-chat"));
-    QCOMPARE(s.installedVersion, QString("未检测"));
-    QCOMPARE(s.ticaraVersion, QString("未检测"));
-    QCOMPARE(s.dnsMode, QString("未知"));
+    QCOMPARE(s.installedVersion.shown(), QString("未检测"));
+    QCOMPARE(s.ticaraVersion.shown(), QString("未检测"));
+    QCOMPARE(s.dnsMode, std::optional<QString>());
     QCOMPARE(s.androidSdk, 0);
     QCOMPARE(s.requestText, QString("把题目改成 100 以内加减法，每次 8 题，看 20 分钟"));
     QVERIFY(!s.generated && !s.balanceUSD && !s.usedUSD && !s.balanceError && !s.update);
@@ -248,12 +248,12 @@ void ModelTest::readBackCountsOnlyForTheChosenTv()
 
     model.set(&ModelState::deviceSerial, QString("bedroom:5555"));
     QVERIFY(await(model.tv().runOn(livingRoom, TvAction::adBlockOff)).ok);
-    QCOMPARE(model.state().dnsMode, QString("未知"));
+    QCOMPARE(model.state().dnsMode, std::optional<QString>());
     QCOMPARE(model.state().androidSdk, 0);
 
     model.set(&ModelState::deviceSerial, QString("tv:5555"));
     QVERIFY(await(model.tv().runOn(livingRoom, TvAction::adBlockOff)).ok);
-    QCOMPARE(model.state().dnsMode, QString("off"));
+    QCOMPARE(model.state().dnsMode, std::optional<QString>("off"));
     QCOMPARE(model.state().androidSdk, 30);
     QCOMPARE(model.state().toast, std::optional<QString>("已关闭广告拦截"));
 }

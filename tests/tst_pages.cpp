@@ -193,12 +193,12 @@ void PagesTest::storeCards()
     QCOMPARE(w.text("status", "storeCard-Brevant"), QString("未检测"));
     QCOMPARE(w.text("status", "storeCard-翻页时钟"), QString("未检测"));
     QCOMPARE(w.find<QLabel>("status", "storeCard-翻页时钟")->palette().color(QPalette::WindowText), Kit::Color::dim);
-    w.m().set(&ModelState::installedVersion, QString("6.2"));
+    w.m().set(&ModelState::installedVersion, onTv("6.2"));
     QCOMPARE(w.text("status", "storeCard-Brevant"), QString("已安装 6.2"));
     QVERIFY(w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled());
     w.m().set(&ModelState::musicTracks, QStringList{"a", "b", "c"});
     QCOMPARE(w.text("status", "storeCard-电视音乐"), QString("3 首"));
-    w.m().set(&ModelState::dnsMode, QString("hostname"));
+    w.m().set(&ModelState::dnsMode, std::optional<QString>("hostname"));
     w.m().set(&ModelState::dnsSpecifier, QString("dns.google"));
     QCOMPARE(w.text("status", "storeCard-去广告"), QString("未开启"));
     QCOMPARE(w.find<QAbstractButton>("primary", "storeCard-去广告")->text(), QString("开启"));
@@ -237,7 +237,7 @@ void PagesTest::studyPage()
 void PagesTest::featurePages()
 {
     Window w;
-    w.m().set(&ModelState::dnsMode, QString("hostname"));
+    w.m().set(&ModelState::dnsMode, std::optional<QString>("hostname"));
     w.m().set(&ModelState::dnsSpecifier, QString("dns.google"));
     QCOMPARE(w.text("adTitle"), QString("未连接"));
     QCOMPARE(w.text("androidLabel"), QString());
@@ -273,7 +273,7 @@ void PagesTest::tvPagesNeedATv()
 {
     Window w;
     w.m().set(&ModelState::musicTracks, QStringList{"a.mp3"});
-    w.m().set(&ModelState::ticaraVersion, QString("未安装"));
+    w.m().set(&ModelState::ticaraVersion, onTv("未安装"));
     for (const char *page : {"page-ads", "page-screensaver", "page-music"}) {
         const auto buttons = w.find<QWidget>(QString::fromLatin1(page))->findChildren<Kit::Button *>();
         QVERIFY(buttons.size() >= 2);
@@ -312,7 +312,7 @@ void PagesTest::buttonsThatNeedBrevant()
     w.m().set(&ModelState::musicTracks, QStringList{"a.mp3"});
     if (tv)
         w.connectTv();
-    w.m().set(&ModelState::installedVersion, version);
+    w.m().set(&ModelState::installedVersion, onTv(version));
 
     for (const char *name : {"applySetup", "launchApp", "clearRemoteConfig", "uninstall"})
         QVERIFY2(w.find<QAbstractButton>(name)->isEnabled() == studyButtons, name);
@@ -350,13 +350,13 @@ void PagesTest::noTvNoStaleState()
 {
     Window w;
     w.connectTv();
-    w.m().set(&ModelState::installedVersion, QString("6.2"));
-    w.m().set(&ModelState::dnsMode, QString("hostname"));
+    w.m().set(&ModelState::installedVersion, onTv("6.2"));
+    w.m().set(&ModelState::dnsMode, std::optional<QString>("hostname"));
     w.m().set(&ModelState::dnsSpecifier, QString("dns.adguard-dns.com"));
     w.m().set(&ModelState::androidSdk, qint64(30));
     w.m().set(&ModelState::screensaverOn, true);
     w.m().set(&ModelState::screensaverComponents, QString("com.tv.brevant/.StudyDream"));
-    w.m().set(&ModelState::ticaraVersion, QString("1.4.0"));
+    w.m().set(&ModelState::ticaraVersion, onTv("1.4.0"));
     w.m().set(&ModelState::musicTracks, QStringList{"a.mp3"});
     QCOMPARE(w.text("adTitle"), QString("广告拦截已开启"));
     w.m().set(&ModelState::deviceSerial, std::nullopt);
@@ -376,8 +376,8 @@ void PagesTest::noTvNoStaleState()
 
     // A TV whose apps were not read yet is never said to have them installed.
     w.connectTv();
-    w.m().set(&ModelState::installedVersion, QString("未检测"));
-    w.m().set(&ModelState::ticaraVersion, QString("未检测"));
+    w.m().set(&ModelState::installedVersion, onTv("未检测"));
+    w.m().set(&ModelState::ticaraVersion, onTv("未检测"));
     for (QLabel *label : w.window->findChildren<QLabel *>())
         QVERIFY2(!label->text().contains("已安装 未检测") && !label->text().contains("已装 未检测"), qPrintable(label->text()));
     QCOMPARE(w.text("welcomeStatus"), QString("已连接 Mi TV 4A  ·  Brevant 未检测"));
@@ -609,7 +609,7 @@ void PagesTest::studyPageFitsTheSmallestWindow()
     for (const QString &version : {QString(), QString("6.2"), QString("未安装")}) {
         if (!version.isEmpty()) {
             w.connectTv();
-            w.m().set(&ModelState::installedVersion, version);
+            w.m().set(&ModelState::installedVersion, onTv(version));
         }
         QTest::qWait(20);
         QVERIFY2(scroll->verticalScrollBar()->maximum() == 0,

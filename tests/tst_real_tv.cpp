@@ -79,7 +79,7 @@ void RealTvTest::aTvThatAsksFirst()
         QVERIFY2(!model.state().errorText, qPrintable(model.state().errorText.value_or("")));
         QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
         QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
-        QCOMPARE(model.state().installedVersion, QString("6.2"));
+        QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
     } else {
         QVERIFY2(model.state().errorText.value_or("").startsWith("电视没有允许这台电脑连接"),
                  qPrintable(model.state().errorText.value_or("")));
@@ -166,7 +166,7 @@ void RealTvTest::startReadsEachStateOnce()
     AppPreferences::setValue(AppPreferences::lastConnectedKey, w.tv.serial());
     HelperModel model;
     settle(model);
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
     const QStringList log = w.tv.state().commandLog;
     for (const char *read : {"get global private_dns_mode", "get secure screensaver_enabled",
                              "dumpsys package com.tv.brevant", "ls -1"})

@@ -56,10 +56,10 @@ void furnish(SimulatedTv &tv)
 // Snapshot of what the window shows about the TV, to see it unchanged.
 QByteArray shown(const ModelState &s)
 {
-    return QJsonDocument(QJsonObject{{"installed", s.installedVersion},
-                                     {"dns", s.dnsMode + "|" + s.dnsSpecifier},
+    return QJsonDocument(QJsonObject{{"installed", s.installedVersion.shown()},
+                                     {"dns", s.dnsMode.value_or("(unread)") + "|" + s.dnsSpecifier},
                                      {"saver", QString::number(s.screensaverOn) + "|" + s.screensaverComponents},
-                                     {"clock", s.ticaraVersion + "|" + QString::number(s.clockOverlayRunning)},
+                                     {"clock", s.ticaraVersion.shown() + "|" + QString::number(s.clockOverlayRunning)},
                                      {"tracks", QJsonArray::fromStringList(s.musicTracks)}})
         .toJson(QJsonDocument::Compact);
 }

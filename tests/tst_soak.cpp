@@ -377,8 +377,8 @@ void SoakTest::randomOperationsUnderFaults()
     tv.run([&onTv](SimulatedTv *t) { onTv = t->state(); });
     const ModelState &s = model.state();
     const QString dnsMode = onTv.global.value("private_dns_mode", "null");
-    QCOMPARE(s.dnsMode, dnsMode.trimmed().isEmpty() ? QString("未知") : dnsMode.trimmed());
-    QCOMPARE(s.installedVersion,
+    QCOMPARE(s.dnsMode, dnsMode.trimmed().isEmpty() ? std::optional<QString>() : std::optional<QString>(dnsMode.trimmed()));
+    QCOMPARE(s.installedVersion.shown(),
              onTv.packages.contains("com.tv.brevant") ? onTv.packages.value("com.tv.brevant").versionName : QString("未安装"));
     QCOMPARE(s.clockOverlayRunning,
              onTv.runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));

@@ -48,7 +48,7 @@ void StudyAppInstallTest::installAllSetsTheTvUp()
 
     const TvState &tv = w.tv.state();
     QCOMPARE(tv.packages.value("com.tv.brevant").versionName, QString("6.2"));
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
     QCOMPARE(tv.homeActivity, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
     QCOMPARE(tv.system.value("screen_off_timeout"), QString("2147483647"));
     QCOMPARE(tv.secure.value("screensaver_enabled"), QString("0"));
@@ -111,7 +111,7 @@ void StudyAppInstallTest::signatureConflictOffersToRemoveTheOldCopy()
     }
     QVERIFY(installed.ok);
     QCOMPARE(onTv.signer, SimulatedTv::brevant().signer);
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
     QCOMPARE(model.state().toast, std::optional<QString>("安装成功"));
 }
 
@@ -171,9 +171,9 @@ void StudyAppInstallTest::uninstallThenVersionIsNotInstalled()
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;
     w.connect(model);
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
     await(model.tv().run(TvAction::uninstallStudy));
-    QCOMPARE(model.state().installedVersion, QString("未安装"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("未安装"));
     QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
     QCOMPARE(logLines(model), QStringList({"cmd:adb -s " + w.tv.serial() + " uninstall com.tv.brevant",
                                           "info:Success", "ok:Success"}));
@@ -201,7 +201,7 @@ void StudyAppInstallTest::updatedSystemAppShowsItsUpdate()
     w.tv.install(brevant);
     HelperModel model;
     w.connect(model);
-    QCOMPARE(model.state().installedVersion, QString("6.2"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
 }
 
 void StudyAppInstallTest::launcherThatIgnoresTheHomeActivity()

@@ -79,7 +79,7 @@ void TvFeaturesTest::adBlockOnAndOff()
     await(model.tv().run(TvAction::adBlockOff));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("off"));
     QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString(""));
-    QCOMPARE(model.state().dnsMode, QString("off"));
+    QCOMPARE(model.state().dnsMode, std::optional<QString>("off"));
     QCOMPARE(model.state().dnsSpecifier, QString());
     QCOMPARE(logLines(model), QStringList({"info:广告拦截已关闭（DNS 恢复默认）"}));
     QCOMPARE(model.state().toast, std::optional<QString>("已关闭广告拦截"));
@@ -119,7 +119,7 @@ void TvFeaturesTest::adBlockIgnoredByTheTv()
     w.connect(model);
     await(model.tv().run(TvAction::adBlockOn));
     QCOMPARE(model.state().errorText, std::optional<QString>("设置没生效，电视可能不支持私人 DNS。"));
-    QCOMPARE(model.state().dnsMode, QString("null"));
+    QCOMPARE(model.state().dnsMode, std::optional<QString>("null"));
     QVERIFY(!model.state().toast && !model.state().adBusy);
 }
 
@@ -151,7 +151,7 @@ void TvFeaturesTest::adStateReads()
     HelperModel model;
     w.connect(model);
     const ModelState &s = model.state();
-    QTEST(s.dnsMode + "|" + (s.dnsSpecifier.isEmpty() ? "(empty)" : s.dnsSpecifier) + "|"
+    QTEST(s.dnsMode.value_or("未知") + "|" + (s.dnsSpecifier.isEmpty() ? "(empty)" : s.dnsSpecifier) + "|"
               + QString::number(s.androidSdk),
           "expected");
 }
@@ -204,10 +204,10 @@ void TvFeaturesTest::flipClock()
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;
     w.connect(model);
-    QCOMPARE(model.state().ticaraVersion, QString("未安装"));
+    QCOMPARE(model.state().ticaraVersion.shown(), QString("未安装"));
 
     await(model.tv().run(TvAction::clockInstall));
-    QCOMPARE(model.state().ticaraVersion, QString("1.4"));
+    QCOMPARE(model.state().ticaraVersion.shown(), QString("1.4"));
     QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已安装"));
     QVERIFY(logLines(model).contains("ok:翻页时钟已安装"));
     QVERIFY(!model.state().ticaraBusy && model.state().busyMessage.isEmpty());
@@ -368,7 +368,7 @@ void TvFeaturesTest::adBlockNeverTakesTheTvOffline()
     QVERIFY(!await(model.tv().run(TvAction::adBlockOn)).ok);
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("opportunistic"));
     QCOMPARE(w.tv.state().global.value("private_dns_specifier"), QString(""));
-    QCOMPARE(model.state().dnsMode, QString("opportunistic"));
+    QCOMPARE(model.state().dnsMode, std::optional<QString>("opportunistic"));
     QVERIFY(model.state().errorText->startsWith("广告拦截没开成：开启后电视解析不了网址"));
     QVERIFY(!model.state().toast);
 
@@ -452,7 +452,7 @@ void TvFeaturesTest::brevantsOwnWorkWaitsForBrevant()
     }
     const QStringList sent = w.tv.state().commandLog;
     QVERIFY2(sent.filter(QRegularExpression("^(am |settings put|cmd package set-home)")).isEmpty(), qPrintable(sent.join('\n')));
-    QCOMPARE(model.state().installedVersion, QString("未安装"));
+    QCOMPARE(model.state().installedVersion.shown(), QString("未安装"));
 }
 
 // A TV slow to take a setting: the parent's 取消 ends the adb child at once,

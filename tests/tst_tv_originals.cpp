@@ -144,7 +144,7 @@ void TvOriginalsTest::uninstallAsksAndRestores()
     QCOMPARE(model.state().toast, std::optional<QString>("已卸载，并恢复了电视原来的设置：桌面、休眠时间、插电常亮、"
                                                          "屏保开关、屏保程序、休眠时启动屏保、私人 DNS、私人 DNS 服务器"));
     QVERIFY(TvOriginals::kept(w.tv.serial()).isEmpty());
-    QCOMPARE(model.state().dnsMode, QString("null")); // read again: unset, as before
+    QCOMPARE(model.state().dnsMode, std::optional<QString>("null")); // read again: unset, as before
     QVERIFY(model.state().screensaverOn);
 }
 

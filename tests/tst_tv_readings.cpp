@@ -99,8 +99,9 @@ void TvReadingsTest::settings()
 {
     QCOMPARE(settingValue("null"), QString());
     QCOMPARE(settingValue("com.tv.brevant/.StudyDream"), QString("com.tv.brevant/.StudyDream"));
-    QCOMPARE(dnsMode(""), QString("未知"));
-    QCOMPARE(dnsMode("off"), QString("off"));
+    QCOMPARE(dnsMode(""), std::optional<QString>());
+    QCOMPARE(dnsMode("off"), std::optional<QString>("off"));
+    QCOMPARE(dnsMode("null"), std::optional<QString>("null"));
     QVERIFY(adBlockActive("hostname", "dns.adguard-dns.com"));
     QVERIFY(!adBlockActive("hostname", "dns.google"));
     QVERIFY(!adBlockActive("opportunistic", "dns.adguard-dns.com"));

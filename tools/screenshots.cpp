@@ -20,22 +20,22 @@ namespace {
 const QSize kSizes[] = {QSize(960, 720), QSize(1000, 780), QSize(1280, 900)};
 
 // What a TV read back, as the board holds it once a refresh ended.
-void showTv(HelperModel &model, const QString &brevant)
+void showTv(HelperModel &model, const AppOnTv &brevant)
 {
     model.set(&ModelState::deviceSerial, QStringLiteral("192.168.1.20:5555"));
     model.set(&ModelState::deviceName, QStringLiteral("Mi TV 4A"));
     model.set(&ModelState::ip, QStringLiteral("192.168.1.20"));
     model.set(&ModelState::installedVersion, brevant);
-    model.set(&ModelState::homeTaken, std::optional<bool>(brevant != QStringLiteral("未安装")));
-    model.set(&ModelState::dnsMode, QStringLiteral("hostname"));
+    model.set(&ModelState::homeTaken, std::optional<bool>(!brevant.isAbsent()));
+    model.set(&ModelState::dnsMode, std::optional<QString>(QStringLiteral("hostname")));
     model.set(&ModelState::dnsSpecifier, QStringLiteral("dns.adguard-dns.com"));
     model.set(&ModelState::androidSdk, 30);
     model.set(&ModelState::androidRelease, QStringLiteral("11"));
     model.set(&ModelState::screensaverOn, true);
     model.set(&ModelState::screensaverComponents, QStringLiteral("com.tv.brevant/.StudyDream"));
-    model.set(&ModelState::ticaraVersion, QStringLiteral("1.4.0"));
+    model.set(&ModelState::ticaraVersion, AppOnTv::present(QStringLiteral("1.4.0")));
     model.set(&ModelState::musicTracks,
-              brevant == QStringLiteral("未安装")
+              brevant.isAbsent()
                   ? QStringList()
                   : QStringList{"小星星.mp3", "两只老虎.mp3", "Twinkle twinkle little star (piano).flac", "4.mp3", "5.mp3",
                                 "6.mp3", "7.mp3", "8.mp3", "9.mp3"});
@@ -46,7 +46,7 @@ void dropTv(HelperModel &model)
 {
     model.set(&ModelState::deviceSerial, std::nullopt);
     model.set(&ModelState::deviceName, QString());
-    model.set(&ModelState::installedVersion, QStringLiteral("未检测"));
+    model.set(&ModelState::installedVersion, AppOnTv());
 }
 
 }
@@ -107,20 +107,20 @@ int main(int argc, char *argv[])
                                       {QUuid::createUuid(), "user", QStringLiteral("放点音乐")},
                                       {QUuid::createUuid(), "result", QStringLiteral("❌ 音乐没放成：电视上还没装 Brevant")}});
 
-            showTv(model, QStringLiteral("6.2"));
+            showTv(model, AppOnTv::present(QStringLiteral("6.2")));
             everyTab(QStringLiteral("brevant"));
-            showTv(model, QStringLiteral("未安装"));
+            showTv(model, AppOnTv::absent());
             everyTab(QStringLiteral("nobrevant"));
-            showTv(model, QStringLiteral("未检测"));
-            model.set(&ModelState::ticaraVersion, QStringLiteral("未检测"));
+            showTv(model, AppOnTv());
+            model.set(&ModelState::ticaraVersion, AppOnTv());
             everyTab(QStringLiteral("unread"));
-            showTv(model, QStringLiteral("6.2"));
+            showTv(model, AppOnTv::present(QStringLiteral("6.2")));
             dropTv(model);
             everyTab(QStringLiteral("notv"));
 
             // What comes and goes over the pages, at the smallest size.
             window.resize(kSizes[0]);
-            showTv(model, QStringLiteral("6.2"));
+            showTv(model, AppOnTv::present(QStringLiteral("6.2")));
             model.set(&ModelState::tab, Tab::study);
             model.set(&ModelState::installing, true);
             model.set(&ModelState::busyMessage, QStringLiteral("正在安装 Brevant 到 Mi TV 4A…"));

@@ -94,9 +94,9 @@ QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost
     const bool unanswered = !TvReadings::readVerdict(check).ok;
     if (unanswered || TvReadings::unknownHost(check)) {
         const State &old = *before.value;
-        const bool hadMode = old.mode != QLatin1String("未知") && old.mode != QLatin1String("null");
+        const bool hadMode = old.mode && *old.mode != QLatin1String("null");
         // Named first: GCC 12 mishandles temporaries of a ?: inside a co_await.
-        const QString oldMode = hadMode ? old.mode : QStringLiteral("off");
+        const QString oldMode = hadMode ? *old.mode : QStringLiteral("off");
         const bool modeBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsMode, oldMode);
         const bool hostBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsSpecifier, old.host);
         const Result<State> restored = co_await read(tv);
@@ -130,8 +130,9 @@ QCoro::Task<Result<State>> disable(TvSession tv)
     const Result<State> after = co_await read(tv);
     if (!after.value)
         co_return Result<State>{after.outcome.led(failed), std::nullopt};
-    if (after.value->mode != QLatin1String("off"))
-        co_return Result<State>{Outcome::failure(QStringLiteral("关闭广告拦截没生效：电视的私人 DNS 还是 ") + after.value->mode),
+    if (after.value->mode != QStringLiteral("off"))
+        co_return Result<State>{Outcome::failure(QStringLiteral("关闭广告拦截没生效：电视的私人 DNS 还是 ")
+                                                 + after.value->mode.value_or(QStringLiteral("未知"))),
                                 after.value};
     tv.log(LogKind::info, QStringLiteral("广告拦截已关闭（DNS 恢复默认）"));
     co_return Result<State>{Outcome::success(QStringLiteral("已关闭广告拦截")), after.value};

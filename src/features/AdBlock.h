@@ -8,7 +8,7 @@
 namespace AdBlock {
 
 struct State {
-    QString mode = QStringLiteral("未知"); // private_dns_mode
+    std::optional<QString> mode; // private_dns_mode, none when the TV said nothing
     QString host;                           // private_dns_specifier, empty when unset
     qint64 sdk = 0;                         // Android API level, 0 when unknown
     bool operator==(const State &) const = default;

@@ -34,7 +34,7 @@ QCoro::Task<Result<State>> read(TvSession tv)
     if (const Outcome reached = TvReadings::readVerdict(services); !reached.ok)
         co_return Result<State>{reached, std::nullopt};
     co_return Result<State>::read(
-        State{version.value->value_or(QStringLiteral("未安装")), TvReadings::overlayServiceListed(services.out)});
+        State{AppOnTv::fromVersionName(*version.value), TvReadings::overlayServiceListed(services.out)});
 }
 
 QCoro::Task<Result<State>> install(TvSession tv, std::optional<QString> apk)

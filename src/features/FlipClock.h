@@ -3,6 +3,7 @@
 
 #include "QuizScreensaver.h"
 #include "core/Outcome.h"
+#include "tvlink/AppOnTv.h"
 #include "tvlink/TvSession.h"
 
 // The Ticara flip clock: install it, float it over the picture, or make it the
@@ -10,7 +11,7 @@
 namespace FlipClock {
 
 struct State {
-    QString version;         // "未安装" when the TV has no copy
+    AppOnTv version;
     bool overlayRunning = false;
     bool operator==(const State &) const = default;
 };

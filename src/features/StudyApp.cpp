@@ -46,18 +46,18 @@ QCoro::Task<Outcome> runStep(TvSession tv, QStringList command)
 
 }
 
-QCoro::Task<Result<QString>> readVersion(TvSession tv)
+QCoro::Task<Result<AppOnTv>> readVersion(TvSession tv)
 {
     const Result<std::optional<QString>> read = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
     if (!read.value)
-        co_return Result<QString>{read.outcome, std::nullopt};
-    co_return Result<QString>::read(read.value->value_or(QStringLiteral("未安装")));
+        co_return Result<AppOnTv>{read.outcome, std::nullopt};
+    co_return Result<AppOnTv>::read(AppOnTv::fromVersionName(*read.value));
 }
 
-QCoro::Task<Result<QString>> install(TvSession tv, std::optional<QString> apk)
+QCoro::Task<Result<AppOnTv>> install(TvSession tv, std::optional<QString> apk)
 {
     if (!apk)
-        co_return Result<QString>::failed(QStringLiteral("安装包丢失（App 内 Brevant.apk 不存在）"));
+        co_return Result<AppOnTv>::failed(QStringLiteral("安装包丢失（App 内 Brevant.apk 不存在）"));
     tv.busy(QStringLiteral("正在安装到电视…"));
     const QStringList args{QStringLiteral("install"), QStringLiteral("-r"), QStringLiteral("-d"), *apk};
     const CmdResult result =
@@ -66,22 +66,22 @@ QCoro::Task<Result<QString>> install(TvSession tv, std::optional<QString> apk)
 
     // A TV that never answered: the time it was given, not an empty reason.
     if (const Outcome reached = TvReadings::readVerdict(result); !reached.ok && result.text().isEmpty())
-        co_return Result<QString>{reached.led(QStringLiteral("安装失败：")), std::nullopt};
+        co_return Result<AppOnTv>{reached.led(QStringLiteral("安装失败：")), std::nullopt};
     const QString t = result.text();
     switch (TvReadings::installAnswer(t)) {
     case TvReadings::InstallAnswer::success:
         break;
     case TvReadings::InstallAnswer::signatureConflict:
-        co_return Result<QString>{Outcome::failure(QStringLiteral("电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。"),
+        co_return Result<AppOnTv>{Outcome::failure(QStringLiteral("电视上装的是别的签名的旧版本，和这个包冲突。\n用「卸载」清掉旧版再装。"),
                                                    Outcome::Why::signatureConflict),
                                   std::nullopt};
     case TvReadings::InstallAnswer::failed:
-        co_return Result<QString>::failed(TvReadings::installFailureText(t, 600));
+        co_return Result<AppOnTv>::failed(TvReadings::installFailureText(t, 600));
     }
     tv.log(LogKind::ok, QStringLiteral("安装成功"));
-    const Result<QString> version = co_await readVersion(tv);
+    const Result<AppOnTv> version = co_await readVersion(tv);
     co_await tv.shell(kStartQuizScreen);
-    co_return Result<QString>{Outcome::success(QStringLiteral("安装成功")), version.value};
+    co_return Result<AppOnTv>{Outcome::success(QStringLiteral("安装成功")), version.value};
 }
 
 QCoro::Task<Result<bool>> applySetup(TvSession tv)
@@ -136,20 +136,20 @@ QCoro::Task<Result<bool>> applySetup(TvSession tv)
     co_return Result<bool>{Outcome::success(QStringLiteral("设置完成")), homeTaken};
 }
 
-QCoro::Task<Result<QString>> uninstall(TvSession tv)
+QCoro::Task<Result<AppOnTv>> uninstall(TvSession tv)
 {
     tv.busy(QStringLiteral("正在卸载…"));
     const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Brevant::package)};
     const CmdResult result = co_await tv.adb(tv.target(args), 60, true);
     tv.busy(QString());
     tv.log(result.code == 0 ? LogKind::ok : LogKind::warn, result.text());
-    const Result<QString> version = co_await readVersion(tv);
+    const Result<AppOnTv> version = co_await readVersion(tv);
     // A Brevant that is already gone is as removed as the parent wants it
     // (an earlier removal got through before the TV dropped).
-    if (version.value == QStringLiteral("未安装"))
-        co_return Result<QString>{Outcome::success(), version.value};
+    if (version.value && version.value->isAbsent())
+        co_return Result<AppOnTv>{Outcome::success(), version.value};
     const Outcome removed = TvReadings::packageCommandVerdict(result);
-    co_return Result<QString>{removed.led(QStringLiteral("卸载失败：")), version.value};
+    co_return Result<AppOnTv>{removed.led(QStringLiteral("卸载失败：")), version.value};
 }
 
 QCoro::Task<Outcome> launch(TvSession tv)

@@ -2,6 +2,7 @@
 #include <QCoroTask>
 
 #include "core/Outcome.h"
+#include "tvlink/AppOnTv.h"
 #include "tvlink/TvSession.h"
 
 // Brevant on the TV: put it there, make it the home screen, open it, remove it.
@@ -10,16 +11,16 @@ namespace StudyApp {
 // `apk` is the package among the app's resources, none when it is missing.
 // Comes with Brevant's version read back afterwards, when the TV answered; a
 // copy signed by someone else in the way fails it as a signature conflict.
-QCoro::Task<Result<QString>> install(TvSession tv, std::optional<QString> apk);
+QCoro::Task<Result<AppOnTv>> install(TvSession tv, std::optional<QString> apk);
 // Home screen, no screensaver, never asleep; success only when every step did
 // and the TV then names Brevant as its home screen. Comes with whether Brevant
 // answers the home button, none when the TV cannot say.
 QCoro::Task<Result<bool>> applySetup(TvSession tv);
 // Comes with Brevant's version read back afterwards.
-QCoro::Task<Result<QString>> uninstall(TvSession tv);
+QCoro::Task<Result<AppOnTv>> uninstall(TvSession tv);
 QCoro::Task<Outcome> launch(TvSession tv);
 
-// Brevant's version on the TV: its version name, "未安装" when the TV has none.
-QCoro::Task<Result<QString>> readVersion(TvSession tv);
+// Brevant on the TV: its version, or that the TV has none.
+QCoro::Task<Result<AppOnTv>> readVersion(TvSession tv);
 
 }

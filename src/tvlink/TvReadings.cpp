@@ -169,12 +169,14 @@ QString settingValue(const QString &text)
     return text == QLatin1String("null") ? QString() : text;
 }
 
-QString dnsMode(const QString &text)
+std::optional<QString> dnsMode(const QString &text)
 {
-    return text.isEmpty() ? QStringLiteral("未知") : text;
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
-bool adBlockActive(const QString &mode, const QString &host)
+bool adBlockActive(const std::optional<QString> &mode, const QString &host)
 {
     return mode == QLatin1String("hostname") && host.contains(QLatin1String("adguard"));
 }

@@ -87,11 +87,12 @@ bool unknownHost(const CmdResult &ping);
 // A `settings get` value: Android prints "null" for a setting never written.
 QString settingValue(const QString &text);
 
-// `private_dns_mode` as the window shows it: "未知" when the TV said nothing.
-QString dnsMode(const QString &text);
+// `private_dns_mode` as read: none when the TV said nothing ("null", a
+// setting never written, is what it said).
+std::optional<QString> dnsMode(const QString &text);
 
 // Private DNS set to a hostname of the ad-blocking resolver.
-bool adBlockActive(const QString &mode, const QString &host);
+bool adBlockActive(const std::optional<QString> &mode, const QString &host);
 
 // `screensaver_enabled` counts as on when its value has a 1 in it.
 bool screensaverEnabled(const QString &text);

@@ -12,7 +12,20 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "tvlink/AppOnTv.h"
+
 namespace TestSupport {
+
+// An app on the TV as a table row writes it: "未检测" (not read), "未安装"
+// (read, not there), or its version name.
+inline AppOnTv onTv(const QString &shown)
+{
+    if (shown == QStringLiteral("未检测"))
+        return AppOnTv();
+    if (shown == QStringLiteral("未安装"))
+        return AppOnTv::absent();
+    return AppOnTv::present(shown);
+}
 
 // Runs the event loop until the task is done (tests only).
 template <typename T>

@@ -41,11 +41,6 @@ constexpr Field fieldOf(T Part::*member)
 
 // Readings of the state that several views and operations share.
 namespace StateRules {
-// A version that was read from the TV, not one of the two placeholders.
-inline bool isKnownVersion(const QString &version)
-{
-    return version != QStringLiteral("未安装") && version != QStringLiteral("未检测");
-}
 // Private DNS points at the ad-blocking resolver.
 inline bool isAdBlockOn(const ModelState &s)
 {
@@ -54,7 +49,7 @@ inline bool isAdBlockOn(const ModelState &s)
 // Brevant is on the TV, but the TV still answers the home button with its own launcher.
 inline bool homeNotTaken(const ModelState &s)
 {
-    return isKnownVersion(s.installedVersion) && s.homeTaken == false;
+    return s.installedVersion.isPresent() && s.homeTaken == false;
 }
 // Which screensaver the TV starts when idle, as the parent reads it.
 inline QString activeScreensaver(const ModelState &s)
@@ -81,9 +76,9 @@ inline QString androidVersionText(const ModelState &s)
 inline QStringList installedApps(const ModelState &s)
 {
     QStringList apps;
-    if (isKnownVersion(s.installedVersion))
+    if (s.installedVersion.isPresent())
         apps.append(QStringLiteral("study"));
-    if (isKnownVersion(s.ticaraVersion))
+    if (s.ticaraVersion.isPresent())
         apps.append(QStringLiteral("clock"));
     if (!s.musicTracks.isEmpty())
         apps.append(QStringLiteral("music"));

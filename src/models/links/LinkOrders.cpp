@@ -38,7 +38,7 @@ QCoro::Task<> handle(Models m, QUrl url)
     case DeepLink::Request::showClock: {
         m.board.set(&ModelState::tab, Tab::screensaver);
         bool installed = true;
-        if (m.board.state().ticaraVersion == QStringLiteral("未安装"))
+        if (m.board.state().ticaraVersion.isAbsent())
             installed = (co_await m.tv.runOn(*tv, TvAction::clockInstall)).ok;
         if (installed && alive)
             co_await m.tv.runOn(*tv, TvAction::clockShow);

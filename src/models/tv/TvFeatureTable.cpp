@@ -22,7 +22,7 @@ namespace {
 
 // ---- What each reading shows -------------------------------------------
 
-void showVersion(StateBoard &b, const QString &version) { b.set(&S::installedVersion, version); }
+void showVersion(StateBoard &b, const AppOnTv &version) { b.set(&S::installedVersion, version); }
 void showHome(StateBoard &b, const bool &taken) { b.set(&S::homeTaken, std::optional<bool>(taken)); }
 void showAdBlock(StateBoard &b, const AdBlock::State &read)
 {
@@ -90,10 +90,10 @@ QCoro::Task<TvDone> reinstallOverConflict(TvContext ctx)
                             1};
     if (co_await ctx.ask(question) != 0)
         co_return done(Outcome::cancelledByParent(QStringLiteral("电视上有别的签名的旧版本，你选择了不卸载，没有安装")));
-    const Result<QString> removed = co_await StudyApp::uninstall(ctx.tv);
+    const Result<AppOnTv> removed = co_await StudyApp::uninstall(ctx.tv);
     if (!removed.outcome.ok)
         co_return done(removed, showVersion);
-    const Result<QString> installed = co_await StudyApp::install(ctx.tv, brevantApk());
+    const Result<AppOnTv> installed = co_await StudyApp::install(ctx.tv, brevantApk());
     TvDone result = done(installed, showVersion);
     if (!installed.value)
         result.readBack = shown(removed.value, showVersion);
@@ -102,7 +102,7 @@ QCoro::Task<TvDone> reinstallOverConflict(TvContext ctx)
 
 QCoro::Task<TvDone> installStudy(TvContext ctx)
 {
-    const Result<QString> installed = co_await StudyApp::install(ctx.tv, brevantApk());
+    const Result<AppOnTv> installed = co_await StudyApp::install(ctx.tv, brevantApk());
     if (installed.outcome.why == Outcome::Why::signatureConflict) {
         ctx.apply(shown(installed.value, showVersion));
         co_return co_await reinstallOverConflict(ctx);
@@ -156,7 +156,7 @@ QCoro::Task<TvDone> uninstallStudy(TvContext ctx)
         co_return done(Outcome::cancelledByParent(QStringLiteral("你取消了卸载，电视上什么都没动")));
     const bool restore = !kept.isEmpty() && answer == 0;
 
-    const Result<QString> removed = co_await StudyApp::uninstall(ctx.tv);
+    const Result<AppOnTv> removed = co_await StudyApp::uninstall(ctx.tv);
     if (!removed.outcome.ok || !restore)
         co_return done(removed, showVersion);
     ctx.apply(shown(removed.value, showVersion));
@@ -238,7 +238,7 @@ QCoro::Task<TvDone> withBrevant(TvContext ctx, QString what, TvRun run)
         co_return done(Outcome::failure(what + QStringLiteral("失败：") + brevant.outcome.message));
     if (!*brevant.value)
         co_return TvDone{Outcome::failure(what + QStringLiteral("失败：电视上没有装 Brevant，先装好 Brevant。")),
-                         shown(std::optional<QString>(QStringLiteral("未安装")), showVersion)};
+                         shown(std::optional<AppOnTv>(AppOnTv::absent()), showVersion)};
     co_return co_await run(ctx);
 }
 

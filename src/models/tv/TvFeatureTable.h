@@ -10,6 +10,7 @@
 #include "core/Outcome.h"
 #include "core/Question.h"
 #include "models/board/Fields.h"
+#include "tvlink/AppOnTv.h"
 #include "tvlink/TvSession.h"
 
 class StateBoard;
@@ -18,10 +19,10 @@ struct ModelState;
 // What the window shows of the chosen TV, as read from it, and the flags of
 // the operations under way on it.
 #define QRL_TV_FIELDS(X)                                                                           \
-    X(QString, installedVersion, QStringLiteral("未检测"))                                         \
+    X(AppOnTv, installedVersion, AppOnTv())                                                        \
     X(bool, installing, false)                                                                     \
     X(std::optional<bool>, homeTaken, std::nullopt)                                               \
-    X(QString, dnsMode, QStringLiteral("未知"))                                                    \
+    X(std::optional<QString>, dnsMode, std::nullopt)                                              \
     X(QString, dnsSpecifier, QString())                                                            \
     X(qint64, androidSdk, 0)                                                                       \
     X(QString, androidRelease, QString())                                                          \
@@ -29,7 +30,7 @@ struct ModelState;
     X(bool, screensaverOn, false)                                                                  \
     X(QString, screensaverComponents, QString())                                                   \
     X(bool, screensaverBusy, false)                                                                \
-    X(QString, ticaraVersion, QStringLiteral("未检测"))                                            \
+    X(AppOnTv, ticaraVersion, AppOnTv())                                                           \
     X(bool, ticaraBusy, false)                                                                     \
     X(bool, clockOverlayRunning, false)                                                            \
     X(QStringList, musicTracks, QStringList())                                                     \

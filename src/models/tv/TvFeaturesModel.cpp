@@ -195,9 +195,9 @@ QCoro::Task<> TvFeaturesModel::noticeHalfDone(TvSession tv)
             co_return;
         if (version.value && !*version.value) {
             read = true; // Brevant is gone: nothing left to finish
-            board_.set(&S::installedVersion, QStringLiteral("未安装"));
+            board_.set(&S::installedVersion, AppOnTv::absent());
         } else if ((read = version.value && home.has_value())) {
-            board_.set(&S::installedVersion, **version.value);
+            board_.set(&S::installedVersion, AppOnTv::present(**version.value));
             board_.set(&S::homeTaken, home);
         }
     }

@@ -6,15 +6,13 @@ namespace TvNow {
 
 namespace {
 
-bool known(const QString &version) { return version != QLatin1String("未检测"); }
-
 QString brevant(const TvFields &tv)
 {
-    if (!known(tv.installedVersion))
+    if (!tv.installedVersion.isRead())
         return QStringLiteral("电视上的 Brevant 没读到");
-    if (tv.installedVersion == QLatin1String("未安装"))
+    if (tv.installedVersion.isAbsent())
         return QStringLiteral("电视上没有 Brevant");
-    QString text = QStringLiteral("电视上有 Brevant ") + tv.installedVersion;
+    QString text = QStringLiteral("电视上有 Brevant ") + tv.installedVersion.version;
     if (tv.homeTaken)
         text += *tv.homeTaken ? QStringLiteral("，已设为桌面") : QStringLiteral("，还没设为桌面");
     return text;
@@ -22,11 +20,11 @@ QString brevant(const TvFields &tv)
 
 QString adBlock(const TvFields &tv)
 {
-    if (tv.dnsMode == QLatin1String("未知"))
+    if (!tv.dnsMode)
         return QStringLiteral("电视的私人 DNS 没读到");
     if (TvReadings::adBlockActive(tv.dnsMode, tv.dnsSpecifier))
         return QStringLiteral("电视上广告拦截是开着的");
-    if (tv.dnsMode == QLatin1String("hostname"))
+    if (tv.dnsMode == QStringLiteral("hostname"))
         return QStringLiteral("电视的私人 DNS 是 ") + tv.dnsSpecifier;
     return QStringLiteral("电视上广告拦截是关着的");
 }
@@ -38,9 +36,9 @@ QString screensaver(const TvFields &tv)
 
 QString clock(const TvFields &tv)
 {
-    if (!known(tv.ticaraVersion))
+    if (!tv.ticaraVersion.isRead())
         return QStringLiteral("电视上的翻页时钟没读到");
-    if (tv.ticaraVersion == QLatin1String("未安装"))
+    if (tv.ticaraVersion.isAbsent())
         return QStringLiteral("电视上没有翻页时钟");
     return tv.clockOverlayRunning ? QStringLiteral("翻页时钟已装，正显示在屏幕上")
                                   : QStringLiteral("翻页时钟已装，没在屏幕上");
@@ -91,11 +89,11 @@ std::optional<QString> halfDone(TvAction action, const TvFields &before, const T
     switch (action) {
     case TvAction::installAndSetUpStudy:
     case TvAction::setUpStudy:
-        if (known(tv.installedVersion) && tv.installedVersion != QLatin1String("未安装") && tv.homeTaken == false)
+        if (tv.installedVersion.isPresent() && tv.homeTaken == false)
             return QStringLiteral("上次设置 Brevant 没做完：Brevant 已装好，还没设为电视的桌面。");
         return std::nullopt;
     case TvAction::adBlockOn:
-        if (tv.dnsMode == QLatin1String("hostname") && !TvReadings::adBlockActive(tv.dnsMode, tv.dnsSpecifier)
+        if (tv.dnsMode == QStringLiteral("hostname") && !TvReadings::adBlockActive(tv.dnsMode, tv.dnsSpecifier)
             && !(before.dnsMode == tv.dnsMode && before.dnsSpecifier == tv.dnsSpecifier))
             return QStringLiteral("上次开启广告拦截没做完：电视的私人 DNS 已改成指定主机，但主机不是拦截广告的那个")
                 + (tv.dnsSpecifier.isEmpty() ? QString() : QStringLiteral("（现在是 ") + tv.dnsSpecifier + QStringLiteral("）"))

@@ -190,9 +190,9 @@ void AgentPage::refresh(Field field)
     if (!TvWords::connected(s)) {
         welcomeStatus_->setText(QStringLiteral("电视未连接"));
     } else {
-        const QString brevant = StateRules::isKnownVersion(s.installedVersion) ? QStringLiteral("Brevant ") + s.installedVersion
-                                : TvWords::brevantMissing(s)                  ? QStringLiteral("还没装 Brevant")
-                                                                              : QStringLiteral("Brevant 未检测");
+        const QString brevant = s.installedVersion.isPresent() ? QStringLiteral("Brevant ") + s.installedVersion.version
+                                : TvWords::brevantMissing(s)  ? QStringLiteral("还没装 Brevant")
+                                                              : QStringLiteral("Brevant 未检测");
         welcomeStatus_->setText(QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
                                 + QStringLiteral("  ·  ") + brevant);
     }

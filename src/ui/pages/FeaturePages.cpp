@@ -96,7 +96,7 @@ void AdsPage::refresh(Field)
 {
     const ModelState &s = state();
     const bool tv = TvWords::connected(s);
-    const bool privateDns = tv && s.dnsMode == QLatin1String("hostname");
+    const bool privateDns = tv && s.dnsMode == QStringLiteral("hostname");
     const bool on = tv && StateRules::isAdBlockOn(s);
     badge_->setLook(privateDns ? QStringLiteral("shield.checkered") : QStringLiteral("shield.slash"),
                     privateDns ? Color::green : Color::dim);
@@ -219,12 +219,11 @@ void ScreensaverPage::refresh(Field)
     quizNote_->refresh(s);
 
     // Not read yet counts as there: the parent is offered to show it, not to install it again.
-    const bool installed = s.ticaraVersion != QStringLiteral("未安装");
-    clockStatus_->setText(!tv                                             ? TvWords::notConnected
-                          : !installed                                    ? QStringLiteral("未安装")
-                          : StateRules::isKnownVersion(s.ticaraVersion) ? QStringLiteral("已安装 ") + s.ticaraVersion
-                                                                          : s.ticaraVersion);
-    setLabelColor(clockStatus_, tv && StateRules::isKnownVersion(s.ticaraVersion) ? Color::green : Color::dim);
+    const bool installed = !s.ticaraVersion.isAbsent();
+    clockStatus_->setText(!tv                           ? TvWords::notConnected
+                          : s.ticaraVersion.isPresent() ? QStringLiteral("已安装 ") + s.ticaraVersion.version
+                                                        : s.ticaraVersion.shown());
+    setLabelColor(clockStatus_, tv && s.ticaraVersion.isPresent() ? Color::green : Color::dim);
     installClock_->setVisible(!installed);
     clockButton_->setVisible(installed);
     clockDream_->setVisible(installed);

@@ -32,7 +32,7 @@ inline bool connected(const ModelState &s) { return s.deviceSerial.has_value() &
 // A TV that was read and has no Brevant; a TV not read yet is not one.
 inline bool brevantMissing(const ModelState &s)
 {
-    return connected(s) && s.installedVersion == QStringLiteral("未安装");
+    return connected(s) && s.installedVersion.isAbsent();
 }
 }
 

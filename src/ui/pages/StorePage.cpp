@@ -126,9 +126,10 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             model_, QStringLiteral("Brevant"), QStringLiteral("book.closed.fill"), Color::accent,
             QStringLiteral("做对题才能看电视，家长密码 5293。"), Tab::study,
             [](const ModelState &s) {
-                const bool installed = StateRules::isKnownVersion(s.installedVersion);
+                const bool installed = s.installedVersion.isPresent();
                 const QString home = StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString();
-                return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion + home : s.installedVersion,
+                return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion.version + home
+                                                 : s.installedVersion.shown(),
                                        installed, QStringLiteral("安装 / 更新"), QStringLiteral("打开"), false, true};
             },
             [](HelperModel *m) { m->tv().run(TvAction::installAndSetUpStudy); }, [](HelperModel *m) { m->tv().run(TvAction::launchStudy); }, this),
@@ -136,9 +137,9 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             model_, QStringLiteral("翻页时钟"), QStringLiteral("clock.fill"), Color::orange,
             QStringLiteral("Ticara 风格大数字时钟，悬浮显示不影响音乐。"), Tab::screensaver,
             [](const ModelState &s) {
-                const bool missing = s.ticaraVersion == QStringLiteral("未安装");
-                const bool known = StateRules::isKnownVersion(s.ticaraVersion);
-                return StoreCard::Look{known ? QStringLiteral("已安装 ") + s.ticaraVersion : s.ticaraVersion, known,
+                const bool missing = s.ticaraVersion.isAbsent();
+                const bool known = s.ticaraVersion.isPresent();
+                return StoreCard::Look{known ? QStringLiteral("已安装 ") + s.ticaraVersion.version : s.ticaraVersion.shown(), known,
                                        missing                                           ? QStringLiteral("安装")
                                        : TvWords::connected(s) && s.clockOverlayRunning ? QStringLiteral("关闭时钟")
                                                                                          : QStringLiteral("显示时钟"),
@@ -146,7 +147,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             },
             [](HelperModel *m) {
                 // Decided at the click, from what the label shows now.
-                if (m->state().ticaraVersion == QStringLiteral("未安装"))
+                if (m->state().ticaraVersion.isAbsent())
                     m->tv().run(TvAction::clockInstall);
                 else if (m->state().clockOverlayRunning)
                     m->tv().run(TvAction::clockHide);

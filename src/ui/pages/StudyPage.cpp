@@ -341,8 +341,8 @@ void StudyPage::refresh(Field field)
     const bool tv = TvWords::connected(s);
     const bool missing = TvWords::brevantMissing(s);
     tvVersion_->setText(!tv ? TvWords::notConnected
-                            : s.installedVersion + (StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString()));
-    setLabelColor(tvVersion_, tv && StateRules::isKnownVersion(s.installedVersion) ? Color::green : Color::dim);
+                            : s.installedVersion.shown() + (StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString()));
+    setLabelColor(tvVersion_, tv && s.installedVersion.isPresent() ? Color::green : Color::dim);
     install_->setEnabled(tv);
     for (Button *needsBrevant : std::as_const(brevantButtons_)) {
         needsBrevant->setEnabled(!missing);
