@@ -88,7 +88,7 @@ void MusicDialogTest::chooseTwoFilesAndPush()
 
     QCOMPARE(w.tv.state().files.value(TvMusic::folder() + "/一闪一闪.mp3"), QByteArray("ID3 one"));
     QCOMPARE(w.tv.state().files.value(TvMusic::folder() + "/two.flac"), QByteArray("fLaC two"));
-    QCOMPARE(model.state().toast, std::optional<QString>("电视开始播放音乐"));
+    QCOMPARE(model.state().toast, std::optional<QString>("已推送 2 首，正在电视上播放"));
 }
 
 void MusicDialogTest::cancelPushesNothing()

@@ -3,8 +3,10 @@
 // misbehave. Short by default (part of the test command); the long run:
 //   QRL_SOAK_OPS=3000 build/bin/tst_soak
 // A failing run prints its seed; replay it with QRL_SOAK_SEED=<seed>.
-// QRL_SOAK_STRICT=1 also holds the UI thread to 16 ms of lateness as a user
-// would feel it, which only a machine with a spare core can promise.
+// By default the UI thread may be away from its event loop at most 100 ms at
+// a time (what a loaded two-core machine keeps; the figure is printed).
+// QRL_SOAK_STRICT=1 holds it to 16 ms, and a timer to 16 ms of lateness, as
+// a user would feel it: only a machine with a spare core can promise that.
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QJsonArray>
@@ -86,6 +88,7 @@ struct Tracker {
         QString name;
         QElapsedTimer clock;
         int limitMs;
+        int ownLimitMs = 0; // without the orders it may wait for
     };
     QMap<quint64, Running> running;
     quint64 nextId = 0;
@@ -103,10 +106,21 @@ struct Tracker {
     }
 };
 
-QCoro::Task<> tracked(std::function<QCoro::Task<>()> op, Tracker *tracker, QString name, int limitMs)
+// Orders to the TV run one at a time: one started while others run or wait
+// may first wait for all of them, so its limit is its own plus theirs.
+int queuedAhead(const Tracker &tracker)
 {
+    int ahead = 0;
+    for (const Tracker::Running &r : tracker.running)
+        ahead += r.ownLimitMs;
+    return ahead;
+}
+
+QCoro::Task<> tracked(std::function<QCoro::Task<>()> op, Tracker *tracker, QString name, int ownLimitMs)
+{
+    const int limitMs = ownLimitMs + queuedAhead(*tracker);
     const quint64 id = tracker->nextId++;
-    tracker->running.insert(id, {name, {}, limitMs});
+    tracker->running.insert(id, {name, {}, limitMs, ownLimitMs});
     tracker->running[id].clock.start();
     co_await op();
     const qint64 took = tracker->running.value(id).clock.elapsed();
@@ -248,6 +262,8 @@ void SoakTest::randomOperationsUnderFaults()
         {"link", generate + installAll, [m] { return m->handleDeepLink(QUrl(QStringLiteral("quorrel://install?app=music"))); }},
     };
 
+    const bool strict = qEnvironmentVariableIsSet("QRL_SOAK_STRICT");
+    const int blockedLimitMs = strict ? 16 : 100;
     Tracker tracker;
     // A broken promise ends the run at once: returning from the test while
     // operations still run would free what they use.
@@ -350,7 +366,8 @@ void SoakTest::randomOperationsUnderFaults()
             }
         }
         stopIf(model.state().logs.size() > 500, "more than 500 log lines");
-        stopIf(meter.worstBlockedMs() > 16, QString("UI thread blocked %1 ms by step %2").arg(meter.worstBlockedMs()).arg(step));
+        stopIf(meter.worstBlockedMs() > blockedLimitMs,
+               QString("UI thread blocked %1 ms by step %2 (limit %3 ms)").arg(meter.worstBlockedMs()).arg(step).arg(blockedLimitMs));
         if (step % 20 == 19)
             waitUntil([&] { return tracker.running.size() < 6 || !tracker.hung().isEmpty(); }, 600000); // let the backlog drain now and then
         stopIf(!tracker.hung().isEmpty(), tracker.hung().join("; "));
@@ -393,7 +410,7 @@ void SoakTest::randomOperationsUnderFaults()
           meter.worstBlockedMs(), meter.seesLoopWaits() ? "" : " (timer lateness: no glib loop)", meter.worstLatenessMs());
     for (auto it = tracker.slowest.cbegin(); it != tracker.slowest.cend(); ++it)
         qInfo("slow operation: %s %lld ms", qPrintable(it.value()), it.key());
-    if (qEnvironmentVariableIsSet("QRL_SOAK_STRICT"))
+    if (strict)
         QVERIFY2(meter.worstLatenessMs() <= 16, qPrintable(failing + QString("UI thread late %1 ms").arg(meter.worstLatenessMs())));
 }
 

@@ -280,7 +280,7 @@ void TvFeaturesTest::musicPushPlaysWhatArrived()
     QCOMPARE(log[0], "ok:已推送：" + names[0]);
     QVERIFY2(log[1].startsWith("error:推送失败：refused.wav — adb: error: failed to copy"), qPrintable(log[1]));
     QCOMPARE(log[2], "ok:已推送：" + names[2]);
-    QCOMPARE(toasts, (QList<std::optional<QString>>{QString("已推送 2 首，正在电视上播放"), QString("电视开始播放音乐")}));
+    QCOMPARE(toasts, (QList<std::optional<QString>>{QString("已推送 2 首，正在电视上播放")}));
     QCOMPARE(tv.foreground, QString("com.tv.brevant/com.tv.brevant.MusicActivity"));
     QCOMPARE(model.state().musicTracks, QStringList({names[2], names[0]}));
     QVERIFY(!model.state().musicBusy && model.state().busyMessage.isEmpty());
@@ -502,7 +502,9 @@ void TvFeaturesTest::aSetupCutShortByADropIsNamedAndFinished()
     w.tv.setOnline(true);
     QVERIFY(await(model.link().connect()).ok);
     await(model.tv().refreshAll()); // as when the device check finds the TV back
-    QCOMPARE(model.state().unfinishedOrder, QString("上次设置 Brevant 没做完：Brevant 已装好，还没设为电视的桌面。"));
+    // Cut before its first change: every step is still to do.
+    QCOMPARE(model.state().unfinishedOrder,
+             QString("上次设置 Brevant 没做完：Brevant 已装好，还没设为电视的桌面、关掉休眠、关掉屏保、设成插电常亮。"));
     QVERIFY(await(model.tv().finishUnfinished()).ok);
     QVERIFY(w.tv.state().homeActivity.startsWith("com.tv.brevant/"));
     QCOMPARE(model.state().unfinishedOrder, QString());

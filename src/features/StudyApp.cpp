@@ -17,6 +17,12 @@ QStringList putSetting(Tv::SettingName s, const char *value)
     return {"shell", "settings", "put", s.table, s.key, value};
 }
 
+// What the setup writes: never asleep, no screensaver, awake while plugged in
+// (`svc power stayon true` writes the same setting: AC, USB and wireless, 7).
+constexpr const char *kNeverSleep = "2147483647";
+constexpr const char *kNoScreensaver = "0";
+constexpr const char *kStayOn = "7";
+
 // What the setup changes besides the home screen, each step with the words
 // the parent reads when the TV refused it; one adb call each, in this order,
 // every word its own argument.
@@ -27,9 +33,9 @@ struct Step {
 QList<Step> settingSteps()
 {
     return {
-        {putSetting(Tv::Setting::screenOffTimeout, "2147483647"), "不休眠"},
-        {putSetting(Tv::Setting::screensaverEnabled, "0"), "关闭屏保"},
-        {putSetting(Tv::Setting::stayOnWhilePluggedIn, "7"), "插电常亮"},
+        {putSetting(Tv::Setting::screenOffTimeout, kNeverSleep), "不休眠"},
+        {putSetting(Tv::Setting::screensaverEnabled, kNoScreensaver), "关闭屏保"},
+        {putSetting(Tv::Setting::stayOnWhilePluggedIn, kStayOn), "插电常亮"},
         {{"shell", "svc", "power", "stayon", "true"}, "保持常亮"},
     };
 }
@@ -52,6 +58,46 @@ QCoro::Task<Result<AppOnTv>> readVersion(TvSession tv)
     if (!read.value)
         co_return Result<AppOnTv>{read.outcome, std::nullopt};
     co_return Result<AppOnTv>::read(AppOnTv::fromVersionName(*read.value));
+}
+
+QCoro::Task<Result<Setup>> readSetup(TvSession tv)
+{
+    const Result<AppOnTv> version = co_await readVersion(tv);
+    if (!version.value)
+        co_return Result<Setup>{version.outcome, std::nullopt};
+    if (!version.value->isPresent())
+        co_return Result<Setup>::read(Setup{*version.value});
+    // Asked at once: each answer waits only for its own round trip.
+    QCoro::Task<std::optional<bool>> askHome = HomeScreen::isHome(tv, QLatin1String(Tv::Brevant::package));
+    QCoro::Task<CmdResult> askSleep = tv.shell(Tv::settingsGet(Tv::Setting::screenOffTimeout));
+    QCoro::Task<CmdResult> askSaver = tv.shell(Tv::settingsGet(Tv::Setting::screensaverEnabled));
+    QCoro::Task<CmdResult> askStayOn = tv.shell(Tv::settingsGet(Tv::Setting::stayOnWhilePluggedIn));
+    const std::optional<bool> home = co_await std::move(askHome);
+    const CmdResult sleep = co_await std::move(askSleep);
+    const CmdResult saver = co_await std::move(askSaver);
+    const CmdResult stayOn = co_await std::move(askStayOn);
+    for (const CmdResult *r : {&sleep, &saver, &stayOn})
+        if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
+            co_return Result<Setup>{verdict, std::nullopt};
+    if (!home)
+        co_return Result<Setup>::failed(QStringLiteral("电视没有说哪个应用是桌面"));
+    co_return Result<Setup>::read(Setup{*version.value, home, sleep.out.trimmed(), saver.out.trimmed(), stayOn.out.trimmed()});
+}
+
+QStringList undoneSteps(const Setup &setup)
+{
+    QStringList undone;
+    if (setup.home != true)
+        undone.append(QStringLiteral("设为电视的桌面"));
+    if (setup.sleepTimeout != QLatin1String(kNeverSleep))
+        undone.append(QStringLiteral("关掉休眠"));
+    if (setup.screensaver != QLatin1String(kNoScreensaver))
+        undone.append(QStringLiteral("关掉屏保"));
+    // A TV runs on mains power: the AC bit (1) is what keeps it awake.
+    const std::optional<qint64> stayOn = TextUtil::decimalInt64(setup.stayOn);
+    if (!stayOn || (*stayOn & 1) == 0)
+        undone.append(QStringLiteral("设成插电常亮"));
+    return undone;
 }
 
 QCoro::Task<Result<AppOnTv>> install(TvSession tv, std::optional<QString> apk)

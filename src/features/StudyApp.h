@@ -23,4 +23,18 @@ QCoro::Task<Outcome> launch(TvSession tv);
 // Brevant on the TV: its version, or that the TV has none.
 QCoro::Task<Result<AppOnTv>> readVersion(TvSession tv);
 
+// What the setup changes, as the TV has it now.
+struct Setup {
+    AppOnTv brevant;
+    std::optional<bool> home; // Brevant answers the home button; none without Brevant
+    QString sleepTimeout;     // the settings as `settings get` printed them
+    QString screensaver;
+    QString stayOn;
+};
+// Fails when the TV did not answer one of the reads.
+QCoro::Task<Result<Setup>> readSetup(TvSession tv);
+// The setup's steps the TV does not have, in the parent's words ("设为电视的桌面",
+// "关掉休眠", …); empty when it has them all.
+QStringList undoneSteps(const Setup &setup);
+
 }

@@ -14,6 +14,7 @@ HelperModel::HelperModel(QObject *parent, Startup startup)
     TvFeaturesModel *tv = tv_.get();
     link_->setOnNewTv([tv] { return tv->refreshAll(); });
     link_->setOnDisconnected([tv] { tv->forgetTv(); });
+    link_->setOnStillThere([tv] { return tv->tvStillThere(); });
 
     board_->log(LogKind::info, QStringLiteral("Brevant助手已启动"));
     if (const QString setAside = AppPreferences::takeStartWarning(); !setAside.isEmpty())

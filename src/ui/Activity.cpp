@@ -4,6 +4,18 @@
 
 namespace Activity {
 
+namespace {
+
+// "（还有 2 件在排队）" when orders wait behind the one running.
+QString waitingText(const ModelState &s)
+{
+    if (s.tvOrdersWaiting < 1)
+        return QString();
+    return QStringLiteral("（还有 ") + QString::number(s.tvOrdersWaiting) + QStringLiteral(" 件在排队）");
+}
+
+}
+
 std::optional<Running> current(const ModelState &s)
 {
     if (s.updating)
@@ -15,30 +27,22 @@ std::optional<Running> current(const ModelState &s)
         if (s.agentActionHint.isEmpty())
             return Running{QStringLiteral("助手正在想…"), Stop::agent};
         const QString action = agentAction(s.agentActionHint);
-        return Running{action.isEmpty() ? QStringLiteral("助手正在操作电视…") : QStringLiteral("助手正在") + action + QStringLiteral("…"),
+        return Running{(action.isEmpty() ? QStringLiteral("助手正在操作电视…") : QStringLiteral("助手正在") + action + QStringLiteral("…"))
+                           + waitingText(s),
                        Stop::tv};
     }
     if (s.connecting)
         return Running{s.busyMessage.isEmpty() ? QStringLiteral("正在连接电视…") : s.busyMessage, Stop::connect};
+    const bool notTv = s.scanning || s.balanceQuerying;
     if (!s.busyMessage.isEmpty())
-        return Running{s.busyMessage, s.scanning || s.balanceQuerying ? Stop::none : Stop::tv};
-    const struct {
-        bool up;
-        const char *text;
-        Stop stop;
-    } flags[] = {
-        {s.installing, "正在安装到电视…", Stop::tv},
-        {s.adBusy, "正在设置广告拦截…", Stop::tv},
-        {s.screensaverBusy, "正在设置屏保…", Stop::tv},
-        {s.ticaraBusy, "正在处理翻页时钟…", Stop::tv},
-        {s.musicBusy, "正在处理电视上的音乐…", Stop::tv},
-        {s.pushing, "正在把题目推到电视…", Stop::tv},
-        {s.scanning, "正在扫描局域网里的电视…", Stop::none},
-        {s.balanceQuerying, "正在查询 AI 额度…", Stop::none},
-    };
-    for (const auto &f : flags)
-        if (f.up)
-            return Running{QString::fromUtf8(f.text), f.stop};
+        return Running{s.busyMessage + (notTv ? QString() : waitingText(s)), notTv ? Stop::none : Stop::tv};
+    // The order running on the TV, in its own words.
+    if (!s.tvOrderDoing.isEmpty())
+        return Running{s.tvOrderDoing + waitingText(s), Stop::tv};
+    if (s.scanning)
+        return Running{QStringLiteral("正在扫描局域网里的电视…"), Stop::none};
+    if (s.balanceQuerying)
+        return Running{QStringLiteral("正在查询 AI 额度…"), Stop::none};
     return std::nullopt;
 }
 

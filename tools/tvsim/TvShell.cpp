@@ -208,8 +208,17 @@ void grepCommand(Run &r)
 
 void svcCommand(Run &r)
 {
-    if (r.arg(1) == QLatin1String("power") && r.arg(2) == QLatin1String("stayon"))
-        r.tv.stayOn = r.arg(3) != QLatin1String("false");
+    // Android's PowerCommand writes stay_on_while_plugged_in: true = AC | USB | wireless.
+    if (r.arg(1) == QLatin1String("power") && r.arg(2) == QLatin1String("stayon")) {
+        const QString how = r.arg(3);
+        const int bits = how == QLatin1String("true") ? 7
+            : how == QLatin1String("ac")              ? 1
+            : how == QLatin1String("usb")             ? 2
+            : how == QLatin1String("wireless")        ? 4
+                                                      : 0;
+        r.tv.stayOn = bits != 0;
+        r.tv.global.insert(QStringLiteral("stay_on_while_plugged_in"), QString::number(bits));
+    }
 }
 
 ShellOutput runCommand(TvState &tv, const Command &command, const QByteArray &in)

@@ -25,19 +25,35 @@ QCoro::Task<Outcome> onTv(AgentOrder &order, TvAction action)
     return order.tv.run(action);
 }
 
-QCoro::Task<Outcome> twoSteps(AgentOrder &order, TvAction first, TvAction then)
+QString reasonOf(const Outcome &outcome, bool hadTv);
+
+// Two steps as one order on the TV; when the first happened and the second
+// did not, the line says both: `partly` and why.
+QCoro::Task<Outcome> twoSteps(TvSteps steps, TvAction first, TvAction then, QString partly)
 {
-    const QPointer<StateBoard> alive(&order.board);
-    const Outcome done = co_await onTv(order, first);
-    if (!done.ok || !alive)
+    const Outcome done = co_await steps.run(first);
+    if (!done.ok || !steps.alive())
         co_return done;
-    co_return co_await onTv(order, then);
+    const Outcome second = co_await steps.run(then);
+    if (second.ok || second.cancelled)
+        co_return second;
+    co_return Outcome::partlyDone(partly + reasonOf(second, true));
+}
+
+QCoro::Task<Outcome> inTurnOnTv(AgentOrder &order, TvAction first, TvAction then, QString doing, QString partly)
+{
+    if (!order.session)
+        return order.tv.run(first); // says "先连接电视"
+    TvOrder both{{first, then}, std::move(doing), [first, then, partly](TvSteps steps) {
+                     return twoSteps(std::move(steps), first, then, partly);
+                 }};
+    return order.tv.order(*order.session, std::move(both));
 }
 
 // Two operations, the second only when the first happened.
-std::function<QCoro::Task<Outcome>(AgentOrder &)> inTurn(TvAction first, TvAction then)
+std::function<QCoro::Task<Outcome>(AgentOrder &)> inTurn(TvAction first, TvAction then, QString doing, QString partly)
 {
-    return [first, then](AgentOrder &order) { return twoSteps(order, first, then); };
+    return [first, then, doing, partly](AgentOrder &order) { return inTurnOnTv(order, first, then, doing, partly); };
 }
 
 AgentStep tvStep(QString doing, TvAction action, QString done, QString notDone)
@@ -128,10 +144,14 @@ AgentStep installApp(const QJsonObject &args)
 {
     const QString app = textArg(args, "app").value_or(QStringLiteral("study"));
     if (app == QLatin1String("clock"))
-        return AgentStep{QStringLiteral("正在安装翻页时钟…"), inTurn(TvAction::clockInstall, TvAction::clockShow),
+        return AgentStep{QStringLiteral("正在安装翻页时钟…"),
+                         inTurn(TvAction::clockInstall, TvAction::clockShow, QStringLiteral("正在安装翻页时钟…"),
+                                QStringLiteral("翻页时钟已装好，但没能显示在电视上：")),
                          QStringLiteral("✅ 翻页时钟已装到电视"), QStringLiteral("翻页时钟没装成"), false};
     if (app == QLatin1String("music"))
-        return AgentStep{QStringLiteral("正在安装电视音乐…"), inTurn(TvAction::installStudy, TvAction::musicPlay),
+        return AgentStep{QStringLiteral("正在安装电视音乐…"),
+                         inTurn(TvAction::installStudy, TvAction::musicPlay, QStringLiteral("正在安装电视音乐…"),
+                                QStringLiteral("Brevant 已装好，但音乐没放成：")),
                          QStringLiteral("✅ 电视音乐已装好"), QStringLiteral("电视音乐没装好")};
     return AgentStep{QStringLiteral("正在安装 Brevant…"),
                      [](AgentOrder &order) { return onTv(order, TvAction::installAndSetUpStudy); },
@@ -181,16 +201,23 @@ AgentStep setScreensaver(const QJsonObject &args)
 }
 
 // The clock off the screen, and off as the screensaver when it is the one.
+QCoro::Task<Outcome> hideClockSteps(TvSteps steps)
+{
+    const Outcome hidden = co_await steps.run(TvAction::clockHide);
+    if (!hidden.ok || !steps.alive())
+        co_return hidden;
+    const ModelState &s = steps.state();
+    if (s.screensaverOn && s.screensaverComponents.contains(QLatin1String("FlipClockDream")))
+        co_return co_await steps.run(TvAction::quizScreensaverOff);
+    co_return hidden;
+}
+
 QCoro::Task<Outcome> hideClock(AgentOrder &order)
 {
-    const QPointer<StateBoard> alive(&order.board);
-    const Outcome hidden = co_await onTv(order, TvAction::clockHide);
-    if (!hidden.ok || !alive)
-        co_return hidden;
-    const ModelState &s = order.board.state();
-    if (s.screensaverOn && s.screensaverComponents.contains(QLatin1String("FlipClockDream")))
-        co_return co_await onTv(order, TvAction::quizScreensaverOff);
-    co_return hidden;
+    if (!order.session)
+        return order.tv.run(TvAction::clockHide);
+    TvOrder hide{{TvAction::clockHide, TvAction::quizScreensaverOff}, QStringLiteral("正在关掉翻页时钟…"), hideClockSteps};
+    return order.tv.order(*order.session, std::move(hide));
 }
 
 using StepFor = AgentStep (*)(const QJsonObject &);

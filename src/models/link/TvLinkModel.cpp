@@ -203,8 +203,11 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
     board_.set(&S::deviceSerial, serial);
     board_.set(&S::deviceName, chosen ? chosen->name : QString());
 
-    if (!serialChanged)
+    if (!serialChanged) {
+        if (chosen && onStillThere_)
+            co_await onStillThere_();
         co_return;
+    }
     if (chosen) {
         board_.log(LogKind::ok, QStringLiteral("电视已连接：") + chosen->name + QStringLiteral("（") + chosen->serial
                                     + QStringLiteral("）"));

@@ -32,6 +32,9 @@ public:
     // and once the parent disconnected.
     void setOnNewTv(std::function<QCoro::Task<>()> onNewTv) { onNewTv_ = std::move(onNewTv); }
     void setOnDisconnected(std::function<void()> onDisconnected) { onDisconnected_ = std::move(onDisconnected); }
+    // What happens when a device check finds the chosen TV still there (it
+    // may have been away or silent for a moment).
+    void setOnStillThere(std::function<QCoro::Task<>()> onStillThere) { onStillThere_ = std::move(onStillThere); }
 
     QCoro::Task<Outcome> connect();
     // Stops waiting for the TV that 连接 (or the start-up) is reaching.
@@ -70,4 +73,5 @@ private:
     bool lookedFor_ = false;
     std::function<QCoro::Task<>()> onNewTv_;
     std::function<void()> onDisconnected_;
+    std::function<QCoro::Task<>()> onStillThere_;
 };

@@ -7,6 +7,29 @@
 
 namespace LinkOrders {
 
+namespace {
+
+// The clock on the screen, installed first when the TV is known to be without it.
+QCoro::Task<Outcome> installThenShowClock(TvSteps steps)
+{
+    if (steps.state().ticaraVersion.isAbsent()) {
+        const Outcome installed = co_await steps.run(TvAction::clockInstall);
+        if (!installed.ok || !steps.alive())
+            co_return installed;
+    }
+    co_return co_await steps.run(TvAction::clockShow);
+}
+
+QString noTvText(const ModelState &s)
+{
+    if (!s.awayTv.isEmpty())
+        return QStringLiteral("你的电视 ") + s.awayTv
+            + QStringLiteral(" 现在连不上（可能关机、休眠或断了 WiFi），网页上点的这次没有做。\n等它连回来（右上角显示已连接）后，再点一次网页上的按钮。");
+    return QStringLiteral("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。");
+}
+
+}
+
 QCoro::Task<> handle(Models m, QUrl url)
 {
     const QString module = DeepLink::moduleOf(url);
@@ -22,14 +45,15 @@ QCoro::Task<> handle(Models m, QUrl url)
     if (!tv) {
         if (m.board.state().errorText)
             co_return; // the alert already says why (the TV refused this computer, …)
-        m.board.set(&ModelState::errorText,
-                    QStringLiteral("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
+        m.board.set(&ModelState::errorText, noTvText(m.board.state()));
         co_return;
     }
     co_await m.tv.refreshAll();
     if (!alive)
         co_return;
 
+    // Each order is queued on the TV like a click; the same order asked for
+    // again while it waits or runs is the same order.
     switch (DeepLink::requestOf(module)) {
     case DeepLink::Request::installStudy:
         m.board.set(&ModelState::tab, Tab::study);
@@ -37,11 +61,8 @@ QCoro::Task<> handle(Models m, QUrl url)
         break;
     case DeepLink::Request::showClock: {
         m.board.set(&ModelState::tab, Tab::screensaver);
-        bool installed = true;
-        if (m.board.state().ticaraVersion.isAbsent())
-            installed = (co_await m.tv.runOn(*tv, TvAction::clockInstall)).ok;
-        if (installed && alive)
-            co_await m.tv.runOn(*tv, TvAction::clockShow);
+        TvOrder clock{{TvAction::clockInstall, TvAction::clockShow}, QStringLiteral("正在打开翻页时钟…"), installThenShowClock};
+        co_await m.tv.order(*tv, std::move(clock));
         break;
     }
     case DeepLink::Request::playMusic:

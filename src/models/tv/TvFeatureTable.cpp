@@ -10,6 +10,7 @@
 #include "features/TvMusic.h"
 #include "features/TvOriginals.h"
 #include "models/board/StateBoard.h"
+#include "models/tv/TvNow.h"
 #include "quiz/ConfigPush.h"
 #include "tvlink/AdbAccess.h"
 #include "tvlink/TvContract.h"
@@ -247,50 +248,116 @@ TvRun needsBrevant(QString what, TvRun run)
     return [what, run](TvContext ctx) { return withBrevant(std::move(ctx), what, run); };
 }
 
+// ---- What an order cut short left ------------------------------------
+
+// Brevant there, and every step of its setup on the TV.
+QCoro::Task<TvLeftover> setupLeft(TvSession tv, TvFields)
+{
+    const Result<StudyApp::Setup> read = co_await StudyApp::readSetup(tv);
+    if (!read.value)
+        co_return TvLeftover{};
+    const StudyApp::Setup &setup = *read.value;
+    TvLeftover left{true, QString(), shown(std::optional(setup.brevant), showVersion)};
+    if (setup.home)
+        left.readBack += shown(setup.home, showHome);
+    if (!setup.brevant.isPresent())
+        co_return left; // Brevant is gone: nothing left to finish
+    if (const QStringList undone = StudyApp::undoneSteps(setup); !undone.isEmpty())
+        left.undone = QStringLiteral("上次设置 Brevant 没做完：Brevant 已装好，还没") + undone.join(QStringLiteral("、"))
+            + QStringLiteral("。");
+    co_return left;
+}
+
+// A private DNS switched to a host that is neither the blocker's nor the one
+// the TV had before the order.
+QCoro::Task<TvLeftover> adBlockLeft(TvSession tv, TvFields before)
+{
+    const Result<AdBlock::State> read = co_await AdBlock::read(tv);
+    if (!read.value)
+        co_return TvLeftover{};
+    const AdBlock::State &dns = *read.value;
+    TvLeftover left{true, QString(), shown(read.value, showAdBlock)};
+    const bool changed = !(before.dnsMode == dns.mode && before.dnsSpecifier == dns.host);
+    if (dns.mode == QStringLiteral("hostname") && !AdBlock::isOn(dns) && changed)
+        left.undone = QStringLiteral("上次开启广告拦截没做完：电视的私人 DNS 已改成指定主机，但主机不是拦截广告的那个")
+            + (dns.host.isEmpty() ? QString() : QStringLiteral("（现在是 ") + dns.host + QStringLiteral("）"))
+            + QStringLiteral("，电视可能上不了网。");
+    co_return left;
+}
+
 QHash<TvAction, TvOperation> makeTable()
 {
     QHash<TvAction, TvOperation> t;
-    t[TvAction::installStudy] = {&S::installing, false, nullptr, installStudy};
-    t[TvAction::setUpStudy] = {nullptr, false, nullptr, needsBrevant(QStringLiteral("设置 Brevant "), setUpStudy)};
-    t[TvAction::installAndSetUpStudy] = {&S::installing, false, nullptr, installAndSetUpStudy};
-    t[TvAction::uninstallStudy] = {nullptr, false, nullptr, uninstallStudy};
-    t[TvAction::restoreOriginals] = {nullptr, false, nullptr, restoreOriginals};
-    t[TvAction::launchStudy] = {nullptr, false, nullptr,
-                                needsBrevant(QStringLiteral("打开 Brevant "), [](TvContext ctx) {
-                                    return withoutReadBack(StudyApp::launch(ctx.tv));
-                                })};
+    t[TvAction::installStudy] = {.doing = QStringLiteral("正在安装 Brevant…"), .busy = &S::installing, .run = installStudy,
+                                 .now = TvNow::brevant};
+    t[TvAction::setUpStudy] = {.doing = QStringLiteral("正在设置 Brevant…"),
+                               .run = needsBrevant(QStringLiteral("设置 Brevant "), setUpStudy),
+                               .now = TvNow::brevant,
+                               .leftover = setupLeft,
+                               .finish = TvAction::setUpStudy};
+    t[TvAction::installAndSetUpStudy] = {.doing = QStringLiteral("正在安装并设置 Brevant…"),
+                                         .busy = &S::installing,
+                                         .run = installAndSetUpStudy,
+                                         .now = TvNow::brevant,
+                                         .leftover = setupLeft,
+                                         .finish = TvAction::setUpStudy};
+    t[TvAction::uninstallStudy] = {.doing = QStringLiteral("正在卸载 Brevant…"), .run = uninstallStudy, .now = TvNow::brevant};
+    t[TvAction::restoreOriginals] = {.doing = QStringLiteral("正在恢复电视原来的设置…"), .run = restoreOriginals,
+                                     .now = TvNow::brevant};
+    t[TvAction::launchStudy] = {.doing = QStringLiteral("正在打开 Brevant…"),
+                                .run = needsBrevant(QStringLiteral("打开 Brevant "),
+                                                    [](TvContext ctx) { return withoutReadBack(StudyApp::launch(ctx.tv)); }),
+                                .now = TvNow::brevant};
     // An old TV is refused before anything is sent.
-    t[TvAction::adBlockOn] = {&S::adBusy, false, [](const ModelState &s) { return AdBlock::refusal(s.androidSdk); },
-                              [](TvContext ctx) {
-                                  return wrap(AdBlock::enable(ctx.tv, ctx.board->state().androidSdk,
-                                                              RuntimeConfig::adBlockDnsHost()),
-                                              showAdBlock);
-                              }};
-    t[TvAction::adBlockOff] = {&S::adBusy, false, nullptr, reading(AdBlock::disable, showAdBlock)};
-    t[TvAction::quizScreensaverOn] = {&S::screensaverBusy, false, nullptr,
-                                      reading(QuizScreensaver::enable, showScreensaver)};
-    t[TvAction::quizScreensaverOff] = {&S::screensaverBusy, false, nullptr,
-                                       reading(QuizScreensaver::disable, showScreensaver)};
-    t[TvAction::clockInstall] = {&S::ticaraBusy, false, nullptr, [](TvContext ctx) {
-                                     return wrap(FlipClock::install(ctx.tv, AdbAccess::resourceFile(
-                                                                                QLatin1String(Tv::Ticara::apkFile))),
-                                                 showClock);
-                                 }};
-    t[TvAction::clockShow] = {&S::ticaraBusy, false, nullptr, showClockOverlay};
-    t[TvAction::clockHide] = {nullptr, true, nullptr, hideClockOverlay};
-    t[TvAction::clockAsScreensaver] = {&S::screensaverBusy, false, nullptr,
-                                       reading(FlipClock::setAsScreensaver, showScreensaver)};
-    t[TvAction::clockUninstall] = {nullptr, false, nullptr, reading(FlipClock::uninstall, showClock)};
-    t[TvAction::musicPlay] = {nullptr, false, nullptr, needsBrevant(QStringLiteral("播放音乐"), [](TvContext ctx) {
-                                  return withoutReadBack(TvMusic::play(ctx.tv));
-                              })};
-    t[TvAction::musicStop] = {nullptr, true, nullptr,
-                              [](TvContext ctx) { return withoutReadBack(TvMusic::stop(ctx.tv)); }};
-    t[TvAction::musicClear] = {nullptr, false, nullptr, clearMusic};
-    t[TvAction::questionsPush] = {&S::pushing, false, questionsReady, pushQuestions};
-    t[TvAction::questionsReset] = {nullptr, false, nullptr, needsBrevant(QStringLiteral("恢复默认出题"), [](TvContext ctx) {
-                                       return withoutReadBack(ConfigPush::clear(ctx.tv));
-                                   })};
+    t[TvAction::adBlockOn] = {.doing = QStringLiteral("正在开启广告拦截…"),
+                              .busy = &S::adBusy,
+                              .ready = [](const ModelState &s) { return AdBlock::refusal(s.androidSdk); },
+                              .run =
+                                  [](TvContext ctx) {
+                                      return wrap(AdBlock::enable(ctx.tv, ctx.board->state().androidSdk,
+                                                                  RuntimeConfig::adBlockDnsHost()),
+                                                  showAdBlock);
+                                  },
+                              .now = TvNow::adBlock,
+                              .leftover = adBlockLeft,
+                              .finish = TvAction::adBlockOn};
+    t[TvAction::adBlockOff] = {.doing = QStringLiteral("正在关闭广告拦截…"), .busy = &S::adBusy,
+                               .run = reading(AdBlock::disable, showAdBlock), .now = TvNow::adBlock};
+    t[TvAction::quizScreensaverOn] = {.doing = QStringLiteral("正在开启做题屏保…"), .busy = &S::screensaverBusy,
+                                      .run = reading(QuizScreensaver::enable, showScreensaver), .now = TvNow::screensaver};
+    t[TvAction::quizScreensaverOff] = {.doing = QStringLiteral("正在关闭屏保…"), .busy = &S::screensaverBusy,
+                                       .run = reading(QuizScreensaver::disable, showScreensaver), .now = TvNow::screensaver};
+    t[TvAction::clockInstall] = {.doing = QStringLiteral("正在安装翻页时钟…"),
+                                 .busy = &S::ticaraBusy,
+                                 .run =
+                                     [](TvContext ctx) {
+                                         return wrap(FlipClock::install(ctx.tv, AdbAccess::resourceFile(
+                                                                                    QLatin1String(Tv::Ticara::apkFile))),
+                                                     showClock);
+                                     },
+                                 .now = TvNow::clock};
+    t[TvAction::clockShow] = {.doing = QStringLiteral("正在打开翻页时钟…"), .busy = &S::ticaraBusy, .run = showClockOverlay,
+                              .now = TvNow::clock};
+    t[TvAction::clockHide] = {.doing = QStringLiteral("正在关掉翻页时钟…"), .quietWithoutTv = true, .run = hideClockOverlay,
+                              .now = TvNow::clock};
+    t[TvAction::clockAsScreensaver] = {.doing = QStringLiteral("正在设置翻页时钟屏保…"), .busy = &S::screensaverBusy,
+                                       .run = reading(FlipClock::setAsScreensaver, showScreensaver), .now = TvNow::clock};
+    t[TvAction::clockUninstall] = {.doing = QStringLiteral("正在卸载翻页时钟…"), .run = reading(FlipClock::uninstall, showClock),
+                                   .now = TvNow::clock};
+    t[TvAction::musicPlay] = {.doing = QStringLiteral("正在电视上放音乐…"),
+                              .run = needsBrevant(QStringLiteral("播放音乐"),
+                                                  [](TvContext ctx) { return withoutReadBack(TvMusic::play(ctx.tv)); }),
+                              .now = TvNow::music};
+    t[TvAction::musicStop] = {.doing = QStringLiteral("正在停止音乐…"), .quietWithoutTv = true,
+                              .run = [](TvContext ctx) { return withoutReadBack(TvMusic::stop(ctx.tv)); },
+                              .now = TvNow::music};
+    t[TvAction::musicClear] = {.doing = QStringLiteral("正在清空电视上的音乐…"), .run = clearMusic, .now = TvNow::music};
+    t[TvAction::questionsPush] = {.doing = QStringLiteral("正在把题目推到电视…"), .busy = &S::pushing, .ready = questionsReady,
+                                  .run = pushQuestions, .now = TvNow::brevant};
+    t[TvAction::questionsReset] = {.doing = QStringLiteral("正在恢复默认出题…"),
+                                   .run = needsBrevant(QStringLiteral("恢复默认出题"),
+                                                       [](TvContext ctx) { return withoutReadBack(ConfigPush::clear(ctx.tv)); }),
+                                   .now = TvNow::brevant};
     return t;
 }
 

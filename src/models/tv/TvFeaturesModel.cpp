@@ -12,7 +12,6 @@
 #include "features/TvOriginals.h"
 #include "models/board/StateBoard.h"
 #include "models/link/TvLinkModel.h"
-#include "models/tv/TvNow.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -61,12 +60,42 @@ QCoro::Task<int> TvContext::ask(Question question) const
 TvFeaturesModel::TvFeaturesModel(StateBoard &board, TvLinkModel &link, QObject *parent)
     : QObject(parent), board_(board), link_(link)
 {
+    QObject::connect(&orders_, &TvOrderQueue::changed, this, &TvFeaturesModel::showOrders);
 }
 
 TvContext TvFeaturesModel::contextFor(TvSession tv)
 {
     const QPointer<TvLinkModel> link(&link_);
     return TvContext{std::move(tv), &board_, [link](const TvSession &t) { return link && link->stillChosen(t); }};
+}
+
+// The busy line names the order running on the chosen TV (else any running)
+// and how many wait.
+void TvFeaturesModel::showOrders()
+{
+    const QList<TvOrderQueue::Order> running = orders_.runningAll();
+    QString doing;
+    for (const TvOrderQueue::Order &order : running)
+        if (doing.isEmpty() || board_.state().deviceSerial == order.serial)
+            doing = order.doing;
+    board_.set(&S::tvOrderDoing, doing);
+    board_.set(&S::tvOrdersWaiting, orders_.waiting());
+}
+
+// ---- Orders ------------------------------------------------------------
+
+namespace {
+
+QString keyOf(const TvOrder &order)
+{
+    QStringList parts;
+    for (const TvAction action : order.actions)
+        parts.append(QString::number(int(action)));
+    return parts.join(QLatin1Char('+')) + QLatin1Char(':') + order.detail;
+}
+
+QCoro::Task<Outcome> oneStep(TvSteps steps, TvAction action) { return steps.run(action); }
+
 }
 
 QCoro::Task<Outcome> TvFeaturesModel::run(TvAction action)
@@ -83,31 +112,72 @@ QCoro::Task<Outcome> TvFeaturesModel::run(TvAction action)
 
 QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
 {
+    TvOrder single{{action}, TvFeatureTable::operation(action).doing,
+                   [action](TvSteps steps) { return oneStep(std::move(steps), action); }};
+    return order(std::move(tv), std::move(single));
+}
+
+QCoro::Task<Outcome> TvFeaturesModel::order(TvSession tv, TvOrder order)
+{
+    const TvOrderQueue::Order entry{tv.serial(), keyOf(order), order.doing};
+    // Named first: GCC 12 destroys a temporary inside a co_await twice.
+    TvOrderQueue::Body body = [this, tv, steps = order.steps] { return runOrder(tv, steps); };
+    co_return co_await orders_.run(entry, std::move(body));
+}
+
+// One stop for the whole order: once cancelled, no later step starts.
+QCoro::Task<Outcome> TvFeaturesModel::runOrder(TvSession tv, std::function<QCoro::Task<Outcome>(TvSteps)> steps)
+{
+    const auto stop = std::make_shared<OperationStop>();
+    running_.push_back(stop);
+    const QPointer<TvFeaturesModel> self(this);
+    const TvSteps handle(this, tv, stop);
+    const Outcome outcome = co_await steps(handle);
+    if (self)
+        std::erase(running_, stop);
+    co_return outcome;
+}
+
+TvSteps::TvSteps(TvFeaturesModel *model, TvSession tv, std::shared_ptr<OperationStop> stop)
+    : model_(model), tv_(std::move(tv)), stop_(std::move(stop))
+{
+}
+
+QCoro::Task<Outcome> TvSteps::run(TvAction action) const
+{
+    if (!model_)
+        return []() -> QCoro::Task<Outcome> { co_return Outcome::cancelledByParent(QStringLiteral("已取消")); }();
+    return model_->step(tv_, stop_, action);
+}
+
+const ModelState &TvSteps::state() const { return model_->board_.state(); }
+
+QCoro::Task<Outcome> TvFeaturesModel::step(TvSession tv, std::shared_ptr<OperationStop> stop, TvAction action)
+{
     const TvOperation &op = TvFeatureTable::operation(action);
+    if (stop->cancelled())
+        co_return Outcome::cancelledByParent(QStringLiteral("已取消"));
     if (op.ready)
         if (const std::optional<Outcome> refused = op.ready(board_.state()))
             co_return board_.present(*refused);
     const TvFields before = board_.state();
-    const std::shared_ptr<OperationStop> stop = started();
+    const int sentBefore = stop->sent();
     const TvContext ctx = contextFor(TvSession(tv.serial(), std::make_shared<CancellablePort>(tv.port(), stop)));
     const BusyFlag busy(board_, op.busy);
     const QPointer<TvFeaturesModel> self(this);
     const TvDone done = co_await op.run(ctx);
     if (!self)
         co_return done.outcome;
-    std::erase(running_, stop);
     ctx.apply({keptOf(ctx.tv.serial())}); // an operation may keep or restore the TV's own values
     // An order that never reached the TV (no package, refused first) left nothing half-done.
-    rememberIfHalfDone(ctx.tv.serial(), action, before, done.outcome.ok || stop->sent() == 0);
-    if (!stop->cancelled()) {
-        ctx.apply(done.readBack); // before the half-done check reads the fields
-        co_await noticeHalfDone(ctx.tv);
-        if (!self)
-            co_return done.outcome;
-        co_return ctx.show(TvDone{done.outcome, {}});
-    }
-    ctx.apply(done.readBack);
-    co_return co_await stoppedByParent(action);
+    rememberIfHalfDone(ctx.tv.serial(), action, before, done.outcome.ok || stop->sent() == sentBefore);
+    ctx.apply(done.readBack); // before the half-done check reads the fields
+    if (stop->cancelled())
+        co_return co_await stoppedByParent(action);
+    co_await noticeHalfDone(tv);
+    if (!self)
+        co_return done.outcome;
+    co_return ctx.show(TvDone{done.outcome, {}});
 }
 
 // Whatever the last step of a stopped operation said, what counts is what
@@ -118,16 +188,16 @@ QCoro::Task<Outcome> TvFeaturesModel::stoppedByParent(TvAction area)
     co_await refreshAll();
     if (!self)
         co_return Outcome::cancelledByParent(QStringLiteral("已取消"));
-    const QString now = QStringLiteral("已取消。") + TvNow::after(area, board_.state());
+    const QString now = QStringLiteral("已取消。") + TvFeatureTable::operation(area).now(board_.state());
     board_.log(LogKind::info, now);
     board_.notify(now, false);
     co_return Outcome::cancelledByParent(now);
 }
 
-std::shared_ptr<OperationStop> TvFeaturesModel::started()
+void TvFeaturesModel::cancel()
 {
-    running_.push_back(std::make_shared<OperationStop>());
-    return running_.back();
+    for (const std::shared_ptr<OperationStop> &stop : std::exchange(running_, {}))
+        stop->cancel();
 }
 
 // ---- Reading the TV ----------------------------------------------------
@@ -137,29 +207,36 @@ QCoro::Task<> TvFeaturesModel::refreshAll()
     const std::optional<TvSession> tv = link_.session();
     if (!tv)
         co_return;
+    const TvOrderQueue::Order entry{tv->serial(), QStringLiteral("refresh"), QString()};
+    TvOrderQueue::Body body = [this, tv = *tv] { return readEverything(tv); };
+    co_await reads_.run(entry, std::move(body));
+}
+
+QCoro::Task<Outcome> TvFeaturesModel::readEverything(TvSession tv)
+{
     // Every reading at once, each with its own reads in order, and each
     // applied as it arrives: the round trips to the TV overlap.
-    const TvContext ctx = contextFor(*tv);
+    const TvContext ctx = contextFor(tv);
     std::vector<QCoro::Task<>> readings;
     for (const TvFeatureTable::TvRefresh &read : TvFeatureTable::refreshes())
-        readings.push_back(applyWhenRead(ctx, read(*tv)));
-    ctx.apply({keptOf(tv->serial())});
+        readings.push_back(applyWhenRead(ctx, read(tv)));
+    ctx.apply({keptOf(tv.serial())});
     const QPointer<TvFeaturesModel> self(this);
-    co_await readAndroidReleaseOnce(*tv);
+    co_await readAndroidReleaseOnce(tv);
     for (QCoro::Task<> &reading : readings)
         co_await std::move(reading);
     if (self)
-        co_await noticeHalfDone(*tv);
+        co_await noticeHalfDone(tv);
+    co_return Outcome::success();
 }
 
 // ---- Orders a drop or a stop left half-done ----------------------------
 
-void TvFeaturesModel::rememberIfHalfDone(const QString &serial, TvAction action, const TvFields &before, bool ok)
+void TvFeaturesModel::rememberIfHalfDone(const QString &serial, TvAction action, const TvFields &before, bool whole)
 {
-    static const QList<TvAction> canBeHalfDone{TvAction::installAndSetUpStudy, TvAction::setUpStudy, TvAction::adBlockOn};
-    if (!canBeHalfDone.contains(action))
+    if (!TvFeatureTable::operation(action).leftover)
         return;
-    if (ok)
+    if (whole)
         halfDone_.remove(serial);
     else
         halfDone_.insert(serial, HalfDone{action, before});
@@ -174,39 +251,29 @@ QCoro::Task<> TvFeaturesModel::noticeHalfDone(TvSession tv)
         co_return;
     }
     // Judged only from what the TV answers now: while it cannot be asked,
-    // the order stays remembered.
+    // the order stays remembered and what the window says stays as it was.
     const HalfDone order = *left;
     const QPointer<TvFeaturesModel> self(this);
-    bool read = false;
-    if (order.action == TvAction::adBlockOn) {
-        const Result<AdBlock::State> dns = co_await AdBlock::read(tv);
-        if (!self || !link_.stillChosen(tv))
-            co_return;
-        if ((read = dns.value.has_value())) {
-            board_.set(&S::dnsMode, dns.value->mode);
-            board_.set(&S::dnsSpecifier, dns.value->host);
-        }
-    } else {
-        const Result<std::optional<QString>> version = co_await readPackageVersion(tv, QLatin1String(Tv::Brevant::package));
-        std::optional<bool> home;
-        if (version.value && *version.value)
-            home = co_await HomeScreen::isHome(tv, QLatin1String(Tv::Brevant::package));
-        if (!self || !link_.stillChosen(tv))
-            co_return;
-        if (version.value && !*version.value) {
-            read = true; // Brevant is gone: nothing left to finish
-            board_.set(&S::installedVersion, AppOnTv::absent());
-        } else if ((read = version.value && home.has_value())) {
-            board_.set(&S::installedVersion, AppOnTv::present(**version.value));
-            board_.set(&S::homeTaken, home);
-        }
-    }
-    if (!read)
-        co_return; // what the window says stays as it was
-    const std::optional<QString> text = TvNow::halfDone(order.action, order.before, board_.state());
-    if (!text)
+    const TvLeftover judged = co_await TvFeatureTable::operation(order.action).leftover(tv, order.before);
+    if (!self || !link_.stillChosen(tv) || !judged.known)
+        co_return;
+    const auto still = halfDone_.constFind(tv.serial());
+    if (still == halfDone_.cend() || still->action != order.action)
+        co_return; // another order ended meanwhile and has the last word
+    contextFor(tv).apply(judged.readBack);
+    if (judged.undone.isEmpty())
         halfDone_.remove(tv.serial());
-    board_.set(&S::unfinishedOrder, text.value_or(QString()));
+    board_.set(&S::unfinishedOrder, judged.undone);
+}
+
+QCoro::Task<> TvFeaturesModel::tvStillThere()
+{
+    const std::optional<TvSession> tv = link_.session();
+    if (!tv || !halfDone_.contains(tv->serial()) || !board_.state().unfinishedOrder.isEmpty())
+        co_return; // nothing left, or said already
+    if (orders_.busy(tv->serial()))
+        co_return; // the order running there judges it when it ends
+    co_await noticeHalfDone(*tv);
 }
 
 QCoro::Task<Outcome> TvFeaturesModel::finishUnfinished()
@@ -217,8 +284,10 @@ QCoro::Task<Outcome> TvFeaturesModel::finishUnfinished()
     const auto left = halfDone_.constFind(tv->serial());
     if (left == halfDone_.cend())
         co_return Outcome::success();
-    const TvAction finish = left->action == TvAction::adBlockOn ? TvAction::adBlockOn : TvAction::setUpStudy;
-    co_return co_await runOn(*tv, finish);
+    const std::optional<TvAction> finish = TvFeatureTable::operation(left->action).finish;
+    if (!finish)
+        co_return Outcome::success();
+    co_return co_await runOn(*tv, *finish);
 }
 
 // The Android version does not change while the TV stays connected: it is
@@ -241,17 +310,10 @@ void TvFeaturesModel::forgetTv()
 {
     // Nothing read from that TV stays on show.
     const TvFields unread;
-    board_.set(&S::unfinishedOrder, unread.unfinishedOrder);
-    board_.set(&S::installedVersion, unread.installedVersion);
-    board_.set(&S::keptSettings, unread.keptSettings);
-    board_.set(&S::homeTaken, unread.homeTaken);
-    board_.set(&S::dnsMode, unread.dnsMode);
-    board_.set(&S::dnsSpecifier, unread.dnsSpecifier);
-    board_.set(&S::screensaverOn, unread.screensaverOn);
-    board_.set(&S::screensaverComponents, unread.screensaverComponents);
-    board_.set(&S::ticaraVersion, unread.ticaraVersion);
-    board_.set(&S::clockOverlayRunning, unread.clockOverlayRunning);
-    board_.set(&S::musicTracks, unread.musicTracks);
+#define QRL_FORGET_FIELD(Type, name, initial) board_.set(&S::name, unread.name);
+    QRL_TV_READ_FIELDS(QRL_FORGET_FIELD)
+#undef QRL_FORGET_FIELD
+    androidReleaseOf_.reset();
 }
 
 // ---- Music from the computer -------------------------------------------
@@ -295,8 +357,19 @@ QCoro::Task<Outcome> TvFeaturesModel::pushMusic(QList<QUrl> urls)
             co_return board_.present(Outcome::failure(QStringLiteral("选的文件里没有电视能放的音乐（mp3、flac、ogg、wav、m4a、aac），"
                                                                      "什么都没有推送。")));
     }
-    const std::shared_ptr<OperationStop> stop = started();
-    const TvSession guarded(tv->serial(), std::make_shared<CancellablePort>(tv->port(), stop));
+    // The same files to the same TV are one order; other files another.
+    QStringList files;
+    for (const QUrl &url : std::as_const(urls))
+        files.append(url.toString());
+    TvOrder push{{TvAction::musicPlay}, QStringLiteral("正在把音乐推到电视…"),
+                 [this, urls](TvSteps steps) { return pushMusicSteps(std::move(steps), urls); }, files.join(QLatin1Char('\n'))};
+    co_return co_await order(*tv, std::move(push));
+}
+
+QCoro::Task<Outcome> TvFeaturesModel::pushMusicSteps(TvSteps steps, QList<QUrl> urls)
+{
+    const std::shared_ptr<OperationStop> stop = steps.stop_;
+    const TvSession guarded(steps.tv_.serial(), std::make_shared<CancellablePort>(steps.tv_.port(), stop));
     const TvContext ctx = contextFor(guarded);
     const BusyFlag busy(board_, &S::musicBusy);
     const QPointer<TvFeaturesModel> self(this);
@@ -307,24 +380,15 @@ QCoro::Task<Outcome> TvFeaturesModel::pushMusic(QList<QUrl> urls)
         ctx.apply({[tracks = *pushed.value](StateBoard &b) { b.set(&S::musicTracks, tracks); }});
     if (stop->cancelled())
         co_return co_await stoppedByParent(TvAction::musicPlay);
-    if (!pushed.outcome.ok) {
-        std::erase(running_, stop);
-        co_return pushed.outcome; // each file's failure is in the run log
-    }
+    if (!pushed.outcome.ok)
+        co_return board_.present(pushed.outcome); // each file's own failure is in the run log
     // The songs are said to play only once the player has started.
     const Outcome playing = co_await TvMusic::play(guarded);
     if (!self)
         co_return playing;
-    std::erase(running_, stop);
     if (stop->cancelled())
         co_return co_await stoppedByParent(TvAction::musicPlay);
     if (playing.ok)
-        board_.present(Outcome::success(pushed.outcome.message + QStringLiteral("，正在电视上播放")));
+        co_return board_.present(Outcome::success(pushed.outcome.message + QStringLiteral("，正在电视上播放")));
     co_return board_.present(playing);
-}
-
-void TvFeaturesModel::cancel()
-{
-    for (const std::shared_ptr<OperationStop> &stop : std::exchange(running_, {}))
-        stop->cancel();
 }

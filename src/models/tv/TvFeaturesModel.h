@@ -12,13 +12,42 @@
 
 #include "CancellablePort.h"
 #include "TvFeatureTable.h"
+#include "TvOrderQueue.h"
 
 class StateBoard;
 class TvLinkModel;
+class TvFeaturesModel;
 
-// Everything done to the TV, each operation forwarded the one way: take the
-// session, raise the busy flag, run, apply the read-back only while that TV
-// is still chosen, show the outcome.
+// The steps of one order, run on its TV with its stop: every step is an
+// operation of the table, forwarded the one way (busy flag, run, read-back
+// applied while that TV is still chosen, outcome shown).
+class TvSteps {
+public:
+    QCoro::Task<Outcome> run(TvAction action) const;
+    const ModelState &state() const;
+    bool alive() const { return model_ != nullptr; }
+
+private:
+    friend class TvFeaturesModel;
+    TvSteps(TvFeaturesModel *model, TvSession tv, std::shared_ptr<OperationStop> stop);
+    QPointer<TvFeaturesModel> model_;
+    TvSession tv_;
+    std::shared_ptr<OperationStop> stop_;
+};
+
+// An order of one or more steps on one TV, queued as one: `actions` says what
+// it may run and `detail` what it runs them on (two orders with the same
+// actions and detail are the same order), `doing` is the busy line while it runs.
+struct TvOrder {
+    QList<TvAction> actions;
+    QString doing;
+    std::function<QCoro::Task<Outcome>(TvSteps)> steps;
+    QString detail = {};
+};
+
+// Everything done to the TV. Orders to one TV (buttons, links, the agent,
+// 接着做完) run one at a time in the order they came; reads for the window
+// run beside them.
 class TvFeaturesModel : public QObject {
     Q_OBJECT
 public:
@@ -29,18 +58,24 @@ public:
     QCoro::Task<Outcome> run(TvAction action);
     // The operation on `tv`: every step of an order stays on the TV it started with.
     QCoro::Task<Outcome> runOn(TvSession tv, TvAction action);
+    // An order of several steps on `tv`.
+    QCoro::Task<Outcome> order(TvSession tv, TvOrder order);
 
-    // Everything the window shows about the chosen TV, read at once.
+    // Everything the window shows about the chosen TV, read at once. A
+    // refresh asked for while one runs comes after it; more join that one.
     QCoro::Task<> refreshAll();
-    // Stops the operation running on the TV (the 取消 on the busy line): the
-    // adb child it waits on ends, no later step starts, and what the TV now has
-    // is read back.
+    // Stops the orders running (the 取消 on the busy line): the adb child each
+    // waits on ends, no later step starts, and what the TV now has is read
+    // back. Orders still waiting stay.
     void cancel();
 
-    // An order a drop left half-done on this TV (setup without its home, an
-    // ad block without its host) is named in `unfinishedOrder` when the TV is
-    // back; this runs it again.
+    // An order a drop or a stop left half-done on this TV (a setup without
+    // all its steps, an ad block without its host) is named in
+    // `unfinishedOrder` once the TV answers again; this finishes it.
     QCoro::Task<Outcome> finishUnfinished();
+    // The device check found the chosen TV there: an order left half-done
+    // on it and not judged yet is judged now.
+    QCoro::Task<> tvStillThere();
 
     // Forgets what was read from the TV the parent disconnected from.
     void forgetTv();
@@ -53,22 +88,28 @@ public:
     QCoro::Task<Outcome> pushMusic(QList<QUrl> urls);
 
 private:
+    friend class TvSteps;
     TvContext contextFor(TvSession tv);
+    QCoro::Task<Outcome> step(TvSession tv, std::shared_ptr<OperationStop> stop, TvAction action);
+    QCoro::Task<Outcome> runOrder(TvSession tv, std::function<QCoro::Task<Outcome>(TvSteps)> steps);
+    QCoro::Task<Outcome> readEverything(TvSession tv);
     QCoro::Task<> readAndroidReleaseOnce(TvSession tv);
+    QCoro::Task<Outcome> pushMusicSteps(TvSteps steps, QList<QUrl> urls);
     QList<QUrl> musicAmong(const QList<QUrl> &urls);
     // An order that failed or was stopped may have left the TV half-changed;
     // what it left is judged from what the TV reads back.
-    void rememberIfHalfDone(const QString &serial, TvAction action, const TvFields &before, bool ok);
+    void rememberIfHalfDone(const QString &serial, TvAction action, const TvFields &before, bool whole);
     QCoro::Task<> noticeHalfDone(TvSession tv);
     QCoro::Task<Outcome> stoppedByParent(TvAction area);
-    // A new stop for an operation starting now, ended by cancel().
-    std::shared_ptr<OperationStop> started();
+    void showOrders();
 
     StateBoard &board_;
     TvLinkModel &link_;
     MusicChooser musicChooser_;
+    TvOrderQueue orders_;
+    TvOrderQueue reads_;
     std::optional<QString> androidReleaseOf_; // the TV whose Android version is shown
-    std::vector<std::shared_ptr<OperationStop>> running_; // the operations the 取消 ends
+    std::vector<std::shared_ptr<OperationStop>> running_; // the orders the 取消 ends
     struct HalfDone {
         TvAction action;
         TvFields before; // the TV as read before the order

@@ -1,19 +1,18 @@
 #pragma once
 #include <QString>
-#include <optional>
 
 #include "TvFeatureTable.h"
 
+// What the TV has now in one area, in the parent's words, from the fields as
+// just read back: what a stopped operation left. Each row of the table names
+// the one for its area.
 namespace TvNow {
 
-// What the TV has now in the area an operation works on, in the parent's
-// words, from the fields as just read back: what a stopped operation left.
-QString after(TvAction action, const TvFields &tv);
-
-// What an order that ended early (a drop, a stop) left half-done, as read
-// back from the TV: Brevant installed but not yet the home screen, a private
-// DNS switched to a host that is neither the blocker's nor the one it had
-// before the order. None when the TV is whole or what it has is not known.
-std::optional<QString> halfDone(TvAction action, const TvFields &before, const TvFields &tv);
+QString brevant(const TvFields &tv);
+QString adBlock(const TvFields &tv);
+QString screensaver(const TvFields &tv);
+// The clock's state and the screensaver's, which its operations also touch.
+QString clock(const TvFields &tv);
+QString music(const TvFields &tv);
 
 }
