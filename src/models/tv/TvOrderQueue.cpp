@@ -55,12 +55,16 @@ TvOrderQueue::~TvOrderQueue()
 QCoro::Task<Outcome> TvOrderQueue::run(Order order, Body body)
 {
     Line &line = lines_[order.serial];
+    std::shared_ptr<Ticket> same; // held: the line may change while this waits
     for (const std::shared_ptr<Ticket> &queued : line)
-        if (queued->order.key == order.key) {
-            const std::shared_ptr<Ticket> same = queued; // the line may change while this waits
-            co_await Until{same->ended, same->onEnd};
-            co_return same->outcome;
-        }
+        if (queued->order.key == order.key)
+            same = queued;
+    if (same) {
+        co_await Until{same->ended, same->onEnd};
+        // As const: QCoro moves out of a non-const lvalue it is handed.
+        const Outcome &shared = same->outcome;
+        co_return shared;
+    }
 
     const auto ticket = std::make_shared<Ticket>();
     ticket->order = order;
@@ -68,8 +72,10 @@ QCoro::Task<Outcome> TvOrderQueue::run(Order order, Body body)
     line.push_back(ticket);
     emit changed();
     co_await Until{ticket->started, ticket->onStart};
-    if (ticket->ended)
-        co_return ticket->outcome; // dropped: the queue went away first
+    if (ticket->ended) { // dropped: the queue went away first
+        const Outcome &dropped = ticket->outcome;
+        co_return dropped;
+    }
 
     const QPointer<TvOrderQueue> self(this);
     const Outcome outcome = co_await body();
