@@ -24,6 +24,8 @@ private slots:
     void linkAtStartActsOnTheTvUsedLastTime();
     void clockLinkInstallsAndStartsTheOverlay();
     void clockLinkIgnoresAnOldAlert();
+    void aStormOfLinksRunsEachOrderOnceAtATime();
+    void aLinkForATvThatJustDroppedSaysSo();
     void secondLaunchHandsItsLinkOver_data();
     void secondLaunchHandsItsLinkOver();
     void nothingRunsFromTheTemporaryFolder();
@@ -136,6 +138,67 @@ void DeepLinksTest::clockLinkIgnoresAnOldAlert()
     QCOMPARE(model.state().tab, Tab::screensaver);
     QCOMPARE(w.tv.state().commandLog.filter("am startservice").size(), 1);
     QVERIFY(model.state().clockOverlayRunning);
+}
+
+// A web page that fires its buttons again and again: 30 links in about two
+// seconds, while the first order is slow on the TV. Each distinct order runs
+// once, one after the other, never side by side.
+void DeepLinksTest::aStormOfLinksRunsEachOrderOnceAtATime()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.tv.install(SimulatedTv::ticaraClock());
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.stallPattern = "settings put global private_dns_mode";
+    w.tv.state().faults.stallSeconds = 3;
+
+    const QStringList modules{"adblock", "clock", "music"};
+    std::vector<QCoro::Task<>> links;
+    for (int i = 0; i < 30; ++i) {
+        links.push_back(model.handleDeepLink(QUrl("quorrel://" + modules.at(i < 3 ? i : (i * 7) % 3))));
+        QTest::qWait(70);
+    }
+    for (QCoro::Task<> &link : links)
+        await(std::move(link));
+
+    const QStringList log = w.tv.state().commandLog;
+    const auto first = [&log](const QString &text) {
+        for (qsizetype i = 0; i < log.size(); ++i)
+            if (log.at(i).contains(text))
+                return i;
+        return qsizetype(-1);
+    };
+    const auto last = [&log](const QString &text) {
+        for (qsizetype i = log.size() - 1; i >= 0; --i)
+            if (log.at(i).contains(text))
+                return i;
+        return qsizetype(-1);
+    };
+    QCOMPARE(log.filter("settings put global private_dns_mode").size(), 1);
+    QCOMPARE(log.filter("am startservice").size(), 1);
+    QCOMPARE(log.filter("MusicActivity").size(), 1);
+    // In the order the links first came, each done before the next began.
+    QVERIFY2(last("ping -c 1") < first("appops set com.ticara"), qPrintable(log.join('\n')));
+    QVERIFY2(last("am startservice") < first("MusicActivity"), qPrintable(log.join('\n')));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    QVERIFY(w.tv.state().runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
+    QCOMPARE(model.state().tvOrdersWaiting, 0);
+}
+
+// A link that arrives just after the parent's TV dropped names that TV, not
+// an address never typed.
+void DeepLinksTest::aLinkForATvThatJustDroppedSaysSo()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.setOnline(false);
+    QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\toffline"), 10000);
+    await(model.handleDeepLink(QUrl("quorrel://adblock")));
+    const QString alert = model.state().errorText.value_or("");
+    QVERIFY2(alert.startsWith("你的电视 " + w.tv.serial() + " 现在连不上"), qPrintable(alert));
+    QVERIFY(!alert.contains("右上角填电视 IP"));
 }
 
 void DeepLinksTest::secondLaunchHandsItsLinkOver_data()

@@ -1,11 +1,13 @@
 // Ad block, quiz screensaver, flip clock and music, read back from the simulated TV.
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "features/AdBlock.h"
+#include "models/link/TvLinkModel.h"
 
 #include "tvlink/CommandRunner.h"
 #include "features/TvMusic.h"
@@ -59,6 +61,9 @@ private slots:
     void brevantsOwnWorkWaitsForBrevant();
     void aStalledOperationIsCancelled();
     void aSetupCutShortByADropIsNamedAndFinished();
+    void aShortDropIsNoticedWithoutARefresh_data();
+    void aShortDropIsNoticedWithoutARefresh();
+    void cancelEndsTheRunningOrderAndLeavesTheWaiting();
 };
 
 void TvFeaturesTest::adBlockOnAndOff()
@@ -509,6 +514,70 @@ void TvFeaturesTest::aSetupCutShortByADropIsNamedAndFinished()
     QVERIFY(w.tv.state().homeActivity.startsWith("com.tv.brevant/"));
     QCOMPARE(model.state().unfinishedOrder, QString());
     QCOMPARE(model.state().homeTaken, std::optional<bool>(true));
+}
+
+// The TV drops for a moment during the setup and answers again: the device
+// check alone (no 刷新) names what is left, judged on every step of the
+// setup, and 接着做完 leaves the TV set up.
+void TvFeaturesTest::aShortDropIsNoticedWithoutARefresh_data()
+{
+    QTest::addColumn<QString>("dropAfter");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("after the home step") << "set-home-activity"
+                                         << "上次设置 Brevant 没做完：Brevant 已装好，还没关掉休眠、关掉屏保、设成插电常亮。";
+    QTest::newRow("after the first setting") << "settings put system screen_off_timeout"
+                                             << "上次设置 Brevant 没做完：Brevant 已装好，还没关掉屏保、设成插电常亮。";
+}
+
+void TvFeaturesTest::aShortDropIsNoticedWithoutARefresh()
+{
+    QFETCH(QString, dropAfter);
+    QFETCH(QString, left);
+    const int standard = std::exchange(TvLinkModel::deviceCheckIntervalMs(), 300);
+    auto restore = qScopeGuard([standard] { TvLinkModel::deviceCheckIntervalMs() = standard; });
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.dropAfter = dropAfter;
+    QVERIFY(!await(model.tv().run(TvAction::setUpStudy)).ok);
+    w.tv.state().faults.dropAfter.clear();
+    w.tv.setOnline(true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(model.state().unfinishedOrder, left, 15000);
+    QVERIFY(await(model.tv().finishUnfinished()).ok);
+    QCOMPARE(model.state().unfinishedOrder, QString());
+    const TvState &tv = w.tv.state();
+    QVERIFY(tv.homeActivity.startsWith("com.tv.brevant/"));
+    QCOMPARE(tv.system.value("screen_off_timeout"), QString("2147483647"));
+    QCOMPARE(tv.secure.value("screensaver_enabled"), QString("0"));
+    QCOMPARE(tv.global.value("stay_on_while_plugged_in"), QString("7"));
+}
+
+// 取消 ends the order running on the TV; the one waiting behind it is not
+// asked anything and runs next.
+void TvFeaturesTest::cancelEndsTheRunningOrderAndLeavesTheWaiting()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.stallPattern = "settings put global private_dns";
+    w.tv.state().faults.stallSeconds = 60;
+    QCoro::Task<Outcome> running = model.tv().run(TvAction::adBlockOn);
+    QCoro::Task<Outcome> waiting = model.tv().run(TvAction::quizScreensaverOn);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tv.state().commandLog.filter("settings put global private_dns").isEmpty(), 20000);
+    QCOMPARE(model.state().tvOrderDoing, QString("正在开启广告拦截…"));
+    QCOMPARE(model.state().tvOrdersWaiting, 1);
+    QVERIFY(w.tv.state().commandLog.filter("screensaver").isEmpty()); // nothing of the second yet
+
+    w.tv.state().faults.stallPattern.clear();
+    model.tv().cancel();
+    QVERIFY(await(std::move(running)).cancelled);
+    QVERIFY(await(std::move(waiting)).ok);
+    QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("1"));
+    QCOMPARE(model.state().tvOrderDoing, QString());
+    QCOMPARE(model.state().tvOrdersWaiting, 0);
 }
 
 QTEST_GUILESS_MAIN(TvFeaturesTest)
