@@ -17,6 +17,7 @@
 
 using namespace TestSupport;
 using Rules = QList<ScriptedTv::Rule>;
+Q_DECLARE_METATYPE(CmdResult)
 
 namespace {
 
@@ -72,6 +73,8 @@ class FeatureDecisionsTest : public QObject {
 private slots:
     void adBlock();
     void adBlockRollBack();
+    void adBlockCheckWithoutAnAnswer_data();
+    void adBlockCheckWithoutAnAnswer();
     void adBlockReadings();
     void quizScreensaver();
     void studyAppInstall();
@@ -157,6 +160,55 @@ void FeatureDecisionsTest::adBlockRollBack()
         dns + "get global private_dns_mode", dns + "get global private_dns_specifier",
         "-s tv:5555 shell getprop ro.build.version.sdk",
     }));
+}
+
+// The check after the switch gets no answer about names at all: the TV went
+// away (adb's connection closed), or the parent pressed 取消. Neither says
+// names do not resolve: the first puts the old settings back because nothing
+// says the TV still reaches the internet; the second stops where it is.
+void FeatureDecisionsTest::adBlockCheckWithoutAnAnswer_data()
+{
+    QTest::addColumn<CmdResult>("check");
+    QTest::addColumn<QString>("oldMode"); // as `settings get` printed it
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("putBack"); // the mode written back; empty: nothing written back
+    CmdResult stopped;
+    stopped.stopped = true;
+    stopped.err = "已取消";
+    const QString noAnswer = "广告拦截没开成：开启后电视没有回应，没法确认它还能上网，已经恢复原来的 DNS 设置。";
+    QTest::newRow("connection closed") << adbError("error: closed") << "opportunistic" << false << noAnswer
+                                       << "put global private_dns_mode 'opportunistic'";
+    QTest::newRow("time ran out") << CmdResult{QString(), QString(), 15, true} << "opportunistic" << false << noAnswer
+                                  << "put global private_dns_mode 'opportunistic'";
+    QTest::newRow("the mode was never read") << adbError("error: closed") << "" << false << noAnswer
+                                             << "put global private_dns_mode 'off'";
+    QTest::newRow("取消") << stopped << "opportunistic" << true << "已取消" << "";
+}
+
+void FeatureDecisionsTest::adBlockCheckWithoutAnAnswer()
+{
+    QFETCH(CmdResult, check);
+    QFETCH(QString, oldMode);
+    QFETCH(bool, cancelled);
+    QFETCH(QString, message);
+    QFETCH(QString, putBack);
+    IsolatedApp app;
+    ScriptedSession s({
+        {"get global private_dns_mode", printed(oldMode), {printed(oldMode), printed("hostname"), printed(oldMode.isEmpty() ? "off" : oldMode)}},
+        {"get global private_dns_specifier", printed("null"), {printed("null"), kAdGuardHost, printed("")}},
+        {"getprop", printed("30")},
+        {"ping", printed("1 packets transmitted, 1 received"), {check}},
+    });
+    const Result<AdBlock::State> result = await(AdBlock::enable(s.session, 30, QStringLiteral("dns.adguard-dns.com")));
+    const QString context = s.tv->calls.join('\n') + "\n" + s.tv->logs.join('\n');
+    QVERIFY2(!result.outcome.ok, qPrintable(context));
+    QCOMPARE(result.outcome.cancelled, cancelled);
+    QCOMPARE(result.outcome.message, message);
+    const QStringList writtenBack = s.tv->calls.filter("put global private_dns_mode '");
+    QCOMPARE(writtenBack, putBack.isEmpty() ? QStringList() : QStringList{"-s tv:5555 shell settings " + putBack});
+    QVERIFY2(!context.contains("解析不了"), qPrintable(context));
+    QVERIFY(!context.contains("未知"));
 }
 
 void FeatureDecisionsTest::adBlockReadings()
@@ -261,11 +313,36 @@ void FeatureDecisionsTest::studyAppSetup()
           setup);
     const QString ownLaunchersOnly = "这台电视只让它自己的桌面当主屏幕，Brevant 当不了桌面。\n"
                                      "孩子按主页键会回到电视自己的桌面；从 Brevant 里打开的节目照样要先做题。";
-    check({"refused both ways", {{"set-home-activity", refusedHome},
-                                 {"add-role-holder", CmdResult{QString(), "java.lang.SecurityException: role HOME", 255}},
-                                 {"resolve-activity", googleHome}},
+    const CmdResult refusedRole{QString(), "java.lang.SecurityException: role HOME", 255};
+    check({"refused both ways", {{"set-home-activity", refusedHome}, {"add-role-holder", refusedRole}, {"resolve-activity", googleHome}},
            false, ownLaunchersOnly, {}, {}},
           setup);
+    // Refused both ways, and the TV cannot say which is home: nothing says it took.
+    check({"refused both ways, home not known",
+           {{"set-home-activity", refusedHome},
+            {"add-role-holder", refusedRole},
+            {"resolve-activity", CmdResult{QString(), "Unknown command: resolve-activity", 255}}},
+           false, ownLaunchersOnly, {}, {}},
+          setup);
+
+    // A step the parent stopped, or one that never reached the TV, is not one
+    // the TV refused; nothing after it is sent.
+    CmdResult stopped;
+    stopped.stopped = true;
+    stopped.err = "已取消";
+    const QList<std::pair<const char *, CmdResult>> cut{
+        {"取消", stopped}, {"the TV went away", adbError("error: device offline")}};
+    for (const auto &[name, answer] : cut) {
+        ScriptedSession s({{"screensaver_enabled 0", answer}, {"resolve-activity", brevantHome}});
+        const Result<bool> result = await(StudyApp::applySetup(s.session));
+        const QString context = QString(name) + "\n" + s.tv->calls.join('\n') + "\n" + s.tv->logs.join('\n');
+        QVERIFY2(!result.outcome.ok, qPrintable(context));
+        QCOMPARE(result.outcome.cancelled, answer.stopped);
+        QVERIFY2(answer.stopped ? result.outcome.message == "已取消" : result.outcome.message.startsWith("设置没做完："),
+                 qPrintable(result.outcome.message));
+        QVERIFY2(!context.contains("电视没有接受"), qPrintable(context));
+        QVERIFY2(s.tv->sent("stay_on_while_plugged_in 7").isEmpty() && s.tv->sent("svc power").isEmpty(), qPrintable(context));
+    }
     // An old TV has neither command; its other settings still go on, each named when refused.
     ScriptedSession old({{"set-home-activity", CmdResult{QString(), "Unknown command: set-home-activity", 255}},
                          {"cmd role", CmdResult{QString(), "cmd: Can't find service: role", 255}},

@@ -20,6 +20,9 @@ private slots:
     void twoTvsKeepTheirOwnOriginals();
     void aSettingTheAppNeverChangedIsLeftAlone();
     void aRefusedRestoreIsSaidAndKeptForLater();
+    void keptValuesAreWrittenBackOnlyInTheirForm_data();
+    void keptValuesAreWrittenBackOnlyInTheirForm();
+    void aLauncherIsBackOnlyWhenTheHomeButtonOpensIt();
     void aValueIsBackOnlyWhenTheTvReadsItBack();
     void aDropBetweenRemovingAndRestoringStrandsNothing();
 };
@@ -214,22 +217,68 @@ void TvOriginalsTest::aSettingTheAppNeverChangedIsLeftAlone()
 void TvOriginalsTest::aRefusedRestoreIsSaidAndKeptForLater()
 {
     IsolatedApp app;
-    // Kept from a TV whose screensaver name holds shell words.
+    // A TV whose screensaver name holds shell words: that one is not kept.
     ScriptedSession before({{"get system screen_off_timeout", printed("600000")},
-                            {"get secure screensaver_components", printed("x/.Dream'; reboot")}});
-    const QList<Tv::SettingName> settings{Tv::Setting::screenOffTimeout, Tv::Setting::screensaverComponents};
+                            {"get secure screensaver_components", printed("x/.Dream'; reboot")},
+                            {"get secure screensaver_enabled", printed("1")}});
+    const QList<Tv::SettingName> settings{Tv::Setting::screenOffTimeout, Tv::Setting::screensaverComponents,
+                                          Tv::Setting::screensaverEnabled};
     await(TvOriginals::keep(before.session, settings));
+    QCOMPARE(TvOriginals::kept("tv:5555"),
+             (TvOriginals::Values{{"system/screen_off_timeout", "600000"}, {"secure/screensaver_enabled", "1"}}));
+    QVERIFY(before.tv->logs.contains("warn:电视上「屏保程序」原来的值看不懂，没有记下；卸载 Brevant 时这一项不会改回"));
 
     ScriptedSession tv({{"put system screen_off_timeout", CmdResult{QString(), "java.lang.SecurityException: denied", 255}},
-                        {"get secure screensaver_components", printed("x/.Dream'; reboot")}});
+                        {"get secure screensaver_enabled", printed("1")}});
     const Result<TvOriginals::Restored> restored = await(TvOriginals::restore(tv.session));
 
     QCOMPARE(restored.value->failed, QStringList{"休眠时间"});
-    QCOMPARE(restored.value->restored, QStringList{"屏保程序"});
+    QCOMPARE(restored.value->restored, QStringList{"屏保开关"});
     QVERIFY(!restored.outcome.ok);
     QVERIFY(restored.outcome.message.contains("电视没有接受这些设置的恢复：休眠时间"));
-    QVERIFY(!tv.tv->sent("settings put secure screensaver_components 'x/.Dream'\\''; reboot'").isEmpty());
+    QVERIFY(tv.tv->sent("screensaver_components").isEmpty());
     QCOMPARE(TvOriginals::kept("tv:5555"), (TvOriginals::Values{{"system/screen_off_timeout", "600000"}}));
+}
+
+// What the preferences keep may have been changed by hand (or by something
+// else): each value is written back only in the form its setting takes.
+void TvOriginalsTest::keptValuesAreWrittenBackOnlyInTheirForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a timeout") << "system/screen_off_timeout" << "600000" << true;
+    QTest::newRow("a timeout with shell words") << "system/screen_off_timeout" << "1$(reboot)" << false;
+    QTest::newRow("a switch as a word") << "secure/screensaver_enabled" << "yes" << false;
+    QTest::newRow("unset") << "global/stay_on_while_plugged_in" << "null" << true;
+    QTest::newRow("two screensavers") << "secure/screensaver_components" << "com.a/.Dream,com.b/com.b.Clock" << true;
+    QTest::newRow("a screensaver and a command") << "secure/screensaver_components" << "com.a/.Dream;reboot" << false;
+    QTest::newRow("a DNS mode") << "global/private_dns_mode" << "opportunistic" << true;
+    QTest::newRow("a DNS mode with a space") << "global/private_dns_mode" << "off now" << false;
+    QTest::newRow("a DNS host") << "global/private_dns_specifier" << "dns.example.net" << true;
+    QTest::newRow("a DNS host with a quote") << "global/private_dns_specifier" << "dns'.example" << false;
+    QTest::newRow("a launcher") << "home" << "com.google.android.tvlauncher/.MainActivity" << true;
+    QTest::newRow("a launcher with words") << "home" << "com.x/.Main --user 0" << false;
+}
+
+void TvOriginalsTest::keptValuesAreWrittenBackOnlyInTheirForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, written);
+    IsolatedApp app;
+    const QString document = TvOriginals::serialize({{"tv:5555", TvOriginals::Values{{name, value}}}});
+    AppPreferences::setValue(AppPreferences::tvOriginalsKey, document);
+    ScriptedSession tv({{"get " + name.section('/', 0, 0) + " " + name.section('/', 1), printed(value)},
+                        {"resolve-activity", printed("priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n" + value)}});
+    const Result<TvOriginals::Restored> restored = await(TvOriginals::restore(tv.session));
+    const QStringList writes = tv.tv->calls.filter(QRegularExpression("settings (put|delete)|set-home-activity|add-role-holder"));
+    QCOMPARE(!writes.isEmpty(), written);
+    QCOMPARE(restored.outcome.ok, written);
+    if (!written) {
+        QCOMPARE(restored.value->failed, QStringList{TvOriginals::labelOf(name)});
+        QVERIFY2(tv.tv->logs.join('\n').contains("原来的值不像是这个设置该有的，没有写回"), qPrintable(tv.tv->logs.join('\n')));
+    }
 }
 
 void TvOriginalsTest::aValueIsBackOnlyWhenTheTvReadsItBack()
@@ -243,6 +292,27 @@ void TvOriginalsTest::aValueIsBackOnlyWhenTheTvReadsItBack()
     ScriptedSession ignored({{"get system screen_off_timeout", printed("2147483647")}});
     QVERIFY(!await(TvOriginals::putBack(ignored.session, Tv::Setting::screenOffTimeout, "600000")));
     QCOMPARE(ignored.tv->calls, QStringList({put, get}));
+}
+
+// The TV takes the command and still opens Brevant on the home button: the
+// launcher is not back, and stays kept to try again.
+void TvOriginalsTest::aLauncherIsBackOnlyWhenTheHomeButtonOpensIt()
+{
+    IsolatedApp app;
+    TvOriginals::keepHome("tv:5555", kTvsOwnLauncher);
+    const QString resolved = "priority=0 preferredOrder=0 match=0x108000 specificIndex=-1 isDefault=true\n";
+    ScriptedSession stillBrevant({{"set-home-activity", printed("Success")},
+                                  {"resolve-activity", printed(resolved + "com.tv.brevant/.MainActivity")}});
+    const Result<TvOriginals::Restored> notBack = await(TvOriginals::restore(stillBrevant.session));
+    QVERIFY(!notBack.outcome.ok);
+    QCOMPARE(notBack.value->failed, QStringList{"桌面"});
+    QCOMPARE(TvOriginals::kept("tv:5555"), (TvOriginals::Values{{"home", kTvsOwnLauncher}}));
+
+    ScriptedSession back({{"set-home-activity", printed("Success")}, {"resolve-activity", printed(resolved + kTvsOwnLauncher)}});
+    const Result<TvOriginals::Restored> restored = await(TvOriginals::restore(back.session));
+    QVERIFY(restored.outcome.ok);
+    QCOMPARE(restored.value->restored, QStringList{"桌面"});
+    QVERIFY(TvOriginals::kept("tv:5555").isEmpty());
 }
 
 // The TV drops right after Brevant is removed, before its own settings are

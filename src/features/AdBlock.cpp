@@ -27,7 +27,7 @@ QCoro::Task<Result<State>> read(TvSession tv)
     const CmdResult sdk = co_await std::move(askSdk);
     for (const CmdResult *r : {&mode, &host, &sdk})
         if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
-            co_return Result<State>::failed(verdict.message);
+            co_return Result<State>{verdict, std::nullopt};
     co_return Result<State>::read(State{TvReadings::dnsMode(mode.text()), TvReadings::settingValue(host.text()),
                                         TvReadings::sdkLevel(sdk.text())});
 }
@@ -90,8 +90,12 @@ QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost
     // Android checks the new resolver in the background; then names must still resolve.
     co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(settleMs() * CommandRunner::timeLimitScale())));
     const CmdResult check = co_await tv.shell(pingCommand(resolverHost), 10);
-    // A TV that did not answer the check is not one whose names still resolve.
-    const bool unanswered = !TvReadings::readVerdict(check).ok;
+    const Outcome checked = TvReadings::readVerdict(check);
+    if (checked.cancelled) // the new DNS is on and was not checked: what the TV has is read back
+        co_return Result<State>{checked, after.value};
+    // A TV that did not answer the check is not one whose names still resolve;
+    // it is not one whose names are known not to resolve either.
+    const bool unanswered = !checked.ok;
     if (unanswered || TvReadings::unknownHost(check)) {
         const State &old = *before.value;
         const bool hadMode = old.mode && *old.mode != QLatin1String("null");
@@ -100,21 +104,25 @@ QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost
         const bool modeBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsMode, oldMode);
         const bool hostBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsSpecifier, old.host);
         const Result<State> restored = co_await read(tv);
+        if (restored.outcome.cancelled)
+            co_return Result<State>{restored.outcome, std::nullopt};
+        const QString why = unanswered ? QStringLiteral("开启后电视没有回应，没法确认它还能上网")
+                                       : QStringLiteral("开启后电视解析不了网址（连不上 ") + resolverHost + QStringLiteral("）");
         if (!modeBack || !hostBack) {
-            tv.log(LogKind::error, QStringLiteral("开启私人 DNS 后电视解析不了网址，原来的设置也没能恢复"));
-            co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
-                                              + QStringLiteral("），原来的 DNS 设置也没能恢复。请在电视的「设置 → 网络 → "
-                                                               "私人 DNS」里把它关掉，电视才能上网。")),
-                             restored.value};
-        }
-        tv.log(LogKind::warn, QStringLiteral("开启私人 DNS 后电视解析不了网址，已恢复原来的设置"));
-        if (unanswered)
-            co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视没有回应，没法确认它还能上网，"
-                                                                    "已经恢复原来的 DNS 设置。")),
+            tv.log(LogKind::error, QStringLiteral("开启私人 DNS 后") + (unanswered ? QStringLiteral("电视没有回应") : QStringLiteral("电视解析不了网址"))
+                                       + QStringLiteral("，原来的设置也没能恢复"));
+            co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：") + why
+                                                     + QStringLiteral("，原来的 DNS 设置也没能恢复。请在电视的「设置 → 网络 → "
+                                                                      "私人 DNS」里把它关掉，电视才能上网。"),
+                                                     unanswered ? Outcome::Why::noAnswer : Outcome::Why::unspecified),
                                     restored.value};
-        co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：开启后电视解析不了网址（连不上 ") + resolverHost
-                                          + QStringLiteral("），已经恢复原来的 DNS 设置，电视可以照常上网。")),
-                         restored.value};
+        }
+        tv.log(LogKind::warn, QStringLiteral("开启私人 DNS 后") + (unanswered ? QStringLiteral("电视没有回应") : QStringLiteral("电视解析不了网址"))
+                                  + QStringLiteral("，已恢复原来的设置"));
+        co_return Result<State>{Outcome::failure(QStringLiteral("广告拦截没开成：") + why
+                                                 + (unanswered ? QStringLiteral("，已经恢复原来的 DNS 设置。")
+                                                               : QStringLiteral("，已经恢复原来的 DNS 设置，电视可以照常上网。"))),
+                                restored.value};
     }
     tv.log(LogKind::ok, QStringLiteral("广告拦截已开启：私人 DNS = ") + after.value->host);
     co_return Result<State>{Outcome::success(QStringLiteral("广告拦截已开启")), after.value};

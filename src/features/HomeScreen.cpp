@@ -13,7 +13,7 @@ QCoro::Task<Outcome> run(TvSession tv, QString command)
 {
     const CmdResult result = co_await tv.shell(command, 30);
     if (const Outcome reached = TvReadings::readVerdict(result); !reached.ok)
-        co_return Outcome::failure(reached.message, Outcome::Why::noAnswer);
+        co_return reached.cancelled ? reached : Outcome::failure(reached.message, Outcome::Why::noAnswer);
     const Outcome verdict = TvReadings::commandVerdict(result);
     if (!result.text().isEmpty())
         tv.log(verdict.ok ? LogKind::info : LogKind::warn, result.text());

@@ -15,7 +15,7 @@ QCoro::Task<Result<State>> read(TvSession tv)
     const CmdResult components = co_await std::move(askComponents);
     for (const CmdResult *r : {&enabled, &components})
         if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
-            co_return Result<State>::failed(verdict.message);
+            co_return Result<State>{verdict, std::nullopt};
     co_return Result<State>::read(
         State{TvReadings::screensaverEnabled(enabled.text()), TvReadings::settingValue(components.text())});
 }

@@ -40,14 +40,29 @@ QList<Step> settingSteps()
     };
 }
 
-// One step, its answer in the run log; whether the TV took it.
+// One step, its answer in the run log; whether the TV took it. A step that
+// never reached the TV (or was stopped) fails with `Why::noAnswer` (or
+// cancelled): the TV refused nothing.
 QCoro::Task<Outcome> runStep(TvSession tv, QStringList command)
 {
     const CmdResult result = co_await tv.adb(tv.target(command), 30, false);
+    if (const Outcome reached = TvReadings::readVerdict(result); !reached.ok)
+        co_return reached.cancelled ? reached : Outcome::failure(reached.message, Outcome::Why::noAnswer);
     const Outcome verdict = TvReadings::commandVerdict(result);
     if (!result.text().isEmpty())
         tv.log(verdict.ok ? LogKind::info : LogKind::warn, result.text());
     co_return verdict;
+}
+
+// The setup ended before its last step: stopped by the parent, or the TV
+// went away. What it left is read back by whoever asked for it.
+bool cutShort(const Outcome &step) { return step.cancelled || step.why == Outcome::Why::noAnswer; }
+
+Result<bool> endedEarly(const Outcome &step)
+{
+    if (step.cancelled)
+        return Result<bool>{step, std::nullopt};
+    return Result<bool>{Outcome::failure(QStringLiteral("设置没做完：") + step.message, Outcome::Why::noAnswer), std::nullopt};
 }
 
 }
@@ -141,10 +156,18 @@ QCoro::Task<Result<bool>> applySetup(TvSession tv)
         TvOriginals::keepHome(tv.serial(), *launcher);
 
     const Outcome home = co_await HomeScreen::make(tv, QLatin1String(Tv::Brevant::mainActivity));
+    if (cutShort(home)) {
+        tv.busy(QString());
+        co_return endedEarly(home);
+    }
     QStringList refused;
     QString reason;
     for (const Step &step : settingSteps()) {
         const Outcome took = co_await runStep(tv, step.command);
+        if (cutShort(took)) {
+            tv.busy(QString());
+            co_return endedEarly(took);
+        }
         if (!took.ok) {
             refused.append(QString::fromUtf8(step.label));
             reason = took.message;

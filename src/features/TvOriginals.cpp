@@ -53,16 +53,27 @@ Tv::SettingName settingOf(const QString &name)
 
 QString readValue(const CmdResult &result) { return result.out.trimmed(); }
 
-// Whether the TV answered at all: its own refusal is not a TV that is away.
+// Whether the TV answered at all: its own refusal is not a TV that is away,
+// and neither is the parent's 取消.
 Outcome reached(const CmdResult &result)
 {
     const Outcome verdict = TvReadings::readVerdict(result);
-    return verdict.ok ? verdict : Outcome::failure(verdict.message, Outcome::Why::noAnswer);
+    return verdict.ok || verdict.cancelled ? verdict : Outcome::failure(verdict.message, Outcome::Why::noAnswer);
+}
+
+// A kept or read value that is not of its setting's form is never written.
+Outcome notWritable(const TvSession &tv, const QString &name, const QString &value)
+{
+    tv.log(LogKind::warn, QStringLiteral("「") + labelOf(name) + QStringLiteral("」原来的值不像是这个设置该有的，没有写回：")
+                              + TextUtil::firstGraphemes(value, 80));
+    return Outcome::failure(labelOf(name));
 }
 
 // Writes `value` as `settings get` printed it and reads it back.
 QCoro::Task<Outcome> putBackSetting(TvSession tv, Tv::SettingName setting, QString value)
 {
+    if (!writableAs(nameOf(setting), value))
+        co_return notWritable(tv, nameOf(setting), value);
     const QString write = value == QLatin1String("null")
         ? QStringLiteral("settings delete %1 %2").arg(QLatin1String(setting.table), QLatin1String(setting.key))
         : Tv::settingsPut(setting, TextUtil::shellQuote(value));
@@ -83,6 +94,8 @@ QCoro::Task<Outcome> putBackSetting(TvSession tv, Tv::SettingName setting, QStri
 QCoro::Task<Outcome> restoreOne(TvSession tv, QString name, QString value)
 {
     if (name == QLatin1String(homeName)) {
+        if (!writableAs(name, value))
+            co_return notWritable(tv, name, value);
         const Outcome made = co_await HomeScreen::make(tv, value);
         if (!made.ok)
             co_return made;
@@ -115,8 +128,13 @@ QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings)
         if (already.contains(nameOf(setting)))
             continue;
         const CmdResult result = co_await tv.shell(Tv::settingsGet(setting));
-        if (!TvReadings::readVerdict(result).ok || result.code != 0 || !keepable(readValue(result)))
+        if (!TvReadings::readVerdict(result).ok || result.code != 0)
             continue;
+        if (!keepable(readValue(result)) || !writableAs(nameOf(setting), readValue(result))) {
+            tv.log(LogKind::warn, QStringLiteral("电视上「") + labelOf(nameOf(setting))
+                                      + QStringLiteral("」原来的值看不懂，没有记下；卸载 Brevant 时这一项不会改回"));
+            continue;
+        }
         read.insert(nameOf(setting), readValue(result));
     }
     keepValues(tv.serial(), read);
@@ -136,7 +154,8 @@ QCoro::Task<Outcome> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes)
 
 void keepHome(const QString &serial, const QString &homeActivity)
 {
-    if (homeActivity.startsWith(QLatin1String(Tv::Brevant::package) + QLatin1Char('/')) || !keepableAs(QLatin1String(homeName), homeActivity))
+    if (homeActivity.startsWith(QLatin1String(Tv::Brevant::package) + QLatin1Char('/'))
+        || !keepableAs(QLatin1String(homeName), homeActivity) || !writableAs(QLatin1String(homeName), homeActivity))
         return;
     keepValues(serial, Values{{QLatin1String(homeName), homeActivity}});
 }
@@ -147,14 +166,17 @@ QCoro::Task<Result<Restored>> restore(TvSession tv)
     const Values values = kept(tv.serial());
     Values left;
     bool answering = true;
+    bool cancelled = false;
     for (const QString &name : names()) {
         if (!values.contains(name))
             continue;
-        // A TV that stopped answering is not asked again for every value.
-        Outcome back = Outcome::failure(QString(), Outcome::Why::noAnswer);
-        if (answering)
+        // A TV that stopped answering, or a 取消, is not asked again for every value.
+        Outcome back = cancelled ? Outcome::cancelledByParent(QStringLiteral("已取消"))
+                                 : Outcome::failure(QString(), Outcome::Why::noAnswer);
+        if (answering && !cancelled)
             back = co_await restoreOne(tv, name, values.value(name));
-        answering = back.why != Outcome::Why::noAnswer;
+        cancelled = cancelled || back.cancelled;
+        answering = answering && back.why != Outcome::Why::noAnswer;
         if (back.ok) {
             result.restored.append(labelOf(name));
         } else {
@@ -171,6 +193,12 @@ QCoro::Task<Result<Restored>> restore(TvSession tv)
     storeAll(all);
 
     const QString restoredList = result.restored.join(QStringLiteral("、"));
+    if (cancelled) {
+        const QString note = QStringLiteral("你取消了恢复，这些还没恢复：") + result.failed.join(QStringLiteral("、"))
+            + (restoredList.isEmpty() ? QString() : QStringLiteral("；已恢复：") + restoredList);
+        tv.log(LogKind::info, note);
+        co_return Result<Restored>{Outcome::cancelledByParent(note), result};
+    }
     if (!answering) {
         tv.log(LogKind::warn, QStringLiteral("恢复原来的设置时电视没有回应，没恢复：") + result.failed.join(QStringLiteral("、")));
         co_return Result<Restored>{Outcome::failure(QStringLiteral("恢复原来的设置时电视没有回应（可能断开了）。没恢复的：")

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace TvOriginals {
 
@@ -97,6 +98,34 @@ bool keepableAs(const QString &name, const QString &value)
         return false;
     // The launcher chooser is no home screen (kept so by an earlier version).
     return name != QLatin1String(homeName) || !value.startsWith(QLatin1String("android/"));
+}
+
+bool writableAs(const QString &name, const QString &value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,19}$"));
+    static const QRegularExpression component(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)*/[A-Za-z0-9_.$]+$"));
+    static const QRegularExpression mode(QStringLiteral("^[a-z_]{1,32}$"));
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*\\.?$"));
+    const bool unset = value == QLatin1String("null");
+    if (name == QLatin1String(homeName))
+        return component.match(value).hasMatch() && !value.startsWith(QLatin1String("android/"));
+    if (name == nameOf(Tv::Setting::screensaverComponents)) {
+        if (unset || value.isEmpty())
+            return true;
+        for (const QString &one : value.split(QLatin1Char(',')))
+            if (!component.match(one).hasMatch())
+                return false;
+        return true;
+    }
+    if (name == nameOf(Tv::Setting::privateDnsMode))
+        return unset || mode.match(value).hasMatch();
+    if (name == nameOf(Tv::Setting::privateDnsSpecifier))
+        return unset || value.isEmpty() || (value.size() <= 253 && host.match(value).hasMatch());
+    for (const Tv::SettingName s : {Tv::Setting::screenOffTimeout, Tv::Setting::stayOnWhilePluggedIn,
+                                    Tv::Setting::screensaverEnabled, Tv::Setting::screensaverActivateOnSleep})
+        if (name == nameOf(s))
+            return unset || number.match(value).hasMatch();
+    return false;
 }
 
 bool keepable(const QString &value)

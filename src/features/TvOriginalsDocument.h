@@ -31,5 +31,11 @@ bool keepable(const QString &value);
 // A known name with a value that can be kept for it; for the home screen,
 // a launcher (never the chooser Android shows when none is preferred).
 bool keepableAs(const QString &name, const QString &value);
+// A value of the form its setting takes, so that writing it back cannot do
+// anything but set that setting: a number for the timeouts and switches,
+// components ("pkg/.Cls", comma-separated) for the screensaver and the
+// launcher, a mode word and a host name for private DNS; "null" (unset) for
+// any setting.
+bool writableAs(const QString &name, const QString &value);
 
 }

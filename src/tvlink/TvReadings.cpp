@@ -34,6 +34,8 @@ QString timeoutText(const CmdResult &result)
 
 Outcome commandVerdict(const CmdResult &result)
 {
+    if (result.stopped)
+        return Outcome::cancelledByParent(QStringLiteral("已取消"));
     if (result.noAnswer)
         return Outcome::failure(reason(result), Outcome::Why::noAnswer);
     if (result.timedOut || result.code != 0 || hasAdbErrorWords(result.err))
@@ -65,6 +67,8 @@ bool unknownShellCommand(const CmdResult &result)
 
 Outcome readVerdict(const CmdResult &result)
 {
+    if (result.stopped)
+        return Outcome::cancelledByParent(QStringLiteral("已取消"));
     if (result.noAnswer)
         return Outcome::failure(reason(result), Outcome::Why::noAnswer);
     if (result.timedOut || result.code == -1 || hasAdbErrorWords(result.err))

@@ -19,13 +19,14 @@ std::optional<QString> versionName(const QString &dumpsysOutput);
 QStringList trackNames(const QString &listing);
 
 // Whether an adb command aimed at the TV did its work, from its exit status,
+// the parent's 取消 (a cancelled outcome: nothing was refused),
 // a time-out, adb's own error words on standard error and the "Error" lines
 // Android's tools print (some exit 0 anyway). A failure's reason is what adb
 // or the TV said, in the parent's words (PlainWords::tvAnswer).
 Outcome commandVerdict(const CmdResult &result);
 
 // Whether a read reached the TV: a failure when the TV was not reached or did
-// not answer in time. A command that ran on the TV and exited non-zero
+// not answer in time, cancelled when the parent stopped it. A command that ran on the TV and exited non-zero
 // (grep, ls) is an answer, not a failed read.
 Outcome readVerdict(const CmdResult &result);
 

@@ -11,7 +11,7 @@ namespace {
 // ran or a TV that never answered, are the port's to log).
 Outcome refused(const TvSession &session, const CmdResult &result, const Outcome &verdict)
 {
-    const bool tvSpoke = result.code != -1 && !result.noAnswer && !result.timedOut;
+    const bool tvSpoke = result.code != -1 && !result.noAnswer && !result.timedOut && !result.stopped;
     if (const QString said = result.text(); tvSpoke && !said.isEmpty())
         session.log(LogKind::warn, TextUtil::lastGraphemes(said, 300));
     return verdict;
@@ -28,7 +28,8 @@ QCoro::Task<Result<std::optional<QString>>> readPackageVersion(TvSession session
     const bool answered = result.err.isEmpty() && (result.code == 0 || result.code == 1) && !result.timedOut;
     if (!answered) {
         const Outcome verdict = TvReadings::commandVerdict(result);
-        co_return Result<std::optional<QString>>::failed(verdict.ok ? PlainWords::tvAnswer(result) : verdict.message);
+        co_return Result<std::optional<QString>>{verdict.ok ? Outcome::failure(PlainWords::tvAnswer(result)) : verdict,
+                                                 std::nullopt};
     }
     co_return Result<std::optional<QString>>::read(TvReadings::versionName(result.out));
 }
