@@ -4,6 +4,7 @@
 set(QRL_SRC ${CMAKE_CURRENT_LIST_DIR})
 add_library(quorrel_readers STATIC
   ${QRL_SRC}/core/TextUtil.cpp
+  ${QRL_SRC}/core/KeyText.cpp
   ${QRL_SRC}/models/links/DeepLink.cpp
   ${QRL_SRC}/tvlink/DeviceList.cpp
   ${QRL_SRC}/tvlink/AdbAnswers.cpp

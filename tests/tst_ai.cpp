@@ -65,6 +65,8 @@ private slots:
     void subscriptionRejectedKeepsTheUsedAmount();
     void balanceWithoutAnyKey();
     void saveStoresTheModelAndRefreshes();
+    void aKeyThatCannotGoIntoAHeaderSendsNothing_data();
+    void aKeyThatCannotGoIntoAHeaderSendsNothing();
 };
 
 void AiTest::keys()
@@ -305,6 +307,48 @@ void AiTest::saveStoresTheModelAndRefreshes()
     QCOMPARE(AppPreferences::value(AppPreferences::modelKey), std::optional<QString>("deepseek-reasoner"));
     QCOMPARE(logLines(w.m()).value(0), QString("info:已保存 API Key（只存在这台电脑上）"));
     QTRY_COMPARE(w.m().state().balanceUSD, std::optional(3.8));
+}
+
+// A key typed (or pasted) with a line break inside, a NUL, a blank or
+// Chinese, or far too long, would change the request it goes into: it is
+// refused before any request, said plainly, and not stored.
+void AiTest::aKeyThatCannotGoIntoAHeaderSendsNothing_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("why");
+    const QString characters = "AI Key 里有不该有的字符（空格、换行、中文或看不见的字符），这样的 Key 不能用。"
+                               "Key 只由英文字母、数字和符号组成：请从 AI 服务的网站重新复制 Key，再粘贴一次。";
+    QTest::newRow("CR LF and a second request")
+        << "sk-a\r\nContent-Length: 0\r\n\r\nGET /v1/other HTTP/1.1" << characters;
+    QTest::newRow("a NUL") << QString("sk-a") + QChar(0) + "b" << characters;
+    QTest::newRow("a blank inside") << "sk-a b" << characters;
+    QTest::newRow("Chinese") << "sk-密钥" << characters;
+    QTest::newRow("far too long") << "sk-" + QString(600, 'a')
+                                  << "AI Key 太长了（超过 512 个字符），可能多粘了别的内容。请从 AI 服务的网站重新复制 Key，再粘贴一次。";
+}
+
+void AiTest::aKeyThatCannotGoIntoAHeaderSendsNothing()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, why);
+    FakeSecretStore store;
+    AiWorld w;
+    w.service.on(kChat, Reply{200, chatReply(kGoodContent)});
+    w.m().set(&ModelState::apiKey, key);
+
+    w.m().ai().saveCredentials();
+    QCOMPARE(w.m().state().errorText, std::optional<QString>(why + "\n没有保存。"));
+    QTRY_VERIFY(!w.m().state().balanceQuerying);
+    QCOMPARE(w.m().state().balanceError, std::optional<QString>("Key 不能用"));
+    QVERIFY(store.entries.isEmpty());
+
+    w.m().set(&ModelState::errorText, std::nullopt);
+    const Outcome generated = await(w.m().ai().generate());
+    QVERIFY(!generated.ok);
+    QCOMPARE(w.m().state().errorText, std::optional<QString>(why));
+    QVERIFY(!w.m().state().generating);
+    QVERIFY(w.service.requests.isEmpty());
+    QCOMPARE(w.m().state().apiKey, key); // kept in the field, to be mended
 }
 
 QTEST_GUILESS_MAIN(AiTest)

@@ -126,6 +126,10 @@ private slots:
     void theKeyringTakesTheKeyBackWhenItAnswers();
     void anUnsafeKeyFileIsRefused_data();
     void anUnsafeKeyFileIsRefused();
+    void whichKeyFilesAreRefused_data();
+    void whichKeyFilesAreRefused();
+    void aStoredKeyThatCannotGoIntoAHeaderIsNotUsed_data();
+    void aStoredKeyThatCannotGoIntoAHeaderIsNotUsed();
 };
 
 void KeyFileTest::initTestCase()
@@ -401,6 +405,75 @@ void KeyFileTest::anUnsafeKeyFileIsRefused()
     settle(model);
     QVERIFY(model.state().apiKey.isEmpty());
     QCOMPARE(model.state().errorText, std::optional<QString>(refusal + "。\n请重新填 AI Key，再点「保存」。"));
+}
+
+// The decision itself, over what the system says of the file: no root needed
+// to see another user's file refused.
+void KeyFileTest::whichKeyFilesAreRefused_data()
+{
+    QTest::addColumn<bool>("regular");
+    QTest::addColumn<unsigned>("owner");
+    QTest::addColumn<unsigned>("mode");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("why"); // empty: read
+    QTest::newRow("this user's, 600") << true << 1000u << 0600u << qint64(51) << "";
+    QTest::newRow("this user's, 400") << true << 1000u << 0400u << qint64(51) << "";
+    QTest::newRow("another user's") << true << 0u << 0600u << qint64(51) << "不属于你这个用户";
+    QTest::newRow("nobody's") << true << 65534u << 0600u << qint64(51) << "不属于你这个用户";
+    QTest::newRow("a FIFO") << false << 1000u << 0600u << qint64(0) << "不是普通文件";
+    QTest::newRow("readable by the group") << true << 1000u << 0640u << qint64(51) << "别的用户也能读（权限 640，应为 600）";
+    QTest::newRow("writable by others") << true << 1000u << 0602u << qint64(51) << "别的用户也能读（权限 602，应为 600）";
+    QTest::newRow("bigger than a key can be") << true << 1000u << 0600u << qint64(64 * 1024 + 1) << "大得不像密钥";
+}
+
+void KeyFileTest::whichKeyFilesAreRefused()
+{
+    QFETCH(bool, regular);
+    QFETCH(unsigned, owner);
+    QFETCH(unsigned, mode);
+    QFETCH(qint64, size);
+    QFETCH(QString, why);
+    const std::optional<QString> refusal = SecretStore::fileRefusal({regular, owner, 1000u, mode, size});
+    QCOMPARE(refusal.value_or(QString()), why);
+}
+
+// A key that would break the HTTP header it goes into (CR LF, a NUL, a
+// space, Chinese) or is far too long is not taken from the keyring or the
+// file; where it is stored is left alone, and the parent reads why.
+void KeyFileTest::aStoredKeyThatCannotGoIntoAHeaderIsNotUsed_data()
+{
+    QTest::addColumn<bool>("inFile");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("keyring: CR LF") << false << "sk-a\r\nX-Injected: 1";
+    QTest::newRow("keyring: NUL") << false << QString("sk-a") + QChar(0) + "b";
+    QTest::newRow("keyring: too long") << false << "sk-" + QString(600, 'a');
+    QTest::newRow("file: CR LF") << true << "sk-a\r\nHost: elsewhere";
+    QTest::newRow("file: Chinese") << true << "sk-密钥";
+}
+
+void KeyFileTest::aStoredKeyThatCannotGoIntoAHeaderIsNotUsed()
+{
+    QFETCH(bool, inFile);
+    QFETCH(QString, key);
+    IsolatedApp app;
+    SwitchableKeyring keyring;
+    if (inFile) {
+        QVERIFY(await(SecretStore::writeFile(keyName, key)).ok);
+    } else {
+        keyring.answering = true;
+        keyring.entries.insert(keyName, key);
+    }
+    HelperModel model;
+    settle(model);
+    QVERIFY(model.state().apiKey.isEmpty());
+    const QString alert = model.state().errorText.value_or("");
+    QVERIFY2(alert.startsWith(inFile ? "密钥文件里存的 AI Key不能用：AI Key " : "钥匙串里存的 AI Key不能用：AI Key "), qPrintable(alert));
+    QVERIFY(alert.endsWith("重新填 AI Key，再点「保存」。"));
+    QVERIFY(!alert.contains("sk-a"));
+    if (inFile)
+        QCOMPARE(contentOf(SecretStore::filePath(keyName)), key.toUtf8());
+    else
+        QCOMPARE(keyring.entries.value(keyName), key);
 }
 
 QTEST_GUILESS_MAIN(KeyFileTest)

@@ -201,6 +201,23 @@ QString checkedFolder(const QString &path)
     return QString();
 }
 
+}
+
+std::optional<QString> fileRefusal(const FileFacts &file)
+{
+    if (!file.regular)
+        return QStringLiteral("不是普通文件");
+    if (file.owner != file.me)
+        return QStringLiteral("不属于你这个用户");
+    if ((file.mode & 077) != 0)
+        return QStringLiteral("别的用户也能读（权限 ") + QString::number(file.mode & 0777, 8) + QStringLiteral("，应为 600）");
+    if (file.size > largestFile)
+        return QStringLiteral("大得不像密钥");
+    return std::nullopt;
+}
+
+namespace {
+
 FileRead readNow(const QString &path)
 {
     FileRead result;
@@ -227,15 +244,9 @@ FileRead readNow(const QString &path)
         result.why = QStringLiteral("读不了密钥文件 ") + path + QStringLiteral("：") + systemError(errno);
         return result;
     }
-    if (!S_ISREG(info.st_mode))
-        return refused(QStringLiteral("不是普通文件"));
-    if (info.st_uid != ::geteuid())
-        return refused(QStringLiteral("不属于你这个用户"));
-    if ((info.st_mode & 077) != 0)
-        return refused(QStringLiteral("别的用户也能读（权限 ") + QString::number(info.st_mode & 0777, 8)
-                       + QStringLiteral("，应为 600）"));
-    if (info.st_size > largestFile)
-        return refused(QStringLiteral("大得不像密钥"));
+    if (const std::optional<QString> why = fileRefusal(FileFacts{S_ISREG(info.st_mode), unsigned(info.st_uid), unsigned(::geteuid()),
+                                                                 unsigned(info.st_mode & 07777), qint64(info.st_size)}))
+        return refused(*why);
     QByteArray content;
     char block[4096];
     for (;;) {

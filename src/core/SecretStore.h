@@ -75,6 +75,19 @@ struct FileRemoval {
 
 QString filePath(const QString &key);
 QCoro::Task<FileRead> readFile(QString key);
+
+// What the key file is, as the system says of the file opened: whether it is
+// a plain file, whose it is, its permission bits and size.
+struct FileFacts {
+    bool regular = true;
+    unsigned owner = 0; // the file's user id
+    unsigned me = 0;    // this process's effective user id
+    unsigned mode = 0600;
+    qint64 size = 0;
+};
+// Why a key file is not to be read (its words behind "密钥文件 <path> "); none
+// when it is this user's alone. Pure: the decision readFile takes.
+std::optional<QString> fileRefusal(const FileFacts &file);
 QCoro::Task<WriteResult> writeFile(QString key, QString secret);
 QCoro::Task<FileRemoval> removeFile(QString key);
 

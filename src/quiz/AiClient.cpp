@@ -1,3 +1,4 @@
+#include "core/KeyText.h"
 #include "AiClient.h"
 
 #include <QJsonArray>
@@ -121,6 +122,9 @@ Result<QString> replyContent(int status, const QString &text)
 QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model,
                                                QString request)
 {
+    // Nothing but a usable key goes into the header.
+    if (const std::optional<QString> bad = KeyText::problem(apiKey))
+        co_return Result<StudyConfig>::failed(*bad);
     const std::optional<QUrl> url = endpoint(QStringLiteral("/chat/completions"));
     if (!url)
         co_return Result<StudyConfig>::failed(QStringLiteral("接口地址错误"));
@@ -152,6 +156,8 @@ QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, Q
 
 QCoro::Task<Result<QJsonObject>> billing(QNetworkAccessManager &network, QString key, QString path)
 {
+    if (const std::optional<QString> bad = KeyText::problem(key))
+        co_return Result<QJsonObject>::failed(QStringLiteral("Key 不能用"));
     const std::optional<QUrl> url = endpoint(QStringLiteral("/") + path);
     if (!url)
         co_return Result<QJsonObject>::failed(QStringLiteral("地址错误"));

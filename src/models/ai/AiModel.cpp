@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/AppPreferences.h"
+#include "core/KeyText.h"
 #include "core/SecretStore.h"
 #include "core/TextUtil.h"
 #include "models/board/StateBoard.h"
@@ -86,7 +87,22 @@ QCoro::Task<> AiModel::readStoredKey()
     storedKeyPending_ = false;
     // A key typed or saved while the store was answering wins over its answer.
     const bool untouched = board_.state().apiKey == before && keySaves_ == saves;
-    if (file.state == SecretStore::FileRead::State::read && untouched) {
+    // A stored key that cannot go into a request is not taken (and not
+    // touched where it is stored): the parent is told to enter it again.
+    const auto unusable = [](const std::optional<QString> &key) {
+        return key && KeyText::problem(TextUtil::trimBlanksAndLineBreaks(*key)).has_value();
+    };
+    const bool fileRead = file.state == SecretStore::FileRead::State::read;
+    if (untouched && ((fileRead && unusable(file.value)) || (!fileRead && unusable(stored.value)))) {
+        const QString where = fileRead ? QStringLiteral("密钥文件里存的 AI Key") : QStringLiteral("钥匙串里存的 AI Key");
+        board_.log(LogKind::warn, where + QStringLiteral("有不该有的字符或太长，没有用它"));
+        board_.set(&ModelState::errorText, where + QStringLiteral("不能用：")
+                                               + *KeyText::problem(TextUtil::trimBlanksAndLineBreaks(fileRead ? file.value : *stored.value))
+                                               + QStringLiteral("\n重新填 AI Key，再点「保存」。"));
+        emit storedKeyAnswered();
+        co_return;
+    }
+    if (fileRead && untouched) {
         board_.set(&S::apiKey, file.value);
         if (stored.available)
             moveFileKeyIntoStore(file.value);
@@ -141,6 +157,13 @@ void AiModel::warnSecretStoreUnavailable()
 
 void AiModel::saveCredentials()
 {
+    // A key that cannot go into a request is not stored; the field keeps it to be mended.
+    if (const std::optional<QString> bad = KeyText::problem(TextUtil::trimBlanksAndLineBreaks(board_.state().apiKey))) {
+        board_.set(&ModelState::errorText, *bad + QStringLiteral("\n没有保存。"));
+        AppPreferences::setValue(AppPreferences::modelKey, board_.state().aiModel);
+        refreshBalance();
+        return;
+    }
     storeKey(board_.state().apiKey, ++keySaves_); // says it is saved once the store has confirmed
     AppPreferences::setValue(AppPreferences::modelKey, board_.state().aiModel);
     refreshBalance();
@@ -296,6 +319,12 @@ QCoro::Task<> AiModel::refreshBalance()
         board_.set(&S::balanceError, QStringLiteral("未配置 Key"));
         co_return;
     }
+    if (KeyText::problem(key)) {
+        board_.set(&S::balanceQuerying, false);
+        board_.set(&S::balanceUSD, std::nullopt);
+        board_.set(&S::balanceError, QStringLiteral("Key 不能用"));
+        co_return;
+    }
     // saveCredentials() starts this and does not wait: the model may be gone when a reply comes.
     const QPointer<AiModel> self(this);
     board_.set(&S::balanceQuerying, true);
@@ -320,6 +349,8 @@ QCoro::Task<Outcome> AiModel::generate()
         board_.set(&S::showRecharge, true);
         co_return Outcome::failure();
     }
+    if (const std::optional<QString> bad = KeyText::problem(key))
+        co_return board_.present(Outcome::failure(*bad));
     const QString request = TextUtil::trimBlanksAndLineBreaks(board_.state().requestText);
     if (request.isEmpty())
         co_return board_.present(Outcome::failure(QStringLiteral("写一下你想改成什么题目")));
