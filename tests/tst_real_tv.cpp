@@ -85,6 +85,8 @@ void RealTvTest::aTvThatAsksFirst()
                  qPrintable(model.state().errorText.value_or("")));
         QVERIFY(!model.state().deviceSerial);
         QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
+        // The refused connection is dropped: the next 连接 is a new one, and the TV asks again.
+        QVERIFY(!w.adb.run({"devices"}).out.contains(w.tv.serial()));
     }
     QVERIFY(!model.state().connecting && model.state().busyMessage.isEmpty());
 }
@@ -107,6 +109,8 @@ void RealTvTest::alreadyConnectedIsNotAConnection()
     QVERIFY(!model.state().deviceSerial);
     QVERIFY(!logLines(model).contains("ok:already connected to " + w.tv.serial()));
     QVERIFY(model.state().errorText.value_or("").startsWith("电视没有允许这台电脑连接"));
+    // The wait ran out: that connection is dropped, not left listed unauthorized.
+    QVERIFY(!w.adb.run({"devices"}).out.contains(w.tv.serial()));
 }
 
 void RealTvTest::stoppingTheClock_data()

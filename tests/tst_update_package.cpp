@@ -356,6 +356,8 @@ void UpdatePackageTest::refusedArchives_data()
     // Each link alone stays inside on paper; followed for real, the second climbs out.
     QTest::newRow("links that lead out through one another")
         << zipOf({ZipEntry::link("d1/a", ".."), ZipEntry::link("x", "d1/a/../..")}) << kOutside << kLimit;
+    QTest::newRow("a link that leads out through another by one level")
+        << zipOf({ZipEntry::link("d1/a", ".."), ZipEntry::link("x", "d1/a/..")}) << kOutside << kLimit;
     QTest::newRow("a file written through a link")
         << zipOf({ZipEntry::link("d1/a", ".."), ZipEntry::link("x", "d1/a/../.."), ZipEntry::file("x/evil", "x")})
         << "解压失败" << kLimit;
