@@ -122,6 +122,7 @@ void LocalPlannerTest::adBlock_data()
     row("不要过滤", "不要过滤广告了", adsOff, "set_adblock", off);
     row("the feature by its name", "把去广告关了", adsOff, "set_adblock", off);
     row("别拦", "别拦广告了", adsOff, "set_adblock", off);
+    row("别再拦", "别再拦广告了", adsOff, "set_adblock", off);
     row("不要拦, no 广告", "不要拦了", adsOff, "set_adblock", off);
     row("恢复广告", "恢复广告吧", adsOff, "set_adblock", off);
     row("blocker, verb after a comma", "广告拦截，关了吧", adsOff, "set_adblock", off);
@@ -138,6 +139,7 @@ void LocalPlannerTest::clock_data()
     row("翻页的那个关掉", "翻页的那个关掉", clockOff, "hide_clock");
     row("停一下", "电视上的时钟停一下", clockOff, "hide_clock");
     row("别显示", "别显示时钟了", clockOff, "hide_clock");
+    row("别再显示", "别再显示时钟了", clockOff, "hide_clock");
     row("its screensaver too", "把时钟屏保关了", clockOff, "hide_clock");
     row("install", "装个翻页时钟", clockShown, "install_app", R"({"app":"clock"})");
     row("开关 turns nothing off", "把时钟开关打开", clockShown, "install_app", R"({"app":"clock"})");
@@ -151,6 +153,8 @@ void LocalPlannerTest::music_data()
     columns();
     row("放首歌吧", "放首歌吧", play, "play_music");
     row("别放歌了", "别放歌了", stop, "stop_music");
+    row("别再放了: 再 after a refusal starts nothing", "别再放歌了", stop, "stop_music");
+    row("不要再", "不要再放音乐了", stop, "stop_music");
     row("音乐关掉", "音乐关掉", stop, "stop_music");
     row("停一下", "音乐停一下", stop, "stop_music");
     row("不想听", "不想听歌了", stop, "stop_music");
