@@ -1,6 +1,8 @@
 // Links from the web store against the simulated TV, and handing a link to
 // the running instance.
+#include <QLocalSocket>
 #include <QProcess>
+#include <QtEndian>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,8 @@ private slots:
     void aLinkForATvThatJustDroppedSaysSo();
     void secondLaunchHandsItsLinkOver_data();
     void secondLaunchHandsItsLinkOver();
+    void aHandOverInPiecesIsOneLink_data();
+    void aHandOverInPiecesIsOneLink();
     void nothingRunsFromTheTemporaryFolder();
 };
 
@@ -234,6 +238,55 @@ void DeepLinksTest::secondLaunchHandsItsLinkOver()
     QCOMPARE(received.first().first().toString(), handed);
     QTest::qWait(200);
     QCOMPARE(received.size(), 1);
+}
+
+// The socket may deliver a hand-over in any pieces: its length apart from its
+// text, the length itself split, the text cut inside a character, or two in
+// one go. Each is one whole link, once.
+void DeepLinksTest::aHandOverInPiecesIsOneLink_data()
+{
+    QTest::addColumn<QList<int>>("cuts"); // where the bytes are split
+    QTest::addColumn<int>("copies");
+    QTest::newRow("length, then the text") << QList<int>{4} << 1;
+    QTest::newRow("the length split") << QList<int>{2, 4} << 1;
+    QTest::newRow("inside a Chinese character") << QList<int>{4, 29} << 1;
+    QTest::newRow("byte by byte") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << 1;
+    QTest::newRow("two in one piece") << QList<int>{} << 2;
+}
+
+void DeepLinksTest::aHandOverInPiecesIsOneLink()
+{
+    QFETCH(QList<int>, cuts);
+    QFETCH(int, copies);
+    QTemporaryDir temp;
+    ScopedEnv env("XDG_RUNTIME_DIR", temp.path().toUtf8());
+    SingleInstance first;
+    QVERIFY(first.listen());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    const QString link = "quorrel://install?app=music&名字=音乐";
+    const QByteArray text = link.toUtf8();
+    QByteArray frame(4, '\0');
+    qToBigEndian(quint32(text.size()), frame.data());
+    frame += text;
+    QByteArray bytes;
+    for (int i = 0; i < copies; ++i)
+        bytes += frame;
+    QLocalSocket socket;
+    socket.connectToServer(SingleInstance::serverName());
+    QVERIFY(socket.waitForConnected(1000));
+    int from = 0;
+    for (const int cut : cuts + QList<int>{int(bytes.size())}) {
+        socket.write(bytes.mid(from, cut - from));
+        socket.flush();
+        from = cut;
+        QTest::qWait(30); // each piece arrives on its own
+    }
+    QTRY_COMPARE(received.size(), copies);
+    for (const QList<QVariant> &message : received)
+        QCOMPARE(message.first().toString(), link);
+    QTest::qWait(100);
+    QCOMPARE(received.size(), copies);
 }
 
 void DeepLinksTest::nothingRunsFromTheTemporaryFolder()
