@@ -2,12 +2,14 @@
 // the prompt a TV shows a computer it has never seen, `am` exiting 255 for a
 // service it did stop, and the launcher chooser of a TV with two launchers.
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTest>
 
 #include "core/AppPreferences.h"
 #include "features/TvOriginals.h"
 #include "models/HelperModel.h"
+#include "models/link/BoardPort.h"
 #include "models/link/FirstConnection.h"
 #include "support/AdbHarness.h"
 #include "support/LogText.h"
@@ -26,6 +28,8 @@ private slots:
     void theChooserIsNeverKept();
     void startReadsEachStateOnce();
     void aFrozenTvIsFoundOutInSeconds();
+    void theSilenceWatchEndsOnlyASilentTv_data();
+    void theSilenceWatchEndsOnlyASilentTv();
 };
 
 namespace {
@@ -204,6 +208,52 @@ void RealTvTest::aFrozenTvIsFoundOutInSeconds()
     await(model.link().refreshDevice(true));
     QVERIFY(model.state().silentTv.isEmpty());
     QVERIFY(await(model.tv().run(TvAction::adBlockOn)).ok);
+}
+
+// The watch on a long command, with short limits: a TV that answers nothing
+// has its command ended soon after the watch asks; a TV that answers the
+// watch but takes long over the command itself keeps it running to its answer.
+void RealTvTest::theSilenceWatchEndsOnlyASilentTv_data()
+{
+    QTest::addColumn<bool>("frozen");
+    QTest::newRow("asleep with its connection open") << true;
+    QTest::newRow("awake, slow over this command") << false;
+}
+
+void RealTvTest::theSilenceWatchEndsOnlyASilentTv()
+{
+    QFETCH(bool, frozen);
+    const int after = std::exchange(BoardPort::probeAfterMs(), 300);
+    const int limit = std::exchange(BoardPort::probeLimitMs(), 1000);
+    auto restore = qScopeGuard([after, limit] {
+        BoardPort::probeAfterMs() = after;
+        BoardPort::probeLimitMs() = limit;
+    });
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    if (frozen) {
+        w.tv.state().faults.frozen = true;
+    } else {
+        w.tv.state().faults.stallPattern = "echo slow";
+        w.tv.state().faults.stallSeconds = 2.5;
+    }
+    const TvSession tv(w.tv.serial(), model.link().port());
+    QElapsedTimer clock;
+    clock.start();
+    const CmdResult result = await(tv.shell("echo slow", 20));
+    const qint64 took = clock.elapsed();
+    if (frozen) {
+        QVERIFY(result.noAnswer);
+        QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+        QCOMPARE(model.state().silentTv, w.tv.serial());
+    } else {
+        QVERIFY2(!result.noAnswer && result.ok(), qPrintable(result.text()));
+        QCOMPARE(result.out.trimmed(), QString("slow"));
+        QVERIFY2(took >= 2500, qPrintable(QString::number(took)));
+        QCOMPARE(model.state().silentTv, QString());
+        QVERIFY(w.tv.state().commandLog.filter("echo ok").size() >= 2); // the watch asked, and was answered
+    }
 }
 
 QTEST_GUILESS_MAIN(RealTvTest)
