@@ -104,7 +104,9 @@ int main(int argc, char *argv[])
         model->set(&ModelState::tab, Tab::agent);
     }
 
-    std::printf("start to first paint: %.0f ms (target <= 300)\n", paint.at * 1000);
+    // An absolute time says as much about the machine as about the app: start-up
+    // is judged by bench_startup's ratio to a bare Qt window; this is for reading.
+    std::printf("start to first paint: %.0f ms (judged by the start-up ratio below)\n", paint.at * 1000);
     std::printf("first visit of a tab, page built and painted: slowest %.1f ms (target <= 100)\n", slowestFirstVisit);
     std::printf("resident memory, idle with %s connected: %.1f MB (target <= 80)\n",
                 qPrintable(model->state().deviceName.isEmpty() ? QString("no TV") : model->state().deviceName),

@@ -458,6 +458,7 @@ void DeviceConnectionTest::anotherToolsAdbServerIsLeftAlone()
     IsolatedApp app;
     app.env.unset("ANDROID_ADB_SERVER_PORT");
     app.env.set("BR_ADB", kRealAdb.toUtf8());
+    const AdbServerStop ownServer(AdbAccess::ownServerPort);
     writeFile(app.resource("Brevant.apk"), ApkFile::make(SimulatedTv::brevant()));
     SimulatedTv::Options options;
     options.address = freshLoopbackAddress();
@@ -473,7 +474,6 @@ void DeviceConnectionTest::anotherToolsAdbServerIsLeftAlone()
         QVERIFY(await(model.tv().run(TvAction::installStudy)).ok);
         await(model.tv().refreshAll());
     }
-    QProcess::execute(kRealAdb, {"-P", QString::number(AdbAccess::ownServerPort), "kill-server"});
     QCOMPARE(reached, 0);
 }
 

@@ -13,23 +13,40 @@ namespace TestSupport {
 
 inline const QString kRealAdb = QStringLiteral("/usr/bin/adb");
 
+// Stops the adb server on `port` when it goes out of scope, and also when the
+// test dies first (a crash, a time-out's abort, a kill): a small watcher
+// outside the test stops it once the test's process is gone.
+class AdbServerStop {
+public:
+    explicit AdbServerStop(quint16 port) : port_(port)
+    {
+        const QString watcher = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; exec %2 -P %3 kill-server")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(kRealAdb)
+                                    .arg(port_);
+        QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), watcher});
+    }
+    ~AdbServerStop() { QProcess::execute(kRealAdb, {"-P", QString::number(port_), "kill-server"}); }
+    AdbServerStop(const AdbServerStop &) = delete;
+    AdbServerStop &operator=(const AdbServerStop &) = delete;
+
+private:
+    quint16 port_;
+};
+
 // Debian's real adb client with a server of its own on a free port, so
-// nothing else on the machine is touched. The server is stopped at the end.
+// nothing else on the machine is touched. The server is stopped at the end,
+// however the test ends.
 class AdbHarness {
 public:
     // Its server with the adb keys of another computer: those kept in `home`
     // (made there by adb when missing).
     explicit AdbHarness(const QString &home) : AdbHarness() { env_.set("HOME", home.toUtf8()); }
-    AdbHarness()
+    AdbHarness() : port_(freePort()), stop_(port_)
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port_ = probe.serverPort();
-        probe.close();
         env_.set("ANDROID_ADB_SERVER_PORT", QByteArray::number(port_));
         env_.set("BR_ADB", kRealAdb.toUtf8());
     }
-    ~AdbHarness() { QProcess::execute(kRealAdb, {"-P", QString::number(port_), "kill-server"}); }
 
     CmdResult run(const QStringList &args, double timeout = 30) { return await(CommandRunner::exec(kRealAdb, args, timeout)); }
 
@@ -52,8 +69,16 @@ public:
     }
 
 private:
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+
     ScopedEnv env_;
     quint16 port_ = 0;
+    AdbServerStop stop_;
 };
 
 }
