@@ -1,7 +1,7 @@
 # Every include points down. Run as `cmake -DSRC=<src folder> -P CheckFloors.cmake`
 # (the test suite does): each quoted include of a file under src/ must name a
 # file on a lower floor, or one of its own part (its top folder; within
-# models/, its area). Within models/, the areas' published fields come first
+# models/, its area) on the same floor. Within models/, the areas' published fields come first
 # (one group), then the board, the link, the areas that act through it, the
 # ones that combine them, and the app's model.
 cmake_minimum_required(VERSION 3.25)
@@ -14,7 +14,11 @@ endfunction()
 
 function(floor_of path out)
   set(floors
-    "core/=10" "tvlink/=20" "features/=30" "quiz/=40" "agent/=40" "update/=40"
+    "core/=10"
+    # Within the link to the TV, one direction: the word matchers, the plain
+    # words built on them, the readers built on both, then the rest.
+    "tvlink/CmdResult.h=20" "tvlink/AdbAnswers=20" "tvlink/PlainWords=21" "tvlink/TvReadings=22" "tvlink/=23"
+    "features/=30" "quiz/=40" "agent/=40" "update/=40"
     "models/board/Fields.h=50" "models/board/WindowFields.h=50" "models/link/LinkFields.h=50"
     "models/tv/TvFeatureTable.h=50" "models/ai/AiFields.h=50" "models/agent/AgentFields.h=50"
     "models/update/UpdateFields.h=50" "models/links/DeepLink=50"

@@ -127,11 +127,11 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
         read.insert("error", names.at(int(AdbAnswers::errorOf(r))));
     } else if (s.kind == QLatin1String("install")) {
         read.insert("result", installAnswer(text) == InstallAnswer::success ? "success" : "failed");
-        if (const auto code = failureCode(text))
+        if (const auto code = AdbAnswers::failureCode(text))
             read.insert("code", *code);
     } else if (s.kind == QLatin1String("uninstall")) {
         read.insert("result", packageCommandVerdict(r).ok ? "success" : "failed");
-        if (const auto code = failureCode(text))
+        if (const auto code = AdbAnswers::failureCode(text))
             read.insert("code", *code);
     } else if (s.kind == QLatin1String("dumpsys-version")) {
         read.insert("version", versionName(r.out).value_or("none"));
@@ -155,7 +155,7 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
         if (s.expect.value("result") != QLatin1String("listed"))
             read.insert("result", trackNames(r.out).isEmpty() ? s.expect.value("result") : "listed");
     } else if (s.kind == QLatin1String("push")) {
-        read.insert("result", AdbAnswers::pushVerdict(r).ok ? "pushed" : "failed");
+        read.insert("result", pushVerdict(r).ok ? "pushed" : "failed");
     } else if (s.kind == QLatin1String("mdns")) {
         read.insert("result", AdbAnswers::unknownCommand(r) ? "unknown-command" : "listed");
         read.insert("services", QString::number(mdnsServices(r.out).size()));

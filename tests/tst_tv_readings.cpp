@@ -210,7 +210,7 @@ void TvReadingsTest::failuresInPlainWords()
         QVERIFY2(!QString(sentence).remove(ourNames).contains(QRegularExpression("[A-Za-z]")), qPrintable(sentence));
     }
     // Whoever decides on the answer shows these words.
-    for (const Outcome &verdict : {commandVerdict(result), readVerdict(result), AdbAnswers::pushVerdict(result)})
+    for (const Outcome &verdict : {commandVerdict(result), readVerdict(result), pushVerdict(result)})
         if (!verdict.ok)
             QCOMPARE(verdict.message, sentence);
 }

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "tvlink/AdbAnswers.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -31,7 +30,7 @@ QCoro::Task<Result<QStringList>> push(TvSession tv, QList<QUrl> urls)
         const QStringList args{QStringLiteral("push"), localPath, folder() + QLatin1Char('/') + name};
         const CmdResult result =
             co_await tv.adb(tv.target(args), 180, false);
-        if (!AdbAnswers::pushVerdict(result).ok) {
+        if (!TvReadings::pushVerdict(result).ok) {
             tv.log(LogKind::error, QStringLiteral("推送失败：") + name + QStringLiteral(" — ") + result.text());
         } else {
             ++count;

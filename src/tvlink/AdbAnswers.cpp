@@ -1,8 +1,7 @@
 #include "AdbAnswers.h"
 
+#include <QRegularExpression>
 #include <QStringList>
-
-#include "PlainWords.h"
 
 namespace AdbAnswers {
 
@@ -78,24 +77,24 @@ Error errorOf(const CmdResult &result)
     return Error::other;
 }
 
-// /snap/…/scrcpy-server.jar: 1 file pushed. 2.1 MB/s (46144 bytes in 0.021s)
-// adb: error: failed to copy 'a' to '/data/local/b': remote Permission denied
-Outcome pushVerdict(const CmdResult &result)
-{
-    const QString said = result.text();
-    const bool refused = said.contains(QLatin1String("failed to copy")) || said.contains(QLatin1String("adb: error"))
-        || errorOf(result) != Error::none;
-    if (result.timedOut || result.code != 0 || refused)
-        return Outcome::failure(PlainWords::tvAnswer(result));
-    return Outcome::success();
-}
-
 // adb: unknown command mdns                           (Debian's adb 29)
 // adb: mdns is not supported by this version of adb.  (builds without mDNS)
 bool unknownCommand(const CmdResult &result)
 {
     const QString said = result.err + result.out;
     return said.contains(QLatin1String("unknown command")) || said.contains(QLatin1String("not supported by this version"));
+}
+
+// Failure [INSTALL_FAILED_VERIFICATION_FAILURE]
+// adb: failed to install x.apk: Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES: …]
+// Failure [DELETE_FAILED_INTERNAL_ERROR]
+std::optional<QString> failureCode(const QString &text)
+{
+    static const QRegularExpression code(QStringLiteral("\\b((?:INSTALL|DELETE)_(?:PARSE_)?FAILED_[A-Z_]+)"));
+    const QRegularExpressionMatch found = code.match(text);
+    if (!found.hasMatch())
+        return std::nullopt;
+    return found.captured(1);
 }
 
 }

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include "AdbAnswers.h"
-#include "TvReadings.h"
 #include "core/TextUtil.h"
 
 namespace PlainWords {
@@ -108,7 +107,7 @@ bool missingTool(const QString &said)
 
 QString refusalCode(const QString &said)
 {
-    return TextUtil::firstGraphemes(TvReadings::failureCode(said).value_or(QString()), kCodeLength);
+    return TextUtil::firstGraphemes(AdbAnswers::failureCode(said).value_or(QString()), kCodeLength);
 }
 
 QString withoutMarkup(QString text)
@@ -318,7 +317,7 @@ QString tvAnswer(const CmdResult &result)
     case Tv::exception:
         return QStringLiteral("电视的系统出错了，没能完成。再试一次；还不行就重启电视后再试。");
     case Tv::timedOut:
-        return TvReadings::timeoutText(result);
+        return timeoutText(result);
     case Tv::silent: {
         const QString port = TextUtil::trimBlanksAndLineBreaks(result.err);
         return port.isEmpty() ? QStringLiteral("电视没有回应（可能休眠了）。唤醒电视后再试。") : port;
@@ -439,6 +438,13 @@ QString shownLine(const QString &text, qsizetype most)
     if (TextUtil::graphemeCount(line) > most)
         return TextUtil::firstGraphemes(line, most) + QStringLiteral("…");
     return line;
+}
+
+QString timeoutText(const CmdResult &result)
+{
+    if (result.limitSeconds > 0)
+        return QStringLiteral("超时（") + QString::number(result.limitSeconds) + QStringLiteral(" 秒没回应）");
+    return QStringLiteral("超时（电视没回应）");
 }
 
 }

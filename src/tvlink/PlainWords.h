@@ -77,6 +77,9 @@ QString serviceAnswer(Service service, int status, const QByteArray &body);
 // their words, anything else as "<service>回答：" and its first line.
 QString serviceMessage(Service service, const QString &message);
 
+// A command that ran out of time: "超时（N 秒没回应）".
+QString timeoutText(const CmdResult &result);
+
 // The first line of `text` that says something, as it may be shown inside a
 // sentence: control and direction characters dropped, blanks joined, at most
 // `most` characters (then "…").

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "AdbAnswers.h"
 #include "PlainWords.h"
 #include "core/TextUtil.h"
 
@@ -25,13 +26,6 @@ QString reason(const CmdResult &result) { return PlainWords::tvAnswer(result); }
 
 }
 
-QString timeoutText(const CmdResult &result)
-{
-    if (result.limitSeconds > 0)
-        return QStringLiteral("超时（") + QString::number(result.limitSeconds) + QStringLiteral(" 秒没回应）");
-    return QStringLiteral("超时（电视没回应）");
-}
-
 Outcome commandVerdict(const CmdResult &result)
 {
     if (result.stopped)
@@ -44,6 +38,18 @@ Outcome commandVerdict(const CmdResult &result)
         if (line.trimmed().startsWith(QLatin1String("Error")) || line.contains(QLatin1String("Exception")))
             return Outcome::failure(reason(result));
     if (unknownShellCommand(result))
+        return Outcome::failure(reason(result));
+    return Outcome::success();
+}
+
+// /snap/…/scrcpy-server.jar: 1 file pushed. 2.1 MB/s (46144 bytes in 0.021s)
+// adb: error: failed to copy 'a' to '/data/local/b': remote Permission denied
+Outcome pushVerdict(const CmdResult &result)
+{
+    const QString said = result.text();
+    const bool refused = said.contains(QLatin1String("failed to copy")) || said.contains(QLatin1String("adb: error"))
+        || AdbAnswers::errorOf(result) != AdbAnswers::Error::none;
+    if (result.timedOut || result.code != 0 || refused)
         return Outcome::failure(reason(result));
     return Outcome::success();
 }
@@ -238,18 +244,6 @@ ActivityAnswer activityAnswer(const CmdResult &result)
     if (said.contains(QLatin1String("brought to the front")))
         return ActivityAnswer::broughtToFront;
     return ActivityAnswer::started;
-}
-
-// Failure [INSTALL_FAILED_VERIFICATION_FAILURE]
-// adb: failed to install x.apk: Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES: …]
-// Failure [DELETE_FAILED_INTERNAL_ERROR]
-std::optional<QString> failureCode(const QString &text)
-{
-    static const QRegularExpression code(QStringLiteral("\\b((?:INSTALL|DELETE)_(?:PARSE_)?FAILED_[A-Z_]+)"));
-    const QRegularExpressionMatch found = code.match(text);
-    if (!found.hasMatch())
-        return std::nullopt;
-    return found.captured(1);
 }
 
 bool overlayServiceListed(const QString &grepOutput)

@@ -30,11 +30,12 @@ Outcome commandVerdict(const CmdResult &result);
 // (grep, ls) is an answer, not a failed read.
 Outcome readVerdict(const CmdResult &result);
 
-// A command that ran out of time: "超时（N 秒没回应）".
-QString timeoutText(const CmdResult &result);
-
 // The TV's tools do not know the command (an older Android).
 bool unknownShellCommand(const CmdResult &result);
+
+// `adb push`: one file copied, or adb's "failed to copy … remote …" (the
+// failure says why in the parent's words).
+Outcome pushVerdict(const CmdResult &result);
 
 // Whether `adb uninstall` (or another package command that answers
 // "Success") did its work.
@@ -74,9 +75,6 @@ ServiceAnswer serviceAnswer(const CmdResult &result);
 enum class ActivityAnswer { started, broughtToFront, missing, failed };
 ActivityAnswer activityAnswer(const CmdResult &result);
 
-// The refusal's code in a package manager answer ("INSTALL_FAILED_…",
-// "INSTALL_PARSE_FAILED_…", "DELETE_FAILED_…"); none when it names none.
-std::optional<QString> failureCode(const QString &text);
 // `getprop ro.build.version.release`: "11", "8.1.0", …; empty for anything
 // that does not look like a version.
 QString androidRelease(const QString &getpropOutput);
