@@ -55,6 +55,7 @@ class AgentTest : public QObject {
 private slots:
     void installApp();
     void installClockOnlyAfterASuccessfulInstall();
+    void aClockInstalledButNotShownSaysSo();
     void uninstallTheClockKeepsBrevant();
     void adblockArgumentsAreReadByType();
     void screensaverKinds();
@@ -97,6 +98,20 @@ void AgentTest::installClockOnlyAfterASuccessfulInstall()
     model.set(&ModelState::errorText, std::nullopt);
     QCOMPARE(await(model.agent().perform("install_app", {{"app", "clock"}})), QString("✅ 翻页时钟已装到电视"));
     QVERIFY(w.tv.state().runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
+}
+
+// Installed, and then not shown: the line says both, not that it was not installed.
+void AgentTest::aClockInstalledButNotShownSaysSo()
+{
+    AgentWorld w;
+    TvSim::Package withoutOverlay = SimulatedTv::ticaraClock();
+    withoutOverlay.components.removeIf([](const QString &c) { return c.endsWith("OverlayClockService"); });
+    writeFile(w.app.resource("TicaraClock.apk"), ApkFile::make(withoutOverlay));
+    HelperModel model;
+    w.connect(model);
+    const QString line = await(model.agent().perform("install_app", {{"app", "clock"}}));
+    QVERIFY2(line.startsWith("❌ 翻页时钟已装好，但没能显示在电视上："), qPrintable(line));
+    QVERIFY(w.tv.state().packages.contains("com.ticara.screensaver"));
 }
 
 void AgentTest::uninstallTheClockKeepsBrevant()

@@ -3,6 +3,7 @@
 // service it did stop, and the launcher chooser of a TV with two launchers.
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 
@@ -203,6 +204,14 @@ void RealTvTest::aFrozenTvIsFoundOutInSeconds()
     clock.restart();
     QVERIFY(!await(model.tv().run(TvAction::adBlockOn)).ok);
     QVERIFY(clock.elapsed() < 1000);
+
+    // Music from the computer to a TV that answers nothing: said, not silent.
+    QTemporaryDir local;
+    writeFile(local.filePath("歌.mp3"), "ID3" + QByteArray(1000, 'a'));
+    model.set(&ModelState::errorText, std::nullopt);
+    QVERIFY(!await(model.tv().pushMusic({QUrl::fromLocalFile(local.filePath("歌.mp3"))})).ok);
+    QVERIFY2(model.state().errorText.value_or("").startsWith("音乐没有推到电视：电视没有回应（可能休眠了）"),
+             qPrintable(model.state().errorText.value_or("")));
 
     w.tv.state().faults.frozen = false;
     await(model.link().refreshDevice(true));

@@ -332,8 +332,9 @@ void TvOriginalsTest::aDropBetweenRemovingAndRestoringStrandsNothing()
     w.tv.state().faults.dropAfter = "uninstall";
     const Outcome removed = await(model.tv().run(TvAction::uninstallStudy));
     QVERIFY2(removed.why == Outcome::Why::partly, qPrintable(removed.message));
-    QVERIFY2(model.state().errorText.value_or("").startsWith("已卸载 Brevant，但恢复原来的设置时电视没有回应"),
-             qPrintable(model.state().errorText.value_or("")));
+    const QString alert = model.state().errorText.value_or("");
+    QVERIFY2(alert.startsWith("已卸载 Brevant，但恢复原来的设置时电视没有回应"), qPrintable(alert));
+    QVERIFY2(alert.endsWith("连上电视后，在「Brevant」页点「恢复电视原来的设置」。"), qPrintable(alert));
     QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));
     QVERIFY(!TvOriginals::kept(w.tv.serial()).isEmpty());
     QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("2147483647"));

@@ -20,8 +20,11 @@ QCoro::Task<Result<QStringList>> list(TvSession tv)
 
 QCoro::Task<Result<QStringList>> push(TvSession tv, QList<QUrl> urls)
 {
+    if (urls.isEmpty())
+        co_return Result<QStringList>{Outcome::failure(), std::nullopt};
     co_await tv.shell(QStringLiteral("mkdir -p ") + folder());
     int count = 0;
+    Outcome lastFailure;
     for (const QUrl &url : urls) {
         const QString localPath = url.isLocalFile() ? url.toLocalFile() : url.toString();
         const QString name = QFileInfo(localPath).fileName();
@@ -30,7 +33,8 @@ QCoro::Task<Result<QStringList>> push(TvSession tv, QList<QUrl> urls)
         const QStringList args{QStringLiteral("push"), localPath, folder() + QLatin1Char('/') + name};
         const CmdResult result =
             co_await tv.adb(tv.target(args), 180, false);
-        if (!TvReadings::pushVerdict(result).ok) {
+        if (const Outcome pushed = TvReadings::pushVerdict(result); !pushed.ok) {
+            lastFailure = pushed;
             tv.log(LogKind::error, QStringLiteral("推送失败：") + name + QStringLiteral(" — ") + result.text());
         } else {
             ++count;
@@ -39,8 +43,9 @@ QCoro::Task<Result<QStringList>> push(TvSession tv, QList<QUrl> urls)
     }
     tv.busy(QString());
     const Result<QStringList> after = co_await list(tv);
+    // None arrived: why the last one did not, for the parent (each file's own answer is in the run log).
     if (count == 0)
-        co_return Result<QStringList>{Outcome::failure(), after.value};
+        co_return Result<QStringList>{lastFailure.led(QStringLiteral("音乐没有推到电视：")), after.value};
     co_return Result<QStringList>{Outcome::success(QStringLiteral("已推送 ") + QString::number(count) + QStringLiteral(" 首")),
                                   after.value};
 }

@@ -14,8 +14,9 @@ QString folder();
 QCoro::Task<Result<QStringList>> list(TvSession tv);
 
 // Copies the files one by one; a file that fails is logged and skipped.
-// Success ("已推送 N 首") when any reached the TV, a quiet failure when none
-// did; with the folder read back afterwards, when it could be.
+// Success ("已推送 N 首") when any reached the TV; when none did, a failure
+// that says why the last did not (quiet for no files at all); with the folder
+// read back afterwards, when it could be.
 QCoro::Task<Result<QStringList>> push(TvSession tv, QList<QUrl> urls);
 
 QCoro::Task<Outcome> play(TvSession tv);

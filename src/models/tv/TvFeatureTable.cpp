@@ -166,7 +166,7 @@ QCoro::Task<TvDone> uninstallStudy(TvContext ctx)
     restored.outcome = restored.outcome.ok
         ? Outcome::success(QStringLiteral("已卸载，并") + restored.outcome.message)
         : Outcome::partlyDone(QStringLiteral("已卸载 Brevant，但") + restored.outcome.message
-                              + QStringLiteral("\n电视上这些设置原来的样子还记着：连上电视后，在「学习」页点「恢复电视原来的设置」。"));
+                              + QStringLiteral("\n电视上这些设置原来的样子还记着：连上电视后，在「Brevant」页点「恢复电视原来的设置」。"));
     co_return restored;
 }
 
