@@ -546,6 +546,19 @@ void PagesTest::busyLineOnEveryTab()
     w.m().set(&ModelState::busyMessage, QString());
     QVERIFY(!line->isVisible());
 
+    // The order running on the TV in its own words, and how many wait behind it.
+    w.m().set(&ModelState::tvOrderDoing, QString("正在开启广告拦截…"));
+    QCOMPARE(w.text("activityText"), QString("正在开启广告拦截…"));
+    w.m().set(&ModelState::tvOrdersWaiting, 2);
+    QCOMPARE(w.text("activityText"), QString("正在开启广告拦截…（还有 2 件在排队）"));
+    QVERIFY(w.find<QWidget>("stopActivity")->isVisible());
+    w.m().set(&ModelState::busyMessage, QString("正在推送 歌.mp3…")); // a step's own words come first
+    QCOMPARE(w.text("activityText"), QString("正在推送 歌.mp3…（还有 2 件在排队）"));
+    w.m().set(&ModelState::busyMessage, QString());
+    w.m().set(&ModelState::tvOrdersWaiting, 0);
+    w.m().set(&ModelState::tvOrderDoing, QString());
+    QVERIFY(!line->isVisible());
+
     // An AI request can be stopped; the line says what waits.
     w.m().set(&ModelState::generating, true);
     QCOMPARE(w.text("activityText"), QString("AI 正在出题…"));
