@@ -64,6 +64,7 @@ private slots:
     void aShortDropIsNoticedWithoutARefresh_data();
     void aShortDropIsNoticedWithoutARefresh();
     void cancelEndsTheRunningOrderAndLeavesTheWaiting();
+    void aSetupStoppedAfterItsHomeStepIsNamed();
 };
 
 void TvFeaturesTest::adBlockOnAndOff()
@@ -578,6 +579,32 @@ void TvFeaturesTest::cancelEndsTheRunningOrderAndLeavesTheWaiting()
     QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("1"));
     QCOMPARE(model.state().tvOrderDoing, QString());
     QCOMPARE(model.state().tvOrdersWaiting, 0);
+}
+
+// 取消 while the setup waits on its first setting: Brevant is home already,
+// the rest is named as still to do (not as refused), and 接着做完 does it.
+void TvFeaturesTest::aSetupStoppedAfterItsHomeStepIsNamed()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.stallPattern = "settings put system screen_off_timeout";
+    w.tv.state().faults.stallSeconds = 60;
+    QCoro::Task<Outcome> running = model.tv().run(TvAction::setUpStudy);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tv.state().commandLog.filter("settings put system screen_off_timeout").isEmpty(), 20000);
+    w.tv.state().faults.stallPattern.clear();
+    model.tv().cancel();
+    QVERIFY(await(std::move(running)).cancelled);
+
+    QVERIFY(w.tv.state().homeActivity.startsWith("com.tv.brevant/"));
+    QVERIFY(!model.state().errorText);
+    QVERIFY(!logLines(model).join('\n').contains("电视没有接受"));
+    QCOMPARE(model.state().unfinishedOrder,
+             QString("上次设置 Brevant 没做完：Brevant 已装好，还没关掉休眠、关掉屏保、设成插电常亮。"));
+    QVERIFY(await(model.tv().finishUnfinished()).ok);
+    QCOMPARE(model.state().unfinishedOrder, QString());
+    QCOMPARE(w.tv.state().system.value("screen_off_timeout"), QString("2147483647"));
 }
 
 QTEST_GUILESS_MAIN(TvFeaturesTest)

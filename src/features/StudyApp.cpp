@@ -80,8 +80,11 @@ QCoro::Task<Result<Setup>> readSetup(TvSession tv)
     const Result<AppOnTv> version = co_await readVersion(tv);
     if (!version.value)
         co_return Result<Setup>{version.outcome, std::nullopt};
-    if (!version.value->isPresent())
-        co_return Result<Setup>::read(Setup{*version.value});
+    if (!version.value->isPresent()) {
+        Setup without;
+        without.brevant = *version.value;
+        co_return Result<Setup>::read(without);
+    }
     // Asked at once: each answer waits only for its own round trip.
     QCoro::Task<std::optional<bool>> askHome = HomeScreen::isHome(tv, QLatin1String(Tv::Brevant::package));
     QCoro::Task<CmdResult> askSleep = tv.shell(Tv::settingsGet(Tv::Setting::screenOffTimeout));
