@@ -6,7 +6,9 @@
 
 #include "agent/AgentReply.h"
 #include "agent/LocalPlanner.h"
+#include <QRegularExpression>
 #include "models/links/DeepLink.h"
+#include "tvlink/TvAddress.h"
 #include "core/TextUtil.h"
 #include "quiz/ConfigParser.h"
 #include "features/TvOriginalsDocument.h"
@@ -103,6 +105,18 @@ QString deviceList(const QByteArray &input)
         return QStringLiteral("a device without serial or name");
     if (chosen && !output.contains(chosen->serial))
         return QStringLiteral("a serial that is not in the listing");
+    // The same bytes typed as an address: what is accepted holds nothing that
+    // adb or a shell would read as more than an address, and stays as it is.
+    const std::variant<QString, TvAddress::Refused> typed = TvAddress::normalised(output);
+    if (const auto *address = std::get_if<QString>(&typed)) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.:-]*$"));
+        if (!plain.match(*address).hasMatch())
+            return QStringLiteral("an address accepted with characters an address does not hold");
+        if (TvAddress::normalised(*address) != typed)
+            return QStringLiteral("an accepted address that changes when cleaned again");
+    } else if (std::get<TvAddress::Refused>(typed).why.isEmpty()) {
+        return QStringLiteral("an address refused without saying why");
+    }
     return {};
 }
 

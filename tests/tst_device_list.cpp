@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "tvlink/DeviceList.h"
+#include "tvlink/TvAddress.h"
 
 using DeviceList::Device;
 using OptDevice = std::optional<Device>;
@@ -16,6 +17,8 @@ private slots:
     void choose();
     void chooseAmongWishes_data();
     void chooseAmongWishes();
+    void typedAddresses_data();
+    void typedAddresses();
 };
 
 void DeviceListTest::choose_data()
@@ -90,6 +93,45 @@ void DeviceListTest::chooseAmongWishes()
     QFETCH(QString, expected);
     const OptDevice chosen = DeviceList::choose(output, wishes);
     QCOMPARE(chosen ? chosen->serial : QString(), expected);
+}
+
+// Addresses as parents type them: what a Chinese input method makes of them
+// is cleaned up; what is still no address is refused, saying what is wrong.
+void DeviceListTest::typedAddresses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("address"); // empty: refused
+    QTest::addColumn<QString>("why");     // the start of the refusal
+    QTest::newRow("plain") << "192.168.1.20" << "192.168.1.20" << "";
+    QTest::newRow("with a port") << "192.168.1.20:5556" << "192.168.1.20:5556" << "";
+    QTest::newRow("full-width digits and 。") << "１９２。１６８。１。２０" << "192.168.1.20" << "";
+    QTest::newRow("full-width ．and ：") << "192．168．100．123：5555" << "192.168.100.123:5555" << "";
+    QTest::newRow("blanks inside and around") << " 192.168.1. 20 \u3000" << "192.168.1.20" << "";
+    QTest::newRow("a full stop at the end") << "192.168.1.20。" << "192.168.1.20" << "";
+    QTest::newRow("a host name") << "living-room-tv.local" << "living-room-tv.local" << "";
+    QTest::newRow("empty") << " \u3000" << "" << "先填电视的 IP";
+    QTest::newRow("three parts") << "192.168.1" << "" << "「192.168.1」不是完整的 IP 地址";
+    QTest::newRow("a part over 255") << "192.168.1.256" << "" << "「192.168.1.256」不是完整的 IP 地址";
+    QTest::newRow("a Chinese comma") << "192，168，1，20" << "" << "电视地址里有「，」";
+    QTest::newRow("a port out of range") << "192.168.1.20:99999" << "" << "冒号后面的端口「99999」不对";
+    QTest::newRow("a port with words") << "192.168.1.20:abc" << "" << "冒号后面的端口「abc」不对";
+    QTest::newRow("two colons") << "192.168.1.20:55:55" << "" << "冒号后面的端口「55:55」不对";
+    QTest::newRow("no host") << ":5555" << "" << "冒号前面少了电视的 IP";
+    QTest::newRow("a shell word") << "tv;reboot" << "" << "电视地址里有「;」";
+    QTest::newRow("an option for adb") << "-s" << "" << "「-s」不像电视的地址";
+}
+
+void DeviceListTest::typedAddresses()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, address);
+    QFETCH(QString, why);
+    const std::variant<QString, TvAddress::Refused> result = TvAddress::normalised(typed);
+    const auto *refused = std::get_if<TvAddress::Refused>(&result);
+    const auto *cleaned = std::get_if<QString>(&result);
+    const QString said = refused ? refused->why : QString();
+    QCOMPARE(cleaned ? *cleaned : QString(), address);
+    QVERIFY2(why.isEmpty() ? said.isEmpty() : said.startsWith(why), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(DeviceListTest)

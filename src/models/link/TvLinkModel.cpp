@@ -13,6 +13,7 @@
 #include "tvlink/CommandRunner.h"
 #include "tvlink/DeviceConnection.h"
 #include "tvlink/DeviceList.h"
+#include "tvlink/TvAddress.h"
 
 using S = LinkFields;
 
@@ -65,9 +66,13 @@ bool TvLinkModel::stillChosen(const TvSession &tv) const
 QCoro::Task<Outcome> TvLinkModel::connect()
 {
     watch_.connectStarts();
-    const QString address = TextUtil::trimBlanksAndLineBreaks(board_.state().ip);
-    if (address.isEmpty())
-        co_return board_.present(Outcome::failure(QStringLiteral("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）")));
+    // As typed with a Chinese input method too; what is still no address is
+    // refused here, before anything is looked up.
+    const std::variant<QString, TvAddress::Refused> typed = TvAddress::normalised(board_.state().ip);
+    if (const auto *refused = std::get_if<TvAddress::Refused>(&typed))
+        co_return board_.present(Outcome::failure(refused->why));
+    const QString address = std::get<QString>(typed);
+    board_.set(&S::ip, address);
     const QString connectAddress = DeviceList::connectAddress(address);
     board_.busy(QStringLiteral("正在连接 ") + connectAddress + QStringLiteral("…"));
     board_.set(&S::connecting, true);
