@@ -146,6 +146,7 @@ void AgentTest::adblockArgumentsAreReadByType()
 void AgentTest::screensaverKinds()
 {
     AgentWorld w;
+    w.tv.install(SimulatedTv::brevant());
     HelperModel model;
     w.connect(model);
     const QString quiz = "com.tv.brevant/.StudyDream";
@@ -155,7 +156,9 @@ void AgentTest::screensaverKinds()
         QCOMPARE(await(model.agent().perform("set_screensaver", args)), QString("✅ 已开启做题屏保"));
         QCOMPARE(w.tv.state().secure.value("screensaver_components"), quiz);
     }
+    // A TV without the clock gets the clock first, then the screensaver that names it.
     QCOMPARE(await(model.agent().perform("set_screensaver", {{"kind", "clock"}})), QString("✅ 已设为翻页时钟屏保"));
+    QVERIFY(w.tv.state().packages.contains("com.ticara.screensaver"));
     QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.ticara.screensaver/.FlipClockDream"));
     QCOMPARE(await(model.agent().perform("set_screensaver", {{"kind", "off"}})), QString("已关闭屏保"));
     QCOMPARE(w.tv.state().secure.value("screensaver_enabled"), QString("0"));
@@ -165,6 +168,7 @@ void AgentTest::screensaverKinds()
 void AgentTest::hideClockTakesItOffEverywhere()
 {
     AgentWorld w;
+    w.tv.install(SimulatedTv::brevant());
     w.tv.install(SimulatedTv::ticaraClock());
     HelperModel model;
     w.connect(model);

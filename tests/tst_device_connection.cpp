@@ -311,6 +311,7 @@ void DeviceConnectionTest::lateCheckDoesNotUndoADisconnect()
 void DeviceConnectionTest::operationKeepsTheTvItStartedWith()
 {
     TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
     const auto second = secondTv();
     QVERIFY(second);
     second->state().secure.insert("screensaver_enabled", "0");

@@ -382,16 +382,29 @@ void FeatureDecisionsTest::flipClock()
            {}},
           FlipClock::startOverlay);
 
-    // As the screensaver it counts only when the TV names the clock's dream.
+    // As the screensaver it counts only when the TV names the clock's dream
+    // and has the clock: a dream of an app that is not there is no screensaver.
     const Run asScreensaver = outcomeOf<Result<QuizScreensaver::State>>(FlipClock::setAsScreensaver);
-    check({"clock taken", {{"get secure screensaver_enabled", printed("1")},
+    const ScriptedTv::Rule clockThere{"dumpsys package com.ticara", printed("versionName=1.4")};
+    const QString noClock = "电视上没有翻页时钟，屏保没有改。先装好翻页时钟，再把它设成屏保。";
+    check({"clock taken", {clockThere, {"get secure screensaver_enabled", printed("1")},
                            {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
            true, "已把翻页时钟设为系统屏保",
            {"screensaver_components com.ticara.screensaver/.FlipClockDream", "screensaver_enabled 1"}, {}},
           asScreensaver);
-    check({"on, but still the quiz", {{"get secure screensaver_enabled", printed("1")},
+    check({"on, but still the quiz", {clockThere, {"get secure screensaver_enabled", printed("1")},
                                       {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
            false, "翻页时钟屏保没生效，部分电视会把屏保换成自己的。", {}, {}},
+          asScreensaver);
+    check({"no clock on the TV", {{"get secure screensaver_enabled", printed("1")},
+                                  {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
+           false, noClock, {"dumpsys package com.ticara"}, {"settings put"}},
+          asScreensaver);
+    check({"the clock gone by the read-back",
+           {{"dumpsys package com.ticara", printed("versionName=1.4"), {printed("")}},
+            {"get secure screensaver_enabled", printed("1")},
+            {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
+           false, noClock, {}, {}},
           asScreensaver);
 
     ScriptedSession s({{"dumpsys package", printed("versionName=1.4")}, {"grep OverlayClockService", printed("  * ServiceRecord{…}")}});

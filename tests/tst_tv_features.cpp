@@ -195,6 +195,7 @@ void TvFeaturesTest::quizScreensaver()
 void TvFeaturesTest::vendorKeepsItsOwnScreensaver()
 {
     TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
     w.tv.state().secure.insert("screensaver_components", "com.vendor/.Ambient");
     w.tv.state().faults.vendorOverridesScreensaver = true;
     HelperModel model;
@@ -448,7 +449,8 @@ void TvFeaturesTest::brevantsOwnWorkWaitsForBrevant()
     } cases[] = {{TvAction::setUpStudy, "设置 Brevant 失败"},
                  {TvAction::launchStudy, "打开 Brevant 失败"},
                  {TvAction::musicPlay, "播放音乐失败"},
-                 {TvAction::questionsReset, "恢复默认出题失败"}};
+                 {TvAction::questionsReset, "恢复默认出题失败"},
+                 {TvAction::quizScreensaverOn, "开启做题屏保失败"}};
     for (const auto &c : cases) {
         model.set(&ModelState::errorText, std::nullopt);
         model.set(&ModelState::toast, std::nullopt);
@@ -459,6 +461,15 @@ void TvFeaturesTest::brevantsOwnWorkWaitsForBrevant()
     const QStringList sent = w.tv.state().commandLog;
     QVERIFY2(sent.filter(QRegularExpression("^(am |settings put|cmd package set-home)")).isEmpty(), qPrintable(sent.join('\n')));
     QCOMPARE(model.state().installedVersion.shown(), QString("未安装"));
+
+    // The flip clock as the screensaver on a TV without the clock: nothing
+    // written, no success, and the window now knows the clock is missing.
+    model.set(&ModelState::ticaraVersion, AppOnTv());
+    QVERIFY(!await(model.tv().run(TvAction::clockAsScreensaver)).ok);
+    QCOMPARE(model.state().errorText.value_or(""), QString("电视上没有翻页时钟，屏保没有改。先装好翻页时钟，再把它设成屏保。"));
+    QVERIFY(!model.state().toast);
+    QVERIFY(model.state().ticaraVersion.isAbsent());
+    QVERIFY(w.tv.state().commandLog.filter("settings put").isEmpty());
 }
 
 // A TV slow to take a setting: the parent's 取消 ends the adb child at once,

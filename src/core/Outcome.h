@@ -16,6 +16,7 @@ struct Outcome {
         notAvailable,      // the tool cannot do this at all (adb without mDNS)
         partly,            // the order's main step happened, a later one did not (the message says which)
         noAnswer,          // the TV was not reached, or did not answer in time
+        appMissing,        // the TV does not have the app this needs
     };
 
     bool ok = false;

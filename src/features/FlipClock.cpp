@@ -101,14 +101,31 @@ QCoro::Task<Outcome> stopOverlay(TvSession tv)
 
 QCoro::Task<Result<QuizScreensaver::State>> setAsScreensaver(TvSession tv)
 {
+    // The screensaver names a component of the clock's: without the clock the
+    // TV would get a screensaver that does not exist.
+    const QString failed = QStringLiteral("设置翻页时钟屏保失败：");
+    const Outcome noClock = Outcome::failure(QStringLiteral("电视上没有翻页时钟，屏保没有改。先装好翻页时钟，再把它设成屏保。"),
+                                             Outcome::Why::appMissing);
+    const Result<std::optional<QString>> before = co_await readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
+    if (!before.value)
+        co_return Result<QuizScreensaver::State>{before.outcome.led(failed), std::nullopt};
+    if (!*before.value)
+        co_return Result<QuizScreensaver::State>{noClock, std::nullopt};
     const QList<Tv::SettingWrite> writes{{Tv::Setting::screensaverComponents, QLatin1String(Tv::Ticara::dream)},
                                          {Tv::Setting::screensaverEnabled, QStringLiteral("1")}};
     Result<QuizScreensaver::State> change = co_await QuizScreensaver::apply(
         tv, writes,
         [](const QuizScreensaver::State &s) { return s.on && s.components.contains(QLatin1String("FlipClockDream")); },
-        QStringLiteral("设置翻页时钟屏保失败："), QStringLiteral("翻页时钟屏保没生效，部分电视会把屏保换成自己的。"));
-    if (change.outcome.ok)
-        change.outcome = Outcome::success(QStringLiteral("已把翻页时钟设为系统屏保"));
+        failed, QStringLiteral("翻页时钟屏保没生效，部分电视会把屏保换成自己的。"));
+    if (!change.outcome.ok)
+        co_return change;
+    // Both read back: the setting, and the clock it names.
+    const Result<std::optional<QString>> after = co_await readPackageVersion(tv, QLatin1String(Tv::Ticara::package));
+    if (!after.value)
+        co_return Result<QuizScreensaver::State>{after.outcome.led(failed), change.value};
+    if (!*after.value)
+        co_return Result<QuizScreensaver::State>{noClock, change.value};
+    change.outcome = Outcome::success(QStringLiteral("已把翻页时钟设为系统屏保"));
     co_return change;
 }
 

@@ -20,7 +20,7 @@ class AdbServerStop {
 public:
     explicit AdbServerStop(quint16 port) : port_(port)
     {
-        const QString watcher = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; exec %2 -P %3 kill-server")
+        const QString watcher = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; exec %2 -P %3 kill-server >/dev/null 2>&1")
                                     .arg(QCoreApplication::applicationPid())
                                     .arg(kRealAdb)
                                     .arg(port_);

@@ -191,8 +191,13 @@ AgentStep setScreensaver(const QJsonObject &args)
 {
     const QString kind = textArg(args, "kind").value_or(QStringLiteral("quiz"));
     if (kind == QLatin1String("clock"))
-        return tvStep(QStringLiteral("正在设置翻页时钟屏保…"), TvAction::clockAsScreensaver,
-                      QStringLiteral("✅ 已设为翻页时钟屏保"), QStringLiteral("翻页时钟屏保没设成"));
+        return AgentStep{QStringLiteral("正在设置翻页时钟屏保…"),
+                         [](AgentOrder &order) {
+                             if (!order.session)
+                                 return order.tv.run(TvAction::clockAsScreensaver);
+                             return order.tv.order(*order.session, clockOrder(TvAction::clockAsScreensaver));
+                         },
+                         QStringLiteral("✅ 已设为翻页时钟屏保"), QStringLiteral("翻页时钟屏保没设成")};
     if (kind == QLatin1String("off"))
         return tvStep(QStringLiteral("正在关闭屏保…"), TvAction::quizScreensaverOff, QStringLiteral("已关闭屏保"),
                       QStringLiteral("屏保没关成"));

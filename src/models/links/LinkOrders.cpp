@@ -9,17 +9,6 @@ namespace LinkOrders {
 
 namespace {
 
-// The clock on the screen, installed first when the TV is known to be without it.
-QCoro::Task<Outcome> installThenShowClock(TvSteps steps)
-{
-    if (steps.state().ticaraVersion.isAbsent()) {
-        const Outcome installed = co_await steps.run(TvAction::clockInstall);
-        if (!installed.ok || !steps.alive())
-            co_return installed;
-    }
-    co_return co_await steps.run(TvAction::clockShow);
-}
-
 QString noTvText(const ModelState &s)
 {
     if (!s.awayTv.isEmpty())
@@ -61,7 +50,7 @@ QCoro::Task<> handle(Models m, QUrl url)
         break;
     case DeepLink::Request::showClock: {
         m.board.set(&ModelState::tab, Tab::screensaver);
-        TvOrder clock{{TvAction::clockInstall, TvAction::clockShow}, QStringLiteral("正在打开翻页时钟…"), installThenShowClock};
+        TvOrder clock = clockOrder(TvAction::clockShow);
         co_await m.tv.order(*tv, std::move(clock));
         break;
     }

@@ -184,6 +184,19 @@ QCoro::Task<TvDone> hideClockOverlay(TvContext ctx)
     co_return TvDone{stopped, stopped.ok ? QList<TvReadBack>{overlayRunning(false)} : QList<TvReadBack>{}};
 }
 
+// A TV found without the clock shows so: the window then offers to install it.
+QCoro::Task<TvDone> clockAsScreensaver(TvContext ctx)
+{
+    const Result<QuizScreensaver::State> set = co_await FlipClock::setAsScreensaver(ctx.tv);
+    TvDone result = done(set, showScreensaver);
+    if (set.outcome.why == Outcome::Why::appMissing)
+        result.readBack.append([](StateBoard &b) {
+            b.set(&S::ticaraVersion, AppOnTv::absent());
+            b.set(&S::clockOverlayRunning, false);
+        });
+    co_return result;
+}
+
 // ---- Music -------------------------------------------------------------
 
 QCoro::Task<TvDone> clearMusic(TvContext ctx)
@@ -323,8 +336,10 @@ QHash<TvAction, TvOperation> makeTable()
                               .finish = TvAction::adBlockOn};
     t[TvAction::adBlockOff] = {.doing = QStringLiteral("正在关闭广告拦截…"), .busy = &S::adBusy,
                                .run = reading(AdBlock::disable, showAdBlock), .now = TvNow::adBlock};
+    // The quiz is Brevant's own screensaver: without Brevant it would point at nothing.
     t[TvAction::quizScreensaverOn] = {.doing = QStringLiteral("正在开启做题屏保…"), .busy = &S::screensaverBusy,
-                                      .run = reading(QuizScreensaver::enable, showScreensaver), .now = TvNow::screensaver};
+                                      .run = needsBrevant(QStringLiteral("开启做题屏保"), reading(QuizScreensaver::enable, showScreensaver)),
+                                      .now = TvNow::screensaver};
     t[TvAction::quizScreensaverOff] = {.doing = QStringLiteral("正在关闭屏保…"), .busy = &S::screensaverBusy,
                                        .run = reading(QuizScreensaver::disable, showScreensaver), .now = TvNow::screensaver};
     t[TvAction::clockInstall] = {.doing = QStringLiteral("正在安装翻页时钟…"),
@@ -341,7 +356,7 @@ QHash<TvAction, TvOperation> makeTable()
     t[TvAction::clockHide] = {.doing = QStringLiteral("正在关掉翻页时钟…"), .quietWithoutTv = true, .run = hideClockOverlay,
                               .now = TvNow::clock};
     t[TvAction::clockAsScreensaver] = {.doing = QStringLiteral("正在设置翻页时钟屏保…"), .busy = &S::screensaverBusy,
-                                       .run = reading(FlipClock::setAsScreensaver, showScreensaver), .now = TvNow::clock};
+                                       .run = clockAsScreensaver, .now = TvNow::clock};
     t[TvAction::clockUninstall] = {.doing = QStringLiteral("正在卸载翻页时钟…"), .run = reading(FlipClock::uninstall, showClock),
                                    .now = TvNow::clock};
     t[TvAction::musicPlay] = {.doing = QStringLiteral("正在电视上放音乐…"),

@@ -96,6 +96,22 @@ QString keyOf(const TvOrder &order)
 
 QCoro::Task<Outcome> oneStep(TvSteps steps, TvAction action) { return steps.run(action); }
 
+QCoro::Task<Outcome> installClockThen(TvSteps steps, TvAction then)
+{
+    if (steps.state().ticaraVersion.isAbsent()) {
+        const Outcome installed = co_await steps.run(TvAction::clockInstall);
+        if (!installed.ok || !steps.alive())
+            co_return installed;
+    }
+    co_return co_await steps.run(then);
+}
+
+}
+
+TvOrder clockOrder(TvAction then)
+{
+    return TvOrder{{TvAction::clockInstall, then}, TvFeatureTable::operation(then).doing,
+                   [then](TvSteps steps) { return installClockThen(std::move(steps), then); }};
 }
 
 QCoro::Task<Outcome> TvFeaturesModel::run(TvAction action)
@@ -123,6 +139,14 @@ QCoro::Task<Outcome> TvFeaturesModel::order(TvSession tv, TvOrder order)
     // Named first: GCC 12 destroys a temporary inside a co_await twice.
     TvOrderQueue::Body body = [this, tv, steps = order.steps] { return runOrder(tv, steps); };
     co_return co_await orders_.run(entry, std::move(body));
+}
+
+QCoro::Task<Outcome> TvFeaturesModel::order(TvOrder order)
+{
+    const std::optional<TvSession> tv = link_.session();
+    if (!tv)
+        co_return board_.present(Outcome::failure(kConnectFirst));
+    co_return co_await this->order(*tv, std::move(order));
 }
 
 // One stop for the whole order: once cancelled, no later step starts.

@@ -45,6 +45,10 @@ struct TvOrder {
     QString detail = {};
 };
 
+// An order for the flip clock: `then` (show it, make it the screensaver),
+// installing the clock first when the TV is known to be without it.
+TvOrder clockOrder(TvAction then);
+
 // Everything done to the TV. Orders to one TV (buttons, links, the agent,
 // 接着做完) run one at a time in the order they came; reads for the window
 // run beside them.
@@ -58,8 +62,9 @@ public:
     QCoro::Task<Outcome> run(TvAction action);
     // The operation on `tv`: every step of an order stays on the TV it started with.
     QCoro::Task<Outcome> runOn(TvSession tv, TvAction action);
-    // An order of several steps on `tv`.
+    // An order of several steps on `tv`, or on the TV chosen now.
     QCoro::Task<Outcome> order(TvSession tv, TvOrder order);
+    QCoro::Task<Outcome> order(TvOrder order);
 
     // Everything the window shows about the chosen TV, read at once. A
     // refresh asked for while one runs comes after it; more join that one.

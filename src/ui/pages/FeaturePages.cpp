@@ -177,7 +177,9 @@ ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
         else
             model_->tv().run(TvAction::clockShow);
     });
-    QObject::connect(clockDream_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::clockAsScreensaver); });
+    // Without the clock on the TV it is installed first.
+    QObject::connect(clockDream_, &QAbstractButton::clicked, this,
+                     [this] { model_->tv().order(clockOrder(TvAction::clockAsScreensaver)); });
     clockColumn->addWidget(installClock_);
     clockColumn->addWidget(clockButton_);
     clockColumn->addWidget(clockDream_);
@@ -226,7 +228,7 @@ void ScreensaverPage::refresh(Field)
     setLabelColor(clockStatus_, tv && s.ticaraVersion.isPresent() ? Color::green : Color::dim);
     installClock_->setVisible(!installed);
     clockButton_->setVisible(installed);
-    clockDream_->setVisible(installed);
+    clockDream_->setText(installed ? QStringLiteral("设成系统屏保") : QStringLiteral("装好翻页时钟，再设成系统屏保"));
     installClock_->setEnabled(tv && !s.ticaraBusy);
     installClock_->setBusy(s.ticaraBusy);
     clockButton_->setText(s.clockOverlayRunning ? QStringLiteral("关闭时钟") : QStringLiteral("在电视上显示"));

@@ -154,7 +154,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
                 else
                     m->tv().run(TvAction::clockShow);
             },
-            [](HelperModel *m) { m->tv().run(TvAction::clockAsScreensaver); }, this),
+            [](HelperModel *m) { m->tv().order(clockOrder(TvAction::clockAsScreensaver)); }, this),
         new StoreCard(
             model_, QStringLiteral("电视音乐"), QStringLiteral("music.note.list"), Color::green,
             QStringLiteral("把电脑里的歌推到电视上循环播放。"), Tab::music,
