@@ -180,7 +180,8 @@ void PagesTest::storeCards()
 {
     Window w;
     w.m().set(&ModelState::tab, Tab::store);
-    QCOMPARE(w.text("storeHeader"), QString("连上电视后可以一键装应用"));
+    QCOMPARE(w.text("storeHeader"), QString("先连接电视，连上后可以一键装应用"));
+    QVERIFY(!w.find<QAbstractButton>("storeRefresh")->isEnabled());
     QVERIFY(!w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled());
     QCOMPARE(w.text("status", "storeCard-Brevant"), QString("未连接"));
     QCOMPARE(w.text("status", "storeCard-翻页时钟"), QString("未连接"));
@@ -212,7 +213,9 @@ void PagesTest::studyPage()
     w.m().set(&ModelState::tab, Tab::study);
     auto *push = w.find<QAbstractButton>("pushButton");
     QVERIFY(!push->isEnabled() && !w.find<QAbstractButton>("installButton")->isEnabled());
-    QVERIFY(w.find<QAbstractButton>("applySetup")->isEnabled());
+    // Without a TV every TV button is off, and the card says why.
+    QVERIFY(!w.find<QAbstractButton>("applySetup")->isEnabled());
+    QCOMPARE(w.text("needsTv", "page-study"), QString("先连接电视"));
     QCOMPARE(w.find<QLabel>("tvVersion")->palette().color(QPalette::WindowText), Kit::Color::dim);
 
     w.m().set(&ModelState::requestText, QString());
@@ -229,6 +232,13 @@ void PagesTest::studyPage()
     QCOMPARE(w.find<QLabel>("correctOption")->text(), QString("C 12"));
     QCOMPARE(w.window->findChildren<QLabel *>("correctOption").size(), 1);
     QCOMPARE(w.text("previewSummary"), QString("1 道自定义题 · 每次 5 题 · 看 15 分钟"));
+    // While Brevant is installed, nothing else is done to it: no second install.
+    w.m().set(&ModelState::installedVersion, onTv("6.2"));
+    w.m().set(&ModelState::installing, true);
+    for (const char *name : {"installButton", "applySetup", "launchApp", "clearRemoteConfig", "uninstall"})
+        QVERIFY2(!w.find<QAbstractButton>(name)->isEnabled(), name);
+    w.m().set(&ModelState::installing, false);
+    QVERIFY(w.find<QAbstractButton>("installButton")->isEnabled());
     w.m().set(&ModelState::generating, true);
     QCOMPARE(w.find<QAbstractButton>("generateButton")->text(), QString("AI 正在出题…"));
     QVERIFY(!w.find<QAbstractButton>("generateButton")->isEnabled());
@@ -265,7 +275,8 @@ void PagesTest::featurePages()
     QCOMPARE(w.window->findChildren<QLabel *>("track").size(), 8);
     QCOMPARE(w.text("moreTracks"), QString("…还有 1 首"));
     w.m().set(&ModelState::musicTracks, QStringList{});
-    QVERIFY(!w.find<QAbstractButton>("playMusic")->isEnabled());
+    QVERIFY(w.find<QAbstractButton>("playMusic")->isEnabled()); // with no songs Brevant plays its own
+    QVERIFY(!w.find<QAbstractButton>("clearMusic")->isEnabled());
     QVERIFY(w.find<QAbstractButton>("stopMusic")->isEnabled());
 }
 
@@ -289,10 +300,10 @@ void PagesTest::buttonsThatNeedBrevant_data()
 {
     QTest::addColumn<bool>("tv");
     QTest::addColumn<QString>("version");
-    QTest::addColumn<bool>("studyButtons"); // the install card's: they answer 先连接电视 themselves
-    QTest::addColumn<bool>("tvButtons");    // the rest: off without a TV as well
+    QTest::addColumn<bool>("studyButtons"); // the install card's
+    QTest::addColumn<bool>("tvButtons");    // the rest
     QTest::addColumn<bool>("reason");
-    QTest::newRow("no TV") << false << "未检测" << true << false << false;
+    QTest::newRow("no TV") << false << "未检测" << false << false << false;
     QTest::newRow("TV not read yet") << true << "未检测" << true << true << false;
     QTest::newRow("TV without Brevant") << true << "未安装" << false << false << true;
     QTest::newRow("TV with Brevant") << true << "6.2" << true << true << false;
@@ -329,13 +340,19 @@ void PagesTest::buttonsThatNeedBrevant()
     QCOMPARE(w.find<QAbstractButton>("disableScreensaver")->isEnabled(), tv);
     QCOMPARE(w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled(), tv);
 
-    // The reason is beside them on each page: the install card, the push, the quiz, the music, two store cards.
-    int shown = 0;
+    // The reason is beside them on each page: the install card, the push, the
+    // quiz, the music, two store cards; without a TV, that comes first.
+    int needsBrevant = 0;
+    int needsTv = 0;
     for (QWidget *note : w.window->findChildren<QWidget *>("brevantNote")) {
-        shown += !note->isHidden();
-        QCOMPARE(note->findChild<QLabel *>("needsBrevant")->text(), QString("先装好 Brevant"));
+        if (note->isHidden())
+            continue;
+        const QString said = note->findChild<QLabel *>()->text();
+        QVERIFY2(said == "先装好 Brevant" || said == "先连接电视", qPrintable(said));
+        ++(said == "先连接电视" ? needsTv : needsBrevant);
     }
-    QCOMPARE(shown, reason ? 6 : 0);
+    QCOMPARE(needsBrevant, reason ? 6 : 0);
+    QCOMPARE(needsTv, tv ? 0 : 4);
     for (const char *card : {"storeCard-翻页时钟", "storeCard-去广告"})
         QVERIFY2(w.find<QWidget>("brevantNote", card)->isHidden(), card); // they need no Brevant
     if (reason) {

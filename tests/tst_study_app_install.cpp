@@ -26,6 +26,7 @@ private slots:
     void updatedSystemAppShowsItsUpdate();
     void launcherThatIgnoresTheHomeActivity();
     void everyOperationNeedsATv();
+    void aSecondInstallWhileOneRunsIsTheSameOrder();
 };
 
 void StudyAppInstallTest::installAllSetsTheTvUp_data()
@@ -233,6 +234,24 @@ void StudyAppInstallTest::everyOperationNeedsATv()
                                  TvAction::uninstallStudy, TvAction::launchStudy});
     QVERIFY(w.tv.state().serviceLog.isEmpty());
     QVERIFY(model.state().logs.isEmpty());
+}
+
+// 一键安装 pressed again (or a link for it) while the first runs: one
+// install and one setup on the TV, and both callers hear how it went.
+void StudyAppInstallTest::aSecondInstallWhileOneRunsIsTheSameOrder()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.stallPattern = "dumpsys package com.tv.brevant";
+    w.tv.state().faults.stallSeconds = 0.5;
+    QCoro::Task<Outcome> first = model.tv().run(TvAction::installAndSetUpStudy);
+    QTRY_VERIFY(model.state().installing);
+    QCoro::Task<Outcome> second = model.tv().run(TvAction::installAndSetUpStudy);
+    QVERIFY(await(std::move(second)).ok);
+    QVERIFY(await(std::move(first)).ok);
+    QCOMPARE(w.tv.state().serviceLog.filter("install").size(), 1);
+    QCOMPARE(w.tv.state().commandLog.filter("set-home-activity").size(), 1);
 }
 
 QTEST_GUILESS_MAIN(StudyAppInstallTest)

@@ -178,6 +178,7 @@ QWidget *ContentView::buildTopBar()
     scanButton->setAccessibleName(scanButton->toolTip());
     QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] { model_->link().scan(); });
     auto *refreshButton = new Button(ButtonStyle::icon, {}, QStringLiteral("arrow.clockwise"), bar);
+    refreshButton_ = refreshButton;
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     refreshButton->setToolTip(QStringLiteral("刷新电视状态"));
     refreshButton->setAccessibleName(refreshButton->toolTip());
@@ -384,6 +385,8 @@ void ContentView::showConnection()
     }
     statusText_->setStyleSheet(QStringLiteral("color: %1").arg((connected ? Color::text : Color::dim).name()));
     disconnectButton_->setVisible(connected);
+    refreshButton_->setEnabled(connected);
+    refreshButton_->setToolTip(connected ? QStringLiteral("刷新电视状态") : QStringLiteral("先连接电视，才能刷新电视状态"));
     if (ipField_->text() != s.ip)
         ipField_->setText(s.ip);
 }

@@ -73,6 +73,7 @@ private:
     QString activityText_;
     QElapsedTimer activityClock_;
     QAbstractButton *disconnectButton_;
+    QAbstractButton *refreshButton_;
     Kit::Button *connectButton_;
     QStackedWidget *pageArea_; // the agent page, then each other page in a scroll area of its own
     QHash<Tab, QScrollArea *> scrolls_; // made on first use

@@ -80,6 +80,8 @@ AdsPage::AdsPage(HelperModel *model, QWidget *parent)
     buttons->addWidget(enable_);
     buttons->addWidget(disable_);
     inner->addLayout(buttons);
+    tvNote_ = new TvNote(card);
+    inner->addWidget(tvNote_);
     column->addWidget(card);
     column->addWidget(infoCard(QStringLiteral("它是怎么拦广告的"),
                                {QStringLiteral("把电视的「私人 DNS」换成 AdGuard 的广告拦截 DNS，广告域名直接解析失败。"),
@@ -110,6 +112,7 @@ void AdsPage::refresh(Field)
     enable_->setEnabled(usable);
     disable_->setEnabled(usable);
     enable_->setBusy(s.adBusy);
+    tvNote_->refresh(s);
 }
 
 ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
@@ -183,6 +186,8 @@ ScreensaverPage::ScreensaverPage(HelperModel *model, QWidget *parent)
     clockColumn->addWidget(installClock_);
     clockColumn->addWidget(clockButton_);
     clockColumn->addWidget(clockDream_);
+    clockTvNote_ = new TvNote(clock);
+    clockColumn->addWidget(clockTvNote_);
     clockColumn->addStretch();
 
     cards->addWidget(quiz, 1);
@@ -236,6 +241,7 @@ void ScreensaverPage::refresh(Field)
     clockButton_->setBusy(s.ticaraBusy);
     clockButton_->setEnabled(tv && !s.ticaraBusy);
     clockDream_->setEnabled(tv && !s.screensaverBusy);
+    clockTvNote_->refresh(s);
 }
 
 MusicPage::MusicPage(HelperModel *model, QWidget *parent)
@@ -336,9 +342,10 @@ void MusicPage::refresh(Field field)
     const bool usable = tv && !TvWords::brevantMissing(s);
     choose_->setEnabled(usable && !s.musicBusy);
     choose_->setBusy(s.musicBusy);
-    play_->setEnabled(usable && !s.musicTracks.isEmpty());
+    // With no songs pushed, Brevant plays its own music: 播放 works then too.
+    play_->setEnabled(usable && !s.musicBusy);
     stop_->setEnabled(usable);
-    clear_->setEnabled(usable && !s.musicTracks.isEmpty());
+    clear_->setEnabled(usable && !s.musicTracks.isEmpty() && !s.musicBusy);
     for (Button *b : {choose_, play_, stop_, clear_})
         b->setToolTip(TvWords::brevantMissing(s) ? TvWords::needsBrevant : QString());
     note_->refresh(s);

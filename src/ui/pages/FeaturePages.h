@@ -2,6 +2,7 @@
 #include "Page.h"
 
 class BrevantNote;
+class TvNote;
 class QLabel;
 class QVBoxLayout;
 namespace Kit { class BusyLine; class Button; class SymbolBadge; }
@@ -18,6 +19,7 @@ private:
     Kit::SymbolBadge *badge_;
     QLabel *title_, *dns_, *android_;
     Kit::Button *enable_, *disable_;
+    TvNote *tvNote_;
 };
 
 // The quiz screensaver and the flip clock side by side.
@@ -32,6 +34,7 @@ private:
     QLabel *active_, *quizStatus_, *clockStatus_;
     Kit::Button *enable_, *disable_, *installClock_, *clockButton_, *clockDream_;
     BrevantNote *quizNote_;
+    TvNote *clockTvNote_;
 };
 
 // Music on the TV.

@@ -91,7 +91,8 @@ public:
         primary_->setToolTip(missing && look.primaryNeedsBrevant ? TvWords::needsBrevant : QString());
         secondary_->setToolTip(missing && look.secondaryNeedsBrevant ? TvWords::needsBrevant : QString());
         note_->refresh(s);
-        note_->setVisible(note_->isEnabled() && (look.primaryNeedsBrevant || look.secondaryNeedsBrevant));
+        // The header says 先连接电视 for every card; a card says only what Brevant's absence stops.
+        note_->setVisible(missing && (look.primaryNeedsBrevant || look.secondaryNeedsBrevant));
     }
 
 private:
@@ -116,6 +117,7 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
     header->addWidget(header_);
     header->addStretch();
     auto *refresh = new Button(ButtonStyle::chip, QStringLiteral("刷新"), {}, this);
+    refresh_ = refresh;
     refresh->setObjectName(QStringLiteral("storeRefresh"));
     QObject::connect(refresh, &QAbstractButton::clicked, this, [this] { model_->tv().refreshAll(); });
     header->addWidget(refresh);
@@ -196,7 +198,9 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
 
 void StorePage::refresh(Field)
 {
-    header_->setText(TvWords::connected(state()) ? QStringLiteral("装到这台电视上的应用") : QStringLiteral("连上电视后可以一键装应用"));
+    const bool tv = TvWords::connected(state());
+    header_->setText(tv ? QStringLiteral("装到这台电视上的应用") : QStringLiteral("先连接电视，连上后可以一键装应用"));
+    refresh_->setEnabled(tv);
     for (StoreCard *card : cards_)
         card->refresh();
 }

@@ -13,5 +13,6 @@ protected:
 
 private:
     QLabel *header_;
+    QWidget *refresh_;
     QList<class StoreCard *> cards_;
 };

@@ -343,13 +343,15 @@ void StudyPage::refresh(Field field)
     tvVersion_->setText(!tv ? TvWords::notConnected
                             : s.installedVersion.shown() + (StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString()));
     setLabelColor(tvVersion_, tv && s.installedVersion.isPresent() ? Color::green : Color::dim);
-    install_->setEnabled(tv);
+    // While Brevant is being installed nothing else is done to it: no second install either.
+    install_->setEnabled(tv && !s.installing);
     for (Button *needsBrevant : std::as_const(brevantButtons_)) {
-        needsBrevant->setEnabled(!missing);
-        needsBrevant->setToolTip(missing ? TvWords::needsBrevant : QString());
+        needsBrevant->setEnabled(tv && !missing && !s.installing);
+        needsBrevant->setToolTip(!tv ? TvWords::needsTv : missing ? TvWords::needsBrevant : QString());
     }
+    restoreOriginals_->setEnabled(tv && !s.installing);
     installNote_->refresh(s);
-    updateNote_->setVisible(!missing);
+    updateNote_->setVisible(tv && !missing); // without a TV its place says 先连接电视
     pushNote_->refresh(s);
     install_->setBusy(s.installing);
     restoreOriginals_->setVisible(tv && !s.keptSettings.isEmpty());
