@@ -85,6 +85,7 @@ private slots:
     void updateSheet();
     void updateSheetOfAPackagedCopy();
     void busyLineOnEveryTab();
+    void theAllowBannerStaysWhileTheTvAsks();
     void everyControlHasAnAccessibleName();
     void shortPagesHaveNoScrollBar();
     void studyPageFitsTheSmallestWindow();
@@ -539,6 +540,28 @@ void PagesTest::updateSheetOfAPackagedCopy()
     // Asked anyway (a link, a script), it replaces nothing and says how.
     await(model.update().perform());
     QVERIFY(model.state().errorText.value_or("").contains("sudo apt update"));
+}
+
+// From adb's first "unauthorized" until the TV is allowed or refused: the
+// banner says what to do on the TV, counts the seconds, and never says the TV
+// cannot be reached.
+void PagesTest::theAllowBannerStaysWhileTheTvAsks()
+{
+    Window w;
+    auto *banner = w.find<QWidget>("allowBanner");
+    QVERIFY(!banner->isVisible());
+    w.m().set(&ModelState::awayTv, QString("10.0.0.9:5555"));
+    w.m().set(&ModelState::connecting, true);
+    w.m().set(&ModelState::busyMessage, QString("正在等电视上的「允许」…"));
+    w.m().set(&ModelState::waitingForAllow, QString("10.0.0.9:5555"));
+    QVERIFY(banner->isVisible());
+    QCOMPARE(w.text("allowText"), QString("电视上弹出了「允许 USB 调试吗？」——用遥控器选「允许」（勾上「始终允许」，下次就不用再按）"));
+    QCOMPARE(w.text("statusText"), QString("等电视 10.0.0.9:5555 上的「允许」"));
+    QCOMPARE(w.text("welcomeStatus"), QString("正在等电视上的「允许」：用遥控器选「允许」"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.text("allowText").endsWith("（1 秒）"), 5000);
+    QVERIFY(w.find<QWidget>("stopWaitingForAllow")->isVisible());
+    w.m().set(&ModelState::waitingForAllow, QString());
+    QVERIFY(!banner->isVisible());
 }
 
 void PagesTest::busyLineOnEveryTab()

@@ -62,10 +62,10 @@ void RealTvTest::aTvThatAsksFirst()
     const int standardWait = FirstConnection::waitMs();
     FirstConnection::waitMs() = 5000;
     HelperModel model(nullptr, HelperModel::Startup::onStart);
-    QStringList toasts;
+    QStringList waited;
     QObject::connect(&model.board(), &StateBoard::changed, [&](Field f) {
-        if (f == Field::toast && model.state().toast)
-            toasts.append(*model.state().toast);
+        if (f == Field::waitingForAllow)
+            waited.append(model.state().waitingForAllow);
     });
     QTimer::singleShot(1500, [&] {
         QVERIFY(w.tv.prompting());
@@ -78,7 +78,8 @@ void RealTvTest::aTvThatAsksFirst()
     await(model.handleDeepLink(QUrl("quorrel://study")));
     FirstConnection::waitMs() = standardWait;
 
-    QCOMPARE(toasts.value(0), FirstConnection::prompt);
+    QCOMPARE(waited.value(0), w.tv.serial()); // the banner, from the first answer to the last
+    QCOMPARE(waited.value(1), QString());
     QVERIFY(logLines(model).contains("warn:" + FirstConnection::prompt));
     if (allowed) {
         QVERIFY2(!model.state().errorText, qPrintable(model.state().errorText.value_or("")));

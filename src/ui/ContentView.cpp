@@ -23,6 +23,7 @@
 #include "Sidebar.h"
 #include "TabInfo.h"
 #include "models/HelperModel.h"
+#include "models/link/FirstConnection.h"
 
 using namespace Kit;
 
@@ -99,6 +100,7 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     showTab();
     showConnection();
     showUnfinished();
+    showAllowBanner();
     showActivity();
     logPanel_->showNewLines();
     showToast();
@@ -250,6 +252,28 @@ QWidget *ContentView::buildTopBar()
     unfinishedRow->addWidget(finish, 0, Qt::AlignTop);
     unfinished_->hide();
     rows->addWidget(unfinished_);
+
+    // While the TV asks 允许 USB 调试吗？: what to do on the TV, how long it has
+    // waited, and the way out. It stays until the TV is allowed or refused.
+    allowBanner_ = new QWidget(bar);
+    allowBanner_->setObjectName(QStringLiteral("allowBanner"));
+    allowBanner_->setAttribute(Qt::WA_StyledBackground);
+    allowBanner_->setStyleSheet(QStringLiteral("#allowBanner { background: %1; border-radius: 9px; }")
+                                    .arg(rgba(withAlpha(Color::orange, 0.14))));
+    auto *allowRow = new QHBoxLayout(allowBanner_);
+    allowRow->setContentsMargins(12, 9, 10, 9);
+    allowRow->setSpacing(10);
+    allowText_ = label(QString(), Kit::font(12.5, QFont::DemiBold), Color::ink, allowBanner_);
+    allowText_->setObjectName(QStringLiteral("allowText"));
+    allowText_->setWordWrap(true);
+    auto *stopWaiting = new Button(ButtonStyle::chip, QStringLiteral("取消"), {}, allowBanner_);
+    stopWaiting->setObjectName(QStringLiteral("stopWaitingForAllow"));
+    stopWaiting->setAccessibleName(QStringLiteral("不再等电视上的「允许」"));
+    QObject::connect(stopWaiting, &QAbstractButton::clicked, this, [this] { model_->link().cancelConnect(); });
+    allowRow->addWidget(allowText_, 1);
+    allowRow->addWidget(stopWaiting, 0, Qt::AlignVCenter);
+    allowBanner_->hide();
+    rows->addWidget(allowBanner_);
     return bar;
 }
 
@@ -289,6 +313,10 @@ void ContentView::onChanged(Field field)
     case Field::awayTv:
     case Field::otherTvs: showConnection(); break;
     case Field::unfinishedOrder: showUnfinished(); break;
+    case Field::waitingForAllow:
+        showAllowBanner();
+        showConnection();
+        break;
     case Field::ip:
         if (ipField_->text() != model_->state().ip)
             ipField_->setText(model_->state().ip);
@@ -355,6 +383,8 @@ void ContentView::showActivity()
     if (!activityTicker_->isActive())
         activityTicker_->start();
     activity_->showText(Activity::withElapsed(running->text, activityClock_.elapsed()));
+    if (!model_->state().waitingForAllow.isEmpty())
+        showAllowBanner(); // its seconds count with the busy line's
     connectButton_->setBusy(model_->state().connecting);
     stopActivity_->setVisible(running->stop != Activity::Stop::none);
 }
@@ -365,8 +395,9 @@ void ContentView::showConnection()
     const bool connected = s.deviceSerial.has_value();
     statusDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
                                   .arg((connected ? Color::green : Color::dim).name()));
-    statusText_->setText(connected             ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
-                         : !s.awayTv.isEmpty() ? QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 连不上")
+    statusText_->setText(connected                       ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
+                         : !s.waitingForAllow.isEmpty() ? QStringLiteral("等电视 ") + s.waitingForAllow + QStringLiteral(" 上的「允许」")
+                         : !s.awayTv.isEmpty()          ? QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 连不上")
                          : s.otherTvs.size() > 1 ? QStringLiteral("有 ") + QString::number(s.otherTvs.size())
                                                        + QStringLiteral(" 台电视，选一台")
                                                  : QStringLiteral("电视未连接"));
@@ -389,6 +420,16 @@ void ContentView::showConnection()
     refreshButton_->setToolTip(connected ? QStringLiteral("刷新电视状态") : QStringLiteral("先连接电视，才能刷新电视状态"));
     if (ipField_->text() != s.ip)
         ipField_->setText(s.ip);
+}
+
+void ContentView::showAllowBanner()
+{
+    const bool waiting = !model_->state().waitingForAllow.isEmpty();
+    if (waiting && allowBanner_->isHidden())
+        allowClock_.start();
+    allowBanner_->setVisible(waiting);
+    if (waiting)
+        allowText_->setText(Activity::withElapsed(FirstConnection::prompt, allowClock_.elapsed()));
 }
 
 void ContentView::showUnfinished()

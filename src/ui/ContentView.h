@@ -54,6 +54,7 @@ private:
     void showToast();
     void showError();
     void showUnfinished();
+    void showAllowBanner();
     void showSheets();
     void placeToast();
 
@@ -66,6 +67,9 @@ private:
     QHBoxLayout *switchRow_;
     QWidget *unfinished_;
     QLabel *unfinishedText_;
+    QWidget *allowBanner_;
+    QLabel *allowText_;
+    QElapsedTimer allowClock_;
     QLineEdit *ipField_;
     Kit::BusyLine *activity_;
     QAbstractButton *stopActivity_;

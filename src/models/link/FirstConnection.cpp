@@ -20,7 +20,8 @@ int &waitMs()
     return wait;
 }
 
-const QString prompt = QStringLiteral("电视上弹出了「允许 USB 调试吗？」：请用遥控器选「允许」（勾上「一律允许这台电脑」）");
+const QString prompt = QStringLiteral("电视上弹出了「允许 USB 调试吗？」——用遥控器选「允许」（勾上「始终允许」，下次就不用再按）");
+const QString waitingLine = QStringLiteral("正在等电视上的「允许」…");
 
 namespace {
 
@@ -38,18 +39,28 @@ QCoro::Task<Outcome> waitForPermission(std::shared_ptr<TvPort> port, QPointer<St
 {
     if (board) {
         board->log(LogKind::warn, prompt);
-        board->notify(prompt, false);
-        board->busy(prompt);
+        board->busy(waitingLine);
+        board->set(&LinkFields::waitingForAllow, address);
     }
+    // The banner stays until the TV is allowed, refused, or the wait ends.
+    const auto waitEnds = [board] {
+        if (board)
+            board->set(&LinkFields::waitingForAllow, QString());
+    };
     const QDeadlineTimer deadline(qint64(waitMs() * CommandRunner::timeLimitScale()));
     while (!deadline.hasExpired()) {
-        if (stop && stop->stopped())
+        if (stop && stop->stopped()) {
+            waitEnds();
             co_return Outcome::cancelledByParent(QString());
-        if (co_await stateOf(address) == QStringLiteral("device"))
+        }
+        if (co_await stateOf(address) == QStringLiteral("device")) {
+            waitEnds();
             co_return Outcome::success(QStringLiteral("connected to ") + address);
+        }
         co_await QCoro::sleepFor(std::min<std::chrono::milliseconds>(
             500ms, std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration())));
     }
+    waitEnds();
     if (stop && stop->stopped())
         co_return Outcome::cancelledByParent(QString());
     // The TV asks again only on a new connection.

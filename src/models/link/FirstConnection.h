@@ -18,8 +18,9 @@ namespace FirstConnection {
 
 // How long the parent has to answer the TV's prompt (90 s; tests shorten it).
 int &waitMs();
-// What the parent is told to do on the TV.
+// What the parent is told to do on the TV, and the busy line meanwhile.
 extern const QString prompt;
+extern const QString waitingLine;
 
 // The connect's answer, settled: success once the TV is usable; failure
 // (with what to do next) when it stays unusable; cancelled when `stop` is

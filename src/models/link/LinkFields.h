@@ -6,12 +6,15 @@
 #include "models/board/Fields.h"
 #include "tvlink/DeviceList.h"
 
-// The TV link: which TV is chosen, and the connection under way.
+// The TV link: which TV is chosen, and the connection under way
+// (`waitingForAllow`: the address of a TV that asks the parent 「允许 USB 调试吗？」
+// while the app waits for the answer).
 #define QRL_LINK_FIELDS(X)                                                                         \
     X(std::optional<QString>, deviceSerial, std::nullopt)                                         \
     X(QString, deviceName, QString())                                                              \
     X(QString, ip, QString())                                                                      \
     X(bool, connecting, false)                                                                     \
+    X(QString, waitingForAllow, QString())                                                         \
     X(bool, scanning, false)                                                                       \
     X(QStringList, foundServices, QStringList())                                                   \
     X(QString, awayTv, QString())                                                                  \

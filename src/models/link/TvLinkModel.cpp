@@ -297,7 +297,7 @@ QCoro::Task<> TvLinkModel::reconnectLastTv()
     if (!self)
         co_return;
     const QString &busy = board_.state().busyMessage;
-    if (busy == waiting || busy == FirstConnection::prompt) { // not taken over by the parent's own connect
+    if (busy == waiting || busy == FirstConnection::waitingLine) { // not taken over by the parent's own connect
         board_.busy(QString());
         board_.set(&S::connecting, false);
     }

@@ -187,7 +187,9 @@ void AgentPage::refresh(Field field)
     if (field == Field::agentMessages)
         rebuildChat();
     const ModelState &s = state();
-    if (!TvWords::connected(s)) {
+    if (!s.waitingForAllow.isEmpty()) {
+        welcomeStatus_->setText(QStringLiteral("正在等电视上的「允许」：用遥控器选「允许」"));
+    } else if (!TvWords::connected(s)) {
         welcomeStatus_->setText(QStringLiteral("电视未连接"));
     } else {
         const QString brevant = s.installedVersion.isPresent() ? QStringLiteral("Brevant ") + s.installedVersion.version
