@@ -71,8 +71,10 @@ void DeviceConnectionTest::connectAddsTheDefaultPort()
     QCOMPARE(model.state().installedVersion.shown(), QString("未安装"));
     QVERIFY(!model.state().errorText);
     QVERIFY(model.state().busyMessage.isEmpty());
+    // In the parent's words; the command and adb's answer are details.
+    QCOMPARE(shownLines(model), QStringList({"ok:已连上电视 " + serial, "ok:电视已连接：Mi TV 4A（" + serial + "）"}));
     QCOMPARE(logLines(model), QStringList({"cmd:adb connect " + serial, "info:connected to " + serial,
-                                          "ok:connected to " + serial, "ok:电视已连接：Mi TV 4A（" + serial + "）"}));
+                                          "ok:已连上电视 " + serial, "ok:电视已连接：Mi TV 4A（" + serial + "）"}));
 }
 
 void DeviceConnectionTest::connectUsesAGivenPort()

@@ -421,7 +421,10 @@ void FeatureDecisionsTest::music()
     const Result<QStringList> pushed = await(TvMusic::push(s.session, songs));
     QCOMPARE(pushed.outcome.message, QString("已推送 1 首"));
     QCOMPARE(pushed.value, QStringList({"a.mp3", "c.mp3"}));
-    QCOMPARE(s.tv->logs, QStringList({"ok:已推送：a.mp3", "error:推送失败：b.mp3 — adb: error: failed to copy"}));
+    QCOMPARE(s.tv->logs.size(), 2);
+    QCOMPARE(s.tv->logs.first(), QString("ok:已推送：a.mp3"));
+    QVERIFY2(s.tv->logs.last().startsWith("error:推送失败：b.mp3（"), qPrintable(s.tv->logs.last()));
+    QCOMPARE(s.tv->details, QStringList({"adb: error: failed to copy"}));
     QCOMPARE(s.tv->busyLines, QStringList({"正在推送 a.mp3…", "正在推送 b.mp3…", ""}));
 
     check({"player refused", {{"MusicActivity", printed("Error: Activity class {com.tv.brevant/.MusicActivity} does not exist.")}},

@@ -282,11 +282,12 @@ void TvFeaturesTest::musicPushPlaysWhatArrived()
     const TvState &tv = w.tv.state();
     for (const QString &name : {names[0], names[2]})
         QCOMPARE(tv.files.value(TvMusic::folder() + "/" + name), "ID3" + name.toUtf8() + QByteArray(100000, '\x01'));
-    const QStringList log = logLines(model);
+    const QStringList log = shownLines(model);
     QCOMPARE(log.size(), 3);
     QCOMPARE(log[0], "ok:已推送：" + names[0]);
-    QVERIFY2(log[1].startsWith("error:推送失败：refused.wav — adb: error: failed to copy"), qPrintable(log[1]));
+    QVERIFY2(log[1].startsWith("error:推送失败：refused.wav（"), qPrintable(log[1]));
     QCOMPARE(log[2], "ok:已推送：" + names[2]);
+    QVERIFY(logLines(model).filter("adb: error: failed to copy").size() == 1); // adb's words, as a detail
     QCOMPARE(toasts, (QList<std::optional<QString>>{QString("已推送 2 首，正在电视上播放")}));
     QCOMPARE(tv.foreground, QString("com.tv.brevant/com.tv.brevant.MusicActivity"));
     QCOMPARE(model.state().musicTracks, QStringList({names[2], names[0]}));

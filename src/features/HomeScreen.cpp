@@ -16,7 +16,7 @@ QCoro::Task<Outcome> run(TvSession tv, QString command)
         co_return reached.cancelled ? reached : Outcome::failure(reached.message, Outcome::Why::noAnswer);
     const Outcome verdict = TvReadings::commandVerdict(result);
     if (!result.text().isEmpty())
-        tv.log(verdict.ok ? LogKind::info : LogKind::warn, result.text());
+        tv.logDetail(verdict.ok ? LogKind::info : LogKind::warn, result.text());
     co_return verdict;
 }
 

@@ -50,7 +50,7 @@ QCoro::Task<Outcome> runStep(TvSession tv, QStringList command)
         co_return reached.cancelled ? reached : Outcome::failure(reached.message, Outcome::Why::noAnswer);
     const Outcome verdict = TvReadings::commandVerdict(result);
     if (!result.text().isEmpty())
-        tv.log(verdict.ok ? LogKind::info : LogKind::warn, result.text());
+        tv.logDetail(verdict.ok ? LogKind::info : LogKind::warn, result.text());
     co_return verdict;
 }
 
@@ -214,7 +214,7 @@ QCoro::Task<Result<AppOnTv>> uninstall(TvSession tv)
     const QStringList args{QStringLiteral("uninstall"), QLatin1String(Tv::Brevant::package)};
     const CmdResult result = co_await tv.adb(tv.target(args), 60, true);
     tv.busy(QString());
-    tv.log(result.code == 0 ? LogKind::ok : LogKind::warn, result.text());
+    tv.logDetail(result.code == 0 ? LogKind::ok : LogKind::warn, result.text());
     const Result<AppOnTv> version = co_await readVersion(tv);
     // A Brevant that is already gone is as removed as the parent wants it
     // (an earlier removal got through before the TV dropped).

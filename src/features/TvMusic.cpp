@@ -35,7 +35,8 @@ QCoro::Task<Result<QStringList>> push(TvSession tv, QList<QUrl> urls)
             co_await tv.adb(tv.target(args), 180, false);
         if (const Outcome pushed = TvReadings::pushVerdict(result); !pushed.ok) {
             lastFailure = pushed;
-            tv.log(LogKind::error, QStringLiteral("推送失败：") + name + QStringLiteral(" — ") + result.text());
+            tv.log(LogKind::error, QStringLiteral("推送失败：") + name + QStringLiteral("（") + pushed.message + QStringLiteral("）"));
+            tv.logDetail(LogKind::warn, result.text());
         } else {
             ++count;
             tv.log(LogKind::ok, QStringLiteral("已推送：") + name);

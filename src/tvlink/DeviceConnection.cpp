@@ -62,7 +62,7 @@ QCoro::Task<Result<QStringList>> scan(TvPort &port)
 {
     const QStringList args{QStringLiteral("mdns"), QStringLiteral("services")};
     const CmdResult result = co_await port.adb(args, 20, false);
-    port.log(LogKind::cmd, QStringLiteral("adb mdns services"));
+    port.logDetail(LogKind::cmd, QStringLiteral("adb mdns services"));
     if (AdbAnswers::unknownCommand(result))
         co_return Result<QStringList>{Outcome::failure(result.text(), Outcome::Why::notAvailable), std::nullopt};
     if (!TvReadings::readVerdict(result).ok)

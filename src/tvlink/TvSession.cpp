@@ -13,7 +13,7 @@ Outcome refused(const TvSession &session, const CmdResult &result, const Outcome
 {
     const bool tvSpoke = result.code != -1 && !result.noAnswer && !result.timedOut && !result.stopped;
     if (const QString said = result.text(); tvSpoke && !said.isEmpty())
-        session.log(LogKind::warn, TextUtil::lastGraphemes(said, 300));
+        session.logDetail(LogKind::warn, TextUtil::lastGraphemes(said, 300));
     return verdict;
 }
 

@@ -22,6 +22,9 @@ public:
     virtual QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show,
                                        std::shared_ptr<StopSwitch> stop = nullptr) = 0;
     virtual void log(LogKind kind, const QString &text) = 0;
+    // A command line, or what adb or the TV printed: for the run log file and
+    // the log panel's 详情, not the window's main lines.
+    virtual void logDetail(LogKind kind, const QString &text) { log(kind, text); }
     virtual void busy(const QString &message) = 0;
 };
 
@@ -53,6 +56,7 @@ public:
         return port_->adb(target({QStringLiteral("shell"), std::move(cmd)}), timeout, false);
     }
     void log(LogKind kind, const QString &text) const { port_->log(kind, text); }
+    void logDetail(LogKind kind, const QString &text) const { port_->logDetail(kind, text); }
     void busy(const QString &message) const { port_->busy(message); }
 
 private:

@@ -160,10 +160,13 @@ QWidget *ContentView::buildTopBar()
     ipField_->setObjectName(QStringLiteral("ipField"));
     ipField_->setPlaceholderText(QStringLiteral("电视 IP"));
     ipField_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
-    ipField_->setFixedWidth(130);
+    ipField_->setFixedWidth(QFontMetrics(ipField_->font()).horizontalAdvance(QStringLiteral("192.168.100.123:5555")) + 24);
     ipField_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid "
                                            "rgba(0,0,0,20); border-radius: 7px; padding: 6px 8px; }")
-                                .arg(Color::text.name()));
+                                .arg(Color::text.name())
+                            + focusRingStyle(QStringLiteral("QLineEdit"), 7, QStringLiteral("5px 7px")));
+    // Enter in the address field connects.
+    QObject::connect(ipField_, &QLineEdit::returnPressed, this, [this] { model_->link().connect(); });
     // Every change counts, typed or not (input methods, pasting, assistive tools).
     QObject::connect(ipField_, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text != model_->state().ip)

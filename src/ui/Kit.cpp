@@ -1,5 +1,8 @@
 #include "Kit.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,9 +133,16 @@ void Button::paintEvent(QPaintEvent *)
     if (!isEnabled())
         p.setOpacity(0.45); // disabled: the whole button fades
     const QRectF r = rect();
-    roundedRect(p, r, look.radius < 0 ? r.height() / 2 : look.radius, pressed ? look.fillPressed : look.fill, look.border);
+    const qreal radius = look.radius < 0 ? r.height() / 2 : look.radius;
+    const bool checked = isCheckable() && isChecked();
+    roundedRect(p, r, radius, checked ? withAlpha(Color::accent, 0.14) : pressed ? look.fillPressed : look.fill,
+                checked ? withAlpha(Color::accent, 0.5) : look.border);
+    if (focusRing_ && hasFocus())
+        drawFocusRing(p, r, radius);
 
     QColor labelColor = pressed ? look.labelPressed : look.label;
+    if (checked)
+        labelColor = Color::accent;
     if (labelColor_.isValid())
         labelColor = pressed ? withAlpha(labelColor_, labelColor_.alphaF() * 0.7) : labelColor_;
     const QFontMetrics metrics(look.font);
@@ -154,6 +164,50 @@ void Button::paintEvent(QPaintEvent *)
         p.setPen(labelColor);
         p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
+}
+
+void Button::focusInEvent(QFocusEvent *event)
+{
+    focusRing_ = event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void Button::focusOutEvent(QFocusEvent *event)
+{
+    focusRing_ = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+// Enter presses a focused button as Space does (the kit's buttons are no QPushButton).
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && isEnabled()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void drawFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withAlpha(Color::accent, 0.85), 2));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max<qreal>(0, radius - 1), std::max<qreal>(0, radius - 1));
+    painter.restore();
+}
+
+QString focusRingStyle(const QString &selector, qreal radius, const QString &padding)
+{
+    return selector + QStringLiteral(":focus { border: 2px solid %1; border-radius: %2px; padding: %3; }")
+                          .arg(rgba(withAlpha(Color::accent, 0.85)))
+                          .arg(radius)
+                          .arg(padding);
 }
 
 void Button::setSymbol(const QString &symbol)

@@ -54,6 +54,18 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
         QDir().mkpath(folder);
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     });
+    auto *details = new Button(ButtonStyle::chip, QStringLiteral("详情"), {}, this);
+    details->setObjectName(QStringLiteral("logDetailsButton"));
+    details->setCheckable(true);
+    details->setAccessibleName(QStringLiteral("日志里也显示执行的命令和电视的原话"));
+    details->setToolTip(details->accessibleName());
+    QObject::connect(details, &QAbstractButton::toggled, this, [this](bool on) {
+        details_ = on;
+        lastShown_ = QUuid();
+        view_->clear();
+        showNewLines();
+    });
+    header->addWidget(details);
     header->addWidget(openFolder);
     header->addWidget(clear);
     column->addLayout(header);
@@ -91,6 +103,8 @@ void LogPanel::showNewLines()
     }
     for (qsizetype i = from; i < logs.size(); ++i) {
         const LogLine &line = logs.at(i);
+        if (line.detail && !details_)
+            continue;
         view_->appendHtml(QStringLiteral("<span style=\"font-size:9.5px; color:%1\">%2</span>"
                                          "&nbsp;&nbsp;<span style=\"font-size:10px; "
                                          "color:%3; white-space:pre-wrap\">%4</span>")

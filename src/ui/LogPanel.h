@@ -6,7 +6,8 @@ class HelperModel;
 class QPlainTextEdit;
 
 // The run log under the pages: every line with its time and kind, the
-// newest in view, and the buttons to clear it and to open its folder.
+// newest in view, and the buttons to clear it and to open its folder. The
+// details (command lines, what adb and the TV printed) show under 详情 only.
 class LogPanel : public QWidget {
     Q_OBJECT
 public:
@@ -18,4 +19,5 @@ private:
     HelperModel *model_;
     QPlainTextEdit *view_;
     QUuid lastShown_;
+    bool details_ = false;
 };

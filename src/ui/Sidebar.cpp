@@ -1,6 +1,8 @@
 #include "Sidebar.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -38,7 +40,8 @@ public:
     {
         setObjectName(QStringLiteral("tabRow-") + Tabs::rawValue(tab));
         setText(QString::fromUtf8(tabInfo(tab).title));
-        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(text());
+        setFocusPolicy(Qt::StrongFocus); // in the Tab chain; Space or Enter opens the page
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QObject::connect(this, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::tab, tab_); });
@@ -63,11 +66,34 @@ protected:
         p.setFont(Kit::font(13, selected ? QFont::DemiBold : QFont::Normal));
         p.setPen(color);
         p.drawText(rect().adjusted(10 + 18 + 9, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (focusRing_ && hasFocus())
+            Kit::drawFocusRing(p, rect(), 8);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        focusRing_ = event->reason() != Qt::MouseFocusReason;
+        QAbstractButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        focusRing_ = false;
+        QAbstractButton::focusOutEvent(event);
+        update();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
 
 private:
     HelperModel *model_;
     Tab tab_;
+    bool focusRing_ = false;
 };
 
 // The small blue logo tile.

@@ -41,6 +41,7 @@ public:
         static const char *kinds[] = {"info", "ok", "warn", "error", "cmd"};
         logs.append(QString::fromLatin1(kinds[int(kind)]) + QLatin1Char(':') + text);
     }
+    void logDetail(LogKind, const QString &text) override { details.append(text); }
     void busy(const QString &message) override { busyLines.append(message); }
 
     // The calls that contain `text`.
@@ -48,6 +49,7 @@ public:
 
     QStringList calls;
     QStringList logs;
+    QStringList details; // what adb or the TV printed, kept out of the main lines
     QStringList busyLines;
 
 private:

@@ -24,10 +24,10 @@ StateBoard::StateBoard(QObject *parent)
 
 StateBoard::~StateBoard() = default;
 
-void StateBoard::log(LogKind kind, const QString &text)
+void StateBoard::log(LogKind kind, const QString &text, bool detail)
 {
     recordToFile(QLatin1String(kindName(kind)), text);
-    state_.logs.append(LogLine{QUuid::createUuid(), QDateTime::currentDateTime(), kind, text});
+    state_.logs.append(LogLine{QUuid::createUuid(), QDateTime::currentDateTime(), kind, text, detail});
     if (state_.logs.size() > kMaxLogLines)
         state_.logs.remove(0, state_.logs.size() - kMaxLogLines);
     emit changed(Field::logs);

@@ -35,7 +35,7 @@ public:
         emit changed(fieldOf(member));
     }
 
-    void log(LogKind kind, const QString &text);
+    void log(LogKind kind, const QString &text, bool detail = false);
     void clearLogs();
     void busy(const QString &message) { set(&ModelState::busyMessage, message); }
     // A short notice over the window; a failure's in the error colour.

@@ -75,7 +75,7 @@ QCoro::Task<CmdResult> BoardPort::adb(QStringList args, double timeout, bool sho
     if (!serial.isEmpty() && silent_->contains(serial))
         co_return unanswered(); // the order ends now, not command by command
     if (show)
-        log(LogKind::cmd, QStringLiteral("adb ") + args.join(QLatin1Char(' ')));
+        logDetail(LogKind::cmd, QStringLiteral("adb ") + args.join(QLatin1Char(' ')));
 
     auto state = std::make_shared<Watch>();
     if (!stop)
@@ -102,7 +102,7 @@ QCoro::Task<CmdResult> BoardPort::adb(QStringList args, double timeout, bool sho
     if (show) {
         const QString t = result.text();
         if (!t.isEmpty())
-            log(result.code != 0 ? LogKind::warn : LogKind::info, t);
+            logDetail(result.code != 0 ? LogKind::warn : LogKind::info, t);
     }
     co_return result;
 }
@@ -111,6 +111,12 @@ void BoardPort::log(LogKind kind, const QString &text)
 {
     if (board_)
         board_->log(kind, text);
+}
+
+void BoardPort::logDetail(LogKind kind, const QString &text)
+{
+    if (board_)
+        board_->log(kind, text, true);
 }
 
 void BoardPort::busy(const QString &message)

@@ -25,6 +25,7 @@ public:
 
     QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show, std::shared_ptr<StopSwitch> stop) override;
     void log(LogKind kind, const QString &text) override;
+    void logDetail(LogKind kind, const QString &text) override;
     void busy(const QString &message) override;
 
     // Whether the TV answers a trivial command now; one that does is no longer silent.

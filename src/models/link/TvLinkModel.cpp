@@ -99,7 +99,7 @@ QCoro::Task<Outcome> TvLinkModel::connect()
     if (!answer.ok)
         co_return board_.present(Outcome::failure(QStringLiteral("连接失败：") + answer.message
                                                   + QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。")));
-    board_.log(LogKind::ok, answer.message);
+    board_.log(LogKind::ok, QStringLiteral("已连上电视 ") + connectAddress); // adb's own words are in the details
     watch_.connectedTo(connectAddress);
     AppPreferences::setValue(AppPreferences::lastConnectedKey, connectAddress);
     co_await refreshDevice(false);

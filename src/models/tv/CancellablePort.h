@@ -32,6 +32,7 @@ public:
 
     QCoro::Task<CmdResult> adb(QStringList args, double timeout, bool show, std::shared_ptr<StopSwitch> stop) override;
     void log(LogKind kind, const QString &text) override { port_->log(kind, text); }
+    void logDetail(LogKind kind, const QString &text) override { port_->logDetail(kind, text); }
     void busy(const QString &message) override { port_->busy(message); }
 
 private:

@@ -145,7 +145,8 @@ AgentPage::AgentPage(HelperModel *model, QWidget *parent)
     input_->setAccessibleName(QStringLiteral("跟电视说的话"));
     input_->setFont(Kit::font(13));
     input_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
-                                         "border-radius: 10px; padding: 9px 12px; }").arg(Color::text.name()));
+                                         "border-radius: 10px; padding: 9px 12px; }").arg(Color::text.name())
+                          + focusRingStyle(QStringLiteral("QLineEdit"), 10, QStringLiteral("8px 11px")));
     // Every change counts, typed or not (input methods, voice input, assistive tools).
     QObject::connect(input_, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (t != state().agentInput)

@@ -170,7 +170,8 @@ QWidget *StudyPage::buildAiCard()
     key_->setPlaceholderText(model_->ai().trialKey().isEmpty() ? QStringLiteral("API Key") : QStringLiteral("API Key（留空用试用）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setMinimumWidth(QFontMetrics(key_->font()).horizontalAdvance(key_->placeholderText()) + 24);
-    key_->setStyleSheet(QStringLiteral("QLineEdit { ") + fieldStyle(7, 6, 9, 0.04) + QStringLiteral(" }"));
+    key_->setStyleSheet(QStringLiteral("QLineEdit { ") + fieldStyle(7, 6, 9, 0.04) + QStringLiteral(" }")
+                        + focusRingStyle(QStringLiteral("QLineEdit"), 7, QStringLiteral("5px 8px")));
     // Every change counts, typed or not (input methods, pasting, assistive tools).
     QObject::connect(key_, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (t != state().apiKey)
@@ -198,7 +199,8 @@ QWidget *StudyPage::buildAiCard()
     request_->setAccessibleName(QStringLiteral("想要的题目"));
     request_->setFixedHeight(78);
     request_->setFont(Kit::font(12.5));
-    request_->setStyleSheet(QStringLiteral("QPlainTextEdit { ") + fieldStyle(9, 8, 8, 0.035) + QStringLiteral(" }"));
+    request_->setStyleSheet(QStringLiteral("QPlainTextEdit { ") + fieldStyle(9, 8, 8, 0.035) + QStringLiteral(" }")
+                            + focusRingStyle(QStringLiteral("QPlainTextEdit"), 9, QStringLiteral("7px 7px")));
     placeholder_ = label(QStringLiteral("用大白话写：改成什么题目、每次几道、能看多久…"), 12.5, QFont::Normal, Color::dim, request_);
     placeholder_->setObjectName(QStringLiteral("requestPlaceholder"));
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);

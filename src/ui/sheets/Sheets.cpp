@@ -100,7 +100,8 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     key_->setPlaceholderText(QStringLiteral("粘贴你的 API Key（sk-…）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
-                                       "border-radius: 8px; padding: 8px 10px; }").arg(Color::text.name()));
+                                       "border-radius: 8px; padding: 8px 10px; }").arg(Color::text.name())
+                        + focusRingStyle(QStringLiteral("QLineEdit"), 8, QStringLiteral("7px 9px")));
     // Every change counts, typed or not (input methods, pasting, assistive tools).
     QObject::connect(key_, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (t != model_->state().apiKey)
