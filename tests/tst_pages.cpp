@@ -86,6 +86,7 @@ private slots:
     void updateSheetOfAPackagedCopy();
     void busyLineOnEveryTab();
     void theAllowBannerStaysWhileTheTvAsks();
+    void everyControlByKeyboard();
     void everyControlHasAnAccessibleName();
     void shortPagesHaveNoScrollBar();
     void studyPageFitsTheSmallestWindow();
@@ -562,6 +563,50 @@ void PagesTest::theAllowBannerStaysWhileTheTvAsks()
     QVERIFY(w.find<QWidget>("stopWaitingForAllow")->isVisible());
     w.m().set(&ModelState::waitingForAllow, QString());
     QVERIFY(!banner->isVisible());
+}
+
+// With no TV the first focus is the address; Enter there connects; the
+// sidebar is in the Tab chain and Enter opens a page; Ctrl+digit and Ctrl+Tab
+// switch pages; a control focused from the keyboard looks focused.
+void PagesTest::everyControlByKeyboard()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("ipField"));
+
+    QTest::keyClick(w.find<QWidget>("ipField"), Qt::Key_Return);
+    QCOMPARE(w.m().state().errorText, std::optional<QString>("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）"));
+    w.m().set(&ModelState::errorText, std::nullopt);
+
+    // The sidebar's rows one after another in the Tab chain.
+    auto *first = w.find<QWidget>("tabRow-agent");
+    first->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, QStringList({"tabRow-agent", "tabRow-store", "tabRow-ads", "tabRow-study", "tabRow-screensaver",
+                                   "tabRow-music"}));
+    auto *music = w.find<QWidget>("tabRow-music");
+    music->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(music, Qt::Key_Return);
+    QCOMPARE(w.m().state().tab, Tab::music);
+    QTest::keyClick(w.window.get(), Qt::Key_4, Qt::ControlModifier);
+    QCOMPARE(w.m().state().tab, Tab::study);
+    QTest::keyClick(w.window.get(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(w.m().state().tab, Tab::screensaver);
+
+    // The same button drawn focused from the keyboard and not focused.
+    auto *button = w.find<QWidget>("connectButton");
+    w.find<QWidget>("ipField")->setFocus(Qt::MouseFocusReason);
+    const QImage plain = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    const QImage focused = button->grab().toImage();
+    QVERIFY(plain != focused);
+    button->clearFocus();
+    button->setFocus(Qt::MouseFocusReason); // a click shows no ring
+    QCOMPARE(button->grab().toImage(), plain);
 }
 
 void PagesTest::busyLineOnEveryTab()

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -95,6 +97,20 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
                          [this] { model_->set(&ModelState::toast, std::nullopt); });
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
+
+    // Every page by keyboard: Ctrl+1…6, and Ctrl+Tab / Ctrl+Shift+Tab to the next and previous.
+    for (int i = 0; i < int(kTabs.size()); ++i) {
+        auto *go = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        const Tab tab = kTabs[size_t(i)].tab;
+        QObject::connect(go, &QShortcut::activated, this, [this, tab] { openTab(tab); });
+    }
+    const auto step = [this](int by) {
+        const int at = int(model_->state().tab);
+        openTab(kTabs[size_t((at + by + int(kTabs.size())) % int(kTabs.size()))].tab);
+    };
+    QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this, [step] { step(1); });
+    QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this), &QShortcut::activated, this,
+                     [step] { step(-1); });
 
     QObject::connect(&model_->board(), &StateBoard::changed, this, &ContentView::onChanged);
     showTab();
@@ -482,6 +498,24 @@ void ContentView::placeToast()
         toast_->resize(widest, toast_->heightForWidth(widest));
     }
     toast_->move(area.x() + (area.width() - toast_->width()) / 2, area.y() + 8);
+}
+
+void ContentView::openTab(Tab tab)
+{
+    model_->set(&ModelState::tab, tab);
+}
+
+// The first focus: the address while no TV is connected (the first thing to
+// do), else the page shown in the sidebar.
+void ContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(focusPlaced_, true))
+        return;
+    if (!model_->state().deviceSerial)
+        ipField_->setFocus(Qt::OtherFocusReason);
+    else if (QWidget *row = sidebar_->findChild<QWidget *>(QStringLiteral("tabRow-") + Tabs::rawValue(model_->state().tab)))
+        row->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentView::resizeEvent(QResizeEvent *event)

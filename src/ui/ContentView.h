@@ -40,6 +40,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Called before a tab is shown, so that its page can be built on demand.
     virtual void pageNeeded(Tab) {}
 
@@ -57,6 +58,7 @@ private:
     void showAllowBanner();
     void showSheets();
     void placeToast();
+    void openTab(Tab tab);
 
     HelperModel *model_;
     Sidebar *sidebar_;
@@ -81,6 +83,7 @@ private:
     Kit::Button *connectButton_;
     QStackedWidget *pageArea_; // the agent page, then each other page in a scroll area of its own
     QHash<Tab, QScrollArea *> scrolls_; // made on first use
+    bool focusPlaced_ = false;
 
     QWidget *agentSlot_;
     LogPanel *logPanel_;
