@@ -8,6 +8,7 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/models/links/DeepLink.cpp
   ${QRL_SRC}/tvlink/DeviceList.cpp
   ${QRL_SRC}/tvlink/TvAddress.cpp
+  ${QRL_SRC}/tvlink/FoundTvs.cpp
   ${QRL_SRC}/tvlink/AdbAnswers.cpp
   ${QRL_SRC}/tvlink/TvReadings.cpp
   ${QRL_SRC}/tvlink/PlainWords.cpp

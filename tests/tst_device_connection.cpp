@@ -1,5 +1,6 @@
 // Connecting to the TV and following it, through the real adb client.
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -8,6 +9,7 @@
 #include "tvsim/ApkFile.h"
 #include <QTcpSocket>
 #include "support/AdbHarness.h"
+#include "support/FakeAvahi.h"
 #include "support/LogText.h"
 
 using namespace TestSupport;
@@ -26,7 +28,8 @@ private slots:
     void preferredSerialAmongTwoTvs();
     void droppedTvIsForgottenAtTheNextCheck();
     void disconnectForgetsWhatTheTvShowedButNotTheTv();
-    void scanWithoutMdns();
+    void scanFindsTvsByName();
+    void scanWithoutAvahi();
     void connectChoosesTheTvJustConnected();
     void storedAddressChosenAtStart();
     void lateCheckDoesNotUndoADisconnect();
@@ -230,19 +233,48 @@ void DeviceConnectionTest::disconnectForgetsWhatTheTvShowedButNotTheTv()
     QVERIFY(!w.adb.run({"devices"}).out.contains(w.tv.serial()));
 }
 
-void DeviceConnectionTest::scanWithoutMdns()
+// Found by name through the desktop's mDNS daemon (a stand-in on the test's
+// own bus, announcing loopback TVs): each TV once, by its own name, with
+// whether its debugging port answers; picking one connects to it.
+void DeviceConnectionTest::scanFindsTvsByName()
 {
     TvWorld w;
+    const QString silent = freshLoopbackAddress().toString(); // announced, nothing listens there
+    FakeAvahi avahi({{"_androidtvremote2._tcp", "客厅电视", w.tv.address(), 6466, {}},
+                     {"_adb._tcp", "adb-12345-abcdef", w.tv.address(), quint16(w.tv.port()), {}},
+                     {"_googlecast._tcp", "Chromecast-7d1e", silent, 8009, {"id=7d1e", "fn=卧室的电视"}},
+                     {"_ipp._tcp", "打印机", silent, 631, {}}});
+    QVERIFY(avahi.running());
+    const int standard = std::exchange(TvLinkModel::scanListenMs(), 300);
+    auto restore = qScopeGuard([standard] { TvLinkModel::scanListenMs() = standard; });
     HelperModel model;
     settle(model);
     await(model.link().scan());
     QVERIFY(!model.state().scanning);
-    QVERIFY(model.state().foundServices.isEmpty());
-    // Debian's adb has no mdns: the app says it cannot look, not that no TV is there.
-    const QString how = "这台电脑上的 adb 不能在网络上找电视。请在电视上查它的 IP：电视设置 → 网络 → 当前 WiFi → IP 地址，"
-                        "填到右上角再点「连接」。";
-    QCOMPARE(logLines(model), QStringList({"cmd:adb mdns services", "warn:" + how}));
-    QCOMPARE(model.state().toast, std::optional(how));
+    QCOMPARE(model.state().foundTvs,
+             (QList<FoundTvs::Tv>{{"客厅电视", w.tv.address(), quint16(w.tv.port()), true}, {"卧室的电视", silent, 5555, false}}));
+    QCOMPARE(avahi.browsersMade(), 4);
+    QVERIFY(model.state().scanNote.isEmpty());
+
+    QVERIFY(await(model.link().connectTo(model.state().foundTvs.first())).ok);
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+}
+
+// No Avahi on the bus: the parent reads that the computer cannot look (not
+// that no TV is there), and how to find the address instead.
+void DeviceConnectionTest::scanWithoutAvahi()
+{
+    IsolatedApp app;
+    FakeAvahi bus({}, false);
+    HelperModel model;
+    settle(model);
+    await(model.link().scan());
+    QVERIFY(!model.state().scanning);
+    QVERIFY(model.state().foundTvs.isEmpty());
+    const QString how = "这台电脑上没有在运行局域网发现服务（Avahi），没法按名字找电视。请在电视上查它的 IP："
+                        "电视设置 → 网络 → 当前 WiFi → IP 地址，填进来再点「连接」。";
+    QCOMPARE(model.state().scanNote, how);
+    QCOMPARE(logLines(model), QStringList({"warn:" + how}));
 }
 
 void DeviceConnectionTest::connectChoosesTheTvJustConnected()

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "tvlink/DeviceList.h"
+#include "tvlink/FoundTvs.h"
 #include "tvlink/TvAddress.h"
 
 using DeviceList::Device;
@@ -19,6 +20,7 @@ private slots:
     void chooseAmongWishes();
     void typedAddresses_data();
     void typedAddresses();
+    void tvsHeardOnTheNetwork();
 };
 
 void DeviceListTest::choose_data()
@@ -132,6 +134,34 @@ void DeviceListTest::typedAddresses()
     const QString said = refused ? refused->why : QString();
     QCOMPARE(cleaned ? *cleaned : QString(), address);
     QVERIFY2(why.isEmpty() ? said.isEmpty() : said.startsWith(why), qPrintable(said));
+}
+
+// What the mDNS daemon heard, as TVs: one per IPv4 address, the TV's own
+// name before adb's, adb's port, nothing but the TVs' service types, names
+// cleaned and cut.
+void DeviceListTest::tvsHeardOnTheNetwork()
+{
+    using A = FoundTvs::Announcement;
+    const QList<A> heard{
+        {"_adb._tcp", "adb-ZX1G22-abc", "192.168.1.20", 5555, {}},
+        {"_googlecast._tcp", "Chromecast-1a2b", "192.168.1.20", 8009, {"id=1a2b", "fn=客厅电视"}},
+        {"_androidtvremote2._tcp", "Living Room TV", "192.168.1.20", 6466, {}},
+        {"_adb._tcp.", "adb-other", "192.168.1.31", 37001, {}},
+        {"_androidtvremote2._tcp", "Bedroom\u202e\nTV", "192.168.1.42", 6466, {}},
+        {"_googlecast._tcp", "Chromecast-9f", "192.168.1.55", 8009, {"id=9f"}},
+        {"_googlecast._tcp", QString(60, QChar(0x7535)), "192.168.1.66", 8009, {}},
+        {"_adb._tcp", "adb-v6", "fe80::1", 5555, {}},
+        {"_adb._tcp", "adb-bad", "192.168.1.300", 5555, {}},
+        {"_ipp._tcp", "printer", "192.168.1.77", 631, {}},
+    };
+    const QList<FoundTvs::Tv> tvs = FoundTvs::among(heard);
+    QCOMPARE(tvs.size(), 5);
+    QCOMPARE(tvs.at(0), (FoundTvs::Tv{"客厅电视", "192.168.1.20", 5555, false}));
+    QCOMPARE(tvs.at(1), (FoundTvs::Tv{"adb-other", "192.168.1.31", 37001, false}));
+    QCOMPARE(tvs.at(2).name, QString("Bedroom TV"));
+    QCOMPARE(tvs.at(3).name, QString("Chromecast-9f"));
+    QCOMPARE(tvs.at(4).name, QString(40, QChar(0x7535)) + "…");
+    QCOMPARE(tvs.at(1).adbAddress(), QString("192.168.1.31:37001"));
 }
 
 QTEST_GUILESS_MAIN(DeviceListTest)

@@ -58,16 +58,4 @@ QCoro::Task<QString> listDevices(QString adbPath)
     co_return result.out;
 }
 
-QCoro::Task<Result<QStringList>> scan(TvPort &port)
-{
-    const QStringList args{QStringLiteral("mdns"), QStringLiteral("services")};
-    const CmdResult result = co_await port.adb(args, 20, false);
-    port.logDetail(LogKind::cmd, QStringLiteral("adb mdns services"));
-    if (AdbAnswers::unknownCommand(result))
-        co_return Result<QStringList>{Outcome::failure(result.text(), Outcome::Why::notAvailable), std::nullopt};
-    if (!TvReadings::readVerdict(result).ok)
-        co_return Result<QStringList>::failed(TvReadings::readVerdict(result).message);
-    co_return Result<QStringList>::read(TvReadings::mdnsServices(result.out));
-}
-
 }

@@ -6,7 +6,7 @@
 #include "TvSession.h"
 
 // The adb calls that are about the connection rather than one TV: connect,
-// disconnect, the device list and the network scan.
+// disconnect and the device list.
 namespace DeviceConnection {
 
 // How a connect went: success with adb's trimmed reply; failure with why in
@@ -20,8 +20,5 @@ QCoro::Task<Outcome> reconnect(TvPort &port, QString address, std::shared_ptr<St
 QCoro::Task<> disconnect(TvPort &port, QString serial);
 // `adb devices -l` run directly, unlogged; empty output when adb failed.
 QCoro::Task<QString> listDevices(QString adbPath);
-// The adb services announced on the network (`adb mdns services`); fails
-// as not available with an adb that cannot look (Debian's adb 29).
-QCoro::Task<Result<QStringList>> scan(TvPort &port);
 
 }

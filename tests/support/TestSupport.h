@@ -148,6 +148,8 @@ struct IsolatedApp {
         // No service outside this machine is ever reached: tests that need
         // one point these at their own local server.
         env.set("BR_WEB_BASE", "http://127.0.0.1:9");
+        // Nor is the machine's own mDNS daemon: a scan finds no Avahi unless a test brings its own.
+        env.set("BR_AVAHI_BUS", "unix:path=/nonexistent/avahi-bus");
         env.set("BR_AI_BASE", "http://127.0.0.1:9/v1");
     }
     // Preferences are written in the background; they land before the folder goes.

@@ -5,6 +5,7 @@
 
 #include "models/board/Fields.h"
 #include "tvlink/DeviceList.h"
+#include "tvlink/FoundTvs.h"
 
 // The TV link: which TV is chosen, and the connection under way
 // (`waitingForAllow`: the address of a TV that asks the parent 「允许 USB 调试吗？」
@@ -17,6 +18,8 @@
     X(QString, waitingForAllow, QString())                                                         \
     X(bool, scanning, false)                                                                       \
     X(QStringList, foundServices, QStringList())                                                   \
+    X(QList<FoundTvs::Tv>, foundTvs, QList<FoundTvs::Tv>())                                        \
+    X(QString, scanNote, QString())                                                                \
     X(QString, awayTv, QString())                                                                  \
     X(QString, silentTv, QString())                                                                \
     X(QList<DeviceList::Device>, otherTvs, QList<DeviceList::Device>())

@@ -9,6 +9,7 @@
 #include "core/Outcome.h"
 #include "core/StopSwitch.h"
 #include "tvlink/DeviceList.h"
+#include "tvlink/FoundTvs.h"
 #include "tvlink/TvSession.h"
 
 class BoardPort;
@@ -39,7 +40,12 @@ public:
     QCoro::Task<Outcome> connect();
     // Stops waiting for the TV that 连接 (or the start-up) is reaching.
     void cancelConnect();
+    // The TVs the desktop's mDNS daemon hears, each with whether its
+    // debugging port answers; the parent picks one to connect to.
     QCoro::Task<> scan();
+    QCoro::Task<Outcome> connectTo(FoundTvs::Tv tv);
+    // How long a scan listens (2 s unless changed; tests shorten it).
+    static int &scanListenMs();
     QCoro::Task<> disconnect();
     QCoro::Task<> refreshDevice(bool quiet);
     // The parent picks another TV that adb lists: from now on it is theirs.
