@@ -38,11 +38,15 @@ struct Window {
     IsolatedApp app;
     std::unique_ptr<HelperModel> model;
     std::unique_ptr<AppWindow> window;
-    explicit Window(AppWindow::Pages pages = AppWindow::Pages::all)
+    // The pages as a parent sees them once a TV was connected before; with
+    // `firstStart`, as on the very first start (the guide over them).
+    explicit Window(AppWindow::Pages pages = AppWindow::Pages::all, bool firstStart = false)
     {
         app.env.set("BR_ADB", "/nonexistent"); // the TV below is set by hand and stays
         model = std::make_unique<HelperModel>();
         settle(*model);
+        if (!firstStart)
+            model->set(&ModelState::guideShown, false);
         window = std::make_unique<AppWindow>(model.get(), pages);
         window->show();
     }
@@ -87,6 +91,7 @@ private slots:
     void busyLineOnEveryTab();
     void theAllowBannerStaysWhileTheTvAsks();
     void everyControlByKeyboard();
+    void theFirstStartLeadsToATv();
     void everyControlHasAnAccessibleName();
     void shortPagesHaveNoScrollBar();
     void studyPageFitsTheSmallestWindow();
@@ -607,6 +612,52 @@ void PagesTest::everyControlByKeyboard()
     button->clearFocus();
     button->setFocus(Qt::MouseFocusReason); // a click shows no ring
     QCOMPARE(button->grab().toImage(), plain);
+}
+
+// A first start opens on how to connect the TV: the TV families' menus, the
+// address with focus, 连接 by Enter; the scan's TVs to pick; once connected,
+// 一键安装 in place. The guide stays reachable from the sidebar.
+void PagesTest::theFirstStartLeadsToATv()
+{
+    Window w(AppWindow::Pages::whenShown, true);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QVERIFY(w.find<QWidget>("scroll-guide")->isVisible());
+    QCOMPARE(w.text("pageTitle"), QString("连接电视"));
+    QStringList shown;
+    for (QLabel *label : w.find<QWidget>("page-guide")->findChildren<QLabel *>())
+        shown << label->text();
+    for (const char *family : {"Android TV / Google TV", "小米 / Redmi", "TCL", "海信", "创维 / 酷开", "索尼"})
+        QVERIFY2(shown.contains(QString::fromUtf8(family)), family);
+    QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("guideAddress"));
+    QTest::keyClick(w.find<QWidget>("guideAddress"), Qt::Key_Return);
+    QCOMPARE(w.m().state().errorText, std::optional<QString>("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）"));
+    w.m().set(&ModelState::errorText, std::nullopt);
+    QVERIFY(!w.find<QWidget>("guideNext")->isVisible());
+
+    // What a scan heard, each TV with a way to connect.
+    w.m().set(&ModelState::foundTvs, QList<FoundTvs::Tv>{{"客厅电视", "192.168.1.20", 5555, true}, {"卧室", "192.168.1.31", 5555, false}});
+    const auto found = w.find<QWidget>("page-guide")->findChildren<QWidget *>("foundTv");
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(1)->findChild<QLabel *>("foundTvPort")->text(), QString("调试没打开（先做第 1 步）"));
+
+    w.connectTv();
+    QVERIFY(w.find<QWidget>("guideNext")->isVisible());
+    QCOMPARE(w.text("guideNextTitle"), QString("✓ 已连上 Mi TV 4A，下一步：一键安装"));
+    QVERIFY(w.find<QAbstractButton>("guideInstall")->isEnabled());
+    w.m().set(&ModelState::installing, true);
+    QVERIFY(!w.find<QAbstractButton>("guideInstall")->isEnabled());
+    w.m().set(&ModelState::installing, false);
+    w.m().set(&ModelState::installedVersion, onTv("6.2"));
+    w.m().set(&ModelState::homeTaken, std::optional<bool>(true));
+    QCOMPARE(w.text("guideNextTitle"), QString("✓ Mi TV 4A 已经装好 Brevant"));
+    QVERIFY(!w.find<QWidget>("guideInstall")->isVisible());
+
+    w.find<QAbstractButton>("tabRow-music")->click();
+    QVERIFY(!w.m().state().guideShown);
+    QCOMPARE(w.text("pageTitle"), QString("音乐"));
+    w.find<QAbstractButton>("guideRow")->click();
+    QVERIFY(w.m().state().guideShown);
+    QVERIFY(w.find<QWidget>("scroll-guide")->isVisible());
 }
 
 void PagesTest::busyLineOnEveryTab()

@@ -21,6 +21,9 @@ HelperModel::HelperModel(QObject *parent, Startup startup)
         board_->log(LogKind::warn, setAside);
     if (const auto tab = Tabs::fromRaw(qEnvironmentVariable("BR_TAB")))
         board_->set(&ModelState::tab, *tab);
+    // While no TV was ever connected the window opens on how to connect one.
+    else if (!AppPreferences::value(AppPreferences::lastConnectedKey))
+        board_->set(&ModelState::guideShown, true);
 
     if (startup == Startup::queued) // once construction has returned
         QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 #include "MusicChooser.h"
 #include "pages/AgentPage.h"
 #include "pages/FeaturePages.h"
+#include "pages/GuidePage.h"
 #include "pages/StorePage.h"
 #include "pages/StudyPage.h"
 #include "sheets/Sheets.h"
@@ -44,6 +45,8 @@ AppWindow::AppWindow(HelperModel *model, Pages pages, QWidget *parent)
     } else {
         buildPage(model->state().tab);
     }
+    if (model->state().guideShown)
+        guideNeeded();
     setSheetFactories([model](QWidget *parent) -> QDialog * { return new RechargeView(model, parent); },
                       [model](QWidget *parent) -> QDialog * { return new UpdateView(model, *model->state().update, parent); });
 }
@@ -67,6 +70,15 @@ void AppWindow::closeEvent(QCloseEvent *event)
 void AppWindow::pageNeeded(Tab tab)
 {
     buildPage(tab);
+}
+
+void AppWindow::guideNeeded()
+{
+    if (std::exchange(guideBuilt_, true))
+        return;
+    auto *guide = new GuidePage(model_);
+    guide->setObjectName(QStringLiteral("page-guide"));
+    setGuidePage(guide);
 }
 
 void AppWindow::showCentered()

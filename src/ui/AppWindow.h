@@ -17,6 +17,7 @@ public:
 
 protected:
     void pageNeeded(Tab tab) override;
+    void guideNeeded() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -24,4 +25,5 @@ private:
 
     HelperModel *model_;
     QSet<Tab> built_;
+    bool guideBuilt_ = false;
 };

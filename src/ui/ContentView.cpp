@@ -197,7 +197,11 @@ QWidget *ContentView::buildTopBar()
     scanButton->setObjectName(QStringLiteral("scanButton"));
     scanButton->setToolTip(QStringLiteral("扫描局域网里的电视"));
     scanButton->setAccessibleName(scanButton->toolTip());
-    QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] { model_->link().scan(); });
+    // What a scan finds is listed on the guide, with a way to connect to each.
+    QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] {
+        model_->set(&ModelState::guideShown, true);
+        model_->link().scan();
+    });
     auto *refreshButton = new Button(ButtonStyle::icon, {}, QStringLiteral("arrow.clockwise"), bar);
     refreshButton_ = refreshButton;
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
@@ -326,7 +330,8 @@ void ContentView::onChanged(Field field)
     sidebar_->refresh(field);
     showActivity();
     switch (field) {
-    case Field::tab: showTab(); break;
+    case Field::tab:
+    case Field::guideShown: showTab(); break;
     case Field::deviceSerial:
     case Field::deviceName:
     case Field::awayTv:
@@ -349,8 +354,34 @@ void ContentView::onChanged(Field field)
     }
 }
 
+void ContentView::setGuidePage(QWidget *page)
+{
+    if (!guideScroll_) {
+        guideScroll_ = new QScrollArea(pageArea_);
+        guideScroll_->setObjectName(QStringLiteral("scroll-guide"));
+        guideScroll_->setWidgetResizable(true);
+        guideScroll_->setFrameShape(QFrame::NoFrame);
+        guideScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        guideScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        guideScroll_->viewport()->setAutoFillBackground(false);
+        pageArea_->addWidget(guideScroll_);
+    }
+    delete guideScroll_->takeWidget();
+    guideScroll_->setWidget(page);
+    page->setAutoFillBackground(false);
+    showTab();
+}
+
 void ContentView::showTab()
 {
+    if (model_->state().guideShown) {
+        guideNeeded();
+        title_->setText(QStringLiteral("连接电视"));
+        subtitle_->setText(QStringLiteral("第一次用：打开电视的 ADB 调试，连上这台电脑"));
+        if (guideScroll_)
+            pageArea_->setCurrentWidget(guideScroll_);
+        return;
+    }
     const Tab tab = model_->state().tab;
     pageNeeded(tab);
     title_->setText(QString::fromUtf8(tabInfo(tab).title));
@@ -506,12 +537,12 @@ void ContentView::openTab(Tab tab)
 }
 
 // The first focus: the address while no TV is connected (the first thing to
-// do), else the page shown in the sidebar.
+// do; on the guide, its own), else the page shown in the sidebar.
 void ContentView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (std::exchange(focusPlaced_, true))
-        return;
+    if (std::exchange(focusPlaced_, true) || model_->state().guideShown)
+        return; // the guide puts it on its own address field
     if (!model_->state().deviceSerial)
         ipField_->setFocus(Qt::OtherFocusReason);
     else if (QWidget *row = sidebar_->findChild<QWidget *>(QStringLiteral("tabRow-") + Tabs::rawValue(model_->state().tab)))

@@ -41,8 +41,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    // Called before a tab is shown, so that its page can be built on demand.
+    // Called before a tab is shown, so that its page can be built on demand;
+    // the guide's likewise.
     virtual void pageNeeded(Tab) {}
+    virtual void guideNeeded() {}
+
+public:
+    void setGuidePage(QWidget *page);
+
+protected:
 
 private:
     QWidget *buildMainColumn();
@@ -83,6 +90,7 @@ private:
     Kit::Button *connectButton_;
     QStackedWidget *pageArea_; // the agent page, then each other page in a scroll area of its own
     QHash<Tab, QScrollArea *> scrolls_; // made on first use
+    QScrollArea *guideScroll_ = nullptr;
     bool focusPlaced_ = false;
 
     QWidget *agentSlot_;

@@ -36,6 +36,7 @@ const QHash<QString, QString> &table()
         {"stop.fill", "stop-fill"},
         {"play.fill", "play-fill"},
         {"xmark", "x-lg"},
+        {"questionmark.circle.fill", "question-circle-fill"},
     };
     return map;
 }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "BalanceText.h"
 #include "Icons.h"
@@ -33,25 +34,31 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
 }
 
 // One sidebar row: icon and title, tinted and filled when its page is shown.
+// A page's row, or (no tab) the row of the first-start guide.
 class TabRow : public QAbstractButton {
 public:
-    TabRow(HelperModel *model, Tab tab, QWidget *parent)
+    TabRow(HelperModel *model, std::optional<Tab> tab, QWidget *parent)
         : QAbstractButton(parent), model_(model), tab_(tab)
     {
-        setObjectName(QStringLiteral("tabRow-") + Tabs::rawValue(tab));
-        setText(QString::fromUtf8(tabInfo(tab).title));
-        setAccessibleName(text());
+        setObjectName(tab ? QStringLiteral("tabRow-") + Tabs::rawValue(*tab) : QStringLiteral("guideRow"));
+        setText(tab ? QString::fromUtf8(tabInfo(*tab).title) : QStringLiteral("第一次用 / 帮助"));
+        setAccessibleName(tab ? text() : QStringLiteral("第一次用：怎么连上电视"));
         setFocusPolicy(Qt::StrongFocus); // in the Tab chain; Space or Enter opens the page
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        QObject::connect(this, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::tab, tab_); });
+        QObject::connect(this, &QAbstractButton::clicked, this, [this] {
+            model_->set(&ModelState::guideShown, !tab_.has_value());
+            if (tab_)
+                model_->set(&ModelState::tab, *tab_);
+        });
     }
     QSize sizeHint() const override { return {178, QFontMetrics(Kit::font(13)).height() + 16}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const bool selected = model_->state().tab == tab_;
+        const ModelState &s = model_->state();
+        const bool selected = tab_ ? !s.guideShown && s.tab == *tab_ : s.guideShown;
         const QColor color = selected ? Color::accent : withAlpha(Color::text, 0.8);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -61,8 +68,9 @@ protected:
             p.drawRoundedRect(rect(), 8, 8);
         }
         const int iconSize = 13;
+        const QString symbol = tab_ ? QString::fromLatin1(tabInfo(*tab_).symbol) : QStringLiteral("questionmark.circle.fill");
         p.drawPixmap(10 + (18 - iconSize) / 2, (height() - iconSize) / 2,
-                     Icons::pixmap(QString::fromLatin1(tabInfo(tab_).symbol), color, iconSize, devicePixelRatioF()));
+                     Icons::pixmap(symbol, color, iconSize, devicePixelRatioF()));
         p.setFont(Kit::font(13, selected ? QFont::DemiBold : QFont::Normal));
         p.setPen(color);
         p.drawText(rect().adjusted(10 + 18 + 9, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -92,7 +100,7 @@ protected:
 
 private:
     HelperModel *model_;
-    Tab tab_;
+    std::optional<Tab> tab_;
     bool focusRing_ = false;
 };
 
@@ -156,6 +164,8 @@ Sidebar::Sidebar(HelperModel *model, QWidget *parent)
 
     for (const TabInfo &info : kTabs)
         column->addWidget(new TabRow(model_, info.tab, this));
+    column->addSpacing(6);
+    column->addWidget(new TabRow(model_, std::nullopt, this));
     column->addStretch();
 
     auto *box = new BalanceBox(this);
@@ -199,8 +209,9 @@ void Sidebar::refresh(Field field)
 {
     switch (field) {
     case Field::tab:
+    case Field::guideShown:
         for (QAbstractButton *row : findChildren<QAbstractButton *>())
-            if (row->objectName().startsWith(QLatin1String("tabRow-")))
+            if (row->objectName().startsWith(QLatin1String("tabRow-")) || row->objectName() == QLatin1String("guideRow"))
                 row->update();
         break;
     case Field::keyInvalid:

@@ -7,10 +7,11 @@
 #include "core/LogLine.h"
 #include "core/Tab.h"
 
-// What the window itself shows: the tab, the busy line, the run log and how
-// the last operation ended.
+// What the window itself shows: the tab (or the first-start guide over it),
+// the busy line, the run log and how the last operation ended.
 #define QRL_WINDOW_FIELDS(X)                                                                       \
     X(Tab, tab, Tab::agent)                                                                        \
+    X(bool, guideShown, false)                                                                     \
     X(QString, busyMessage, QString())                                                             \
     X(QList<LogLine>, logs, QList<LogLine>())                                                      \
     X(std::optional<QString>, toast, std::nullopt)                                                \

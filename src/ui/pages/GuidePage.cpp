@@ -1,0 +1,238 @@
+#include "GuidePage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "models/HelperModel.h"
+#include "ui/Kit.h"
+
+using namespace Kit;
+
+namespace {
+
+// Where each TV family keeps its ADB debugging switch.
+struct Family {
+    const char *name;
+    const char *path;
+};
+constexpr Family kFamilies[] = {
+    {"Android TV / Google TV", "设置 → 设备偏好设置（Google TV：系统）→ 关于 → 在「版本号」上连按 7 次，打开开发者选项；"
+                               "再到「开发者选项」里打开「USB 调试」"},
+    {"小米 / Redmi", "设置 → 账号与安全 → 打开「ADB 调试」"},
+    {"TCL", "设置 → 系统 → 关于 → 在「版本号」上连按 7 次；再到「开发者选项」里打开「USB 调试」"},
+    {"海信", "设置 → 通用 → 关于本机 → 在「版本号」上连按 7 次；再到「开发者选项」里打开「USB 调试」"},
+    {"创维 / 酷开", "设置 → 通用 → 关于本机 → 在「系统版本」上连按 7 次；再到「开发者选项」里打开「ADB 调试」"},
+    {"索尼", "设置 → 系统 → 关于 → 在「版本」上连按 7 次；再到 设置 → 系统 →「开发者选项」里打开「USB 调试」"},
+};
+
+QVBoxLayout *cardColumn(Card *card, int spacing)
+{
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(spacing);
+    return column;
+}
+
+// "1  在电视上打开「ADB 调试」": a numbered step's heading.
+QWidget *stepHeading(int number, const QString &title, QWidget *parent)
+{
+    auto *heading = new QWidget(parent);
+    auto *row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(9);
+    auto *badge = label(QString::number(number), 12, QFont::Bold, Color::card, heading);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(22, 22);
+    badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 11px;").arg(Color::accent.name()));
+    row->addWidget(badge);
+    row->addWidget(label(title, 14, QFont::DemiBold, Color::ink, heading), 1);
+    return heading;
+}
+
+QLabel *wrapped(const QString &text, double size, const QColor &color, QWidget *parent)
+{
+    QLabel *l = label(text, size, QFont::Normal, color, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+}
+
+GuidePage::GuidePage(HelperModel *model, QWidget *parent)
+    : Page(model, parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 6);
+    column->setSpacing(12);
+
+    // Once connected: the next step, in place.
+    auto *next = new Card(this);
+    nextCard_ = next;
+    next->setObjectName(QStringLiteral("guideNext"));
+    auto *nextColumn = cardColumn(next, 8);
+    nextTitle_ = label(QString(), 14, QFont::DemiBold, Color::green, next);
+    nextTitle_->setObjectName(QStringLiteral("guideNextTitle"));
+    nextColumn->addWidget(nextTitle_);
+    nextText_ = wrapped(QString(), 11.5, Color::text, next);
+    nextText_->setObjectName(QStringLiteral("guideNextText"));
+    nextColumn->addWidget(nextText_);
+    auto *nextButtons = new QHBoxLayout;
+    nextButtons->setSpacing(8);
+    install_ = new Button(ButtonStyle::primary, QStringLiteral("一键安装 Brevant"), QStringLiteral("arrow.down.app.fill"), next);
+    install_->setObjectName(QStringLiteral("guideInstall"));
+    QObject::connect(install_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::installAndSetUpStudy); });
+    auto *later = new Button(ButtonStyle::chip, QStringLiteral("先不装，去看看"), {}, next);
+    later->setObjectName(QStringLiteral("guideLater"));
+    QObject::connect(later, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::guideShown, false); });
+    nextButtons->addWidget(install_);
+    nextButtons->addWidget(later, 0, Qt::AlignVCenter);
+    nextColumn->addLayout(nextButtons);
+    column->addWidget(next);
+
+    auto *debugging = new Card(this);
+    auto *debugColumn = cardColumn(debugging, 7);
+    debugColumn->addWidget(stepHeading(1, QStringLiteral("在电视上打开「ADB 调试」"), debugging));
+    debugColumn->addWidget(wrapped(QStringLiteral("用遥控器在电视的设置里找（每个牌子的叫法不一样）："), 11.5, Color::dim, debugging));
+    for (const Family &family : kFamilies) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto *name = label(QString::fromUtf8(family.name), 11.5, QFont::DemiBold, Color::text, debugging);
+        name->setFixedWidth(150);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->addWidget(name, 0, Qt::AlignTop);
+        line->addWidget(wrapped(QString::fromUtf8(family.path), 11.5, Color::text, debugging), 1);
+        debugColumn->addLayout(line);
+    }
+    debugColumn->addWidget(wrapped(QStringLiteral("找不到的话，在电视的设置里搜「ADB」或「开发者」。"), 11, Color::dim, debugging));
+    column->addWidget(debugging);
+
+    auto *address = new Card(this);
+    auto *addressColumn = cardColumn(address, 8);
+    addressColumn->addWidget(stepHeading(2, QStringLiteral("查电视的 IP 地址"), address));
+    addressColumn->addWidget(wrapped(QStringLiteral("电视设置 → 网络（或「网络和互联网」）→ 现在连着的 WiFi → IP 地址，"
+                                                    "像 192.168.1.20。电视和这台电脑要连同一个 WiFi。"),
+                                     11.5, Color::text, address));
+    column->addWidget(address);
+
+    auto *connectCard = new Card(this);
+    auto *connectColumn = cardColumn(connectCard, 9);
+    connectColumn->addWidget(stepHeading(3, QStringLiteral("填上 IP，点「连接」"), connectCard));
+    auto *fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(8);
+    address_ = new QLineEdit(connectCard);
+    address_->setObjectName(QStringLiteral("guideAddress"));
+    address_->setAccessibleName(QStringLiteral("电视的 IP 地址"));
+    address_->setPlaceholderText(QStringLiteral("电视的 IP，如 192.168.1.20"));
+    address_->setFont(Kit::font(13, QFont::Normal, Design::monospaced));
+    address_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
+                                           "border-radius: 8px; padding: 8px 10px; }")
+                                .arg(Color::text.name())
+                            + focusRingStyle(QStringLiteral("QLineEdit"), 8, QStringLiteral("7px 9px")));
+    QObject::connect(address_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != model_->state().ip)
+            model_->set(&ModelState::ip, text);
+    });
+    // 连接 is the default: Enter in the address connects.
+    QObject::connect(address_, &QLineEdit::returnPressed, this, [this] { model_->link().connect(); });
+    connect_ = new Button(ButtonStyle::primary, QStringLiteral("连接"), QStringLiteral("wifi"), connectCard);
+    connect_->setObjectName(QStringLiteral("guideConnect"));
+    connect_->setFixedWidth(110);
+    QObject::connect(connect_, &QAbstractButton::clicked, this, [this] { model_->link().connect(); });
+    scan_ = new Button(ButtonStyle::ghost, QStringLiteral("扫描"), {}, connectCard);
+    scan_->setObjectName(QStringLiteral("guideScan"));
+    scan_->setFixedWidth(90);
+    scan_->setAccessibleName(QStringLiteral("在家里的网络上找电视"));
+    QObject::connect(scan_, &QAbstractButton::clicked, this, [this] { model_->link().scan(); });
+    fieldRow->addWidget(address_, 1);
+    fieldRow->addWidget(connect_);
+    fieldRow->addWidget(scan_);
+    connectColumn->addLayout(fieldRow);
+    found_ = new QVBoxLayout;
+    found_->setSpacing(6);
+    connectColumn->addLayout(found_);
+    scanNote_ = wrapped(QString(), 11, Color::dim, connectCard);
+    scanNote_->setObjectName(QStringLiteral("guideScanNote"));
+    connectColumn->addWidget(scanNote_);
+    status_ = wrapped(QString(), 11.5, Color::text, connectCard);
+    status_->setObjectName(QStringLiteral("guideStatus"));
+    connectColumn->addWidget(status_);
+    connectColumn->addWidget(wrapped(QStringLiteral("第一次连接时电视会问「允许 USB 调试吗？」：用遥控器选「允许」，勾上「始终允许」，"
+                                                    "以后就不用再按。"),
+                                     11, Color::dim, connectCard));
+    column->addWidget(connectCard);
+    column->addStretch();
+    refreshAll();
+}
+
+void GuidePage::showEvent(QShowEvent *event)
+{
+    Page::showEvent(event);
+    if (!state().deviceSerial)
+        address_->setFocus(Qt::OtherFocusReason);
+}
+
+void GuidePage::refresh(Field field)
+{
+    const ModelState &s = state();
+    if (address_->text() != s.ip)
+        address_->setText(s.ip);
+    const bool connected = TvWords::connected(s);
+    connect_->setBusy(s.connecting);
+    connect_->setEnabled(!s.connecting);
+    scan_->setBusy(s.scanning);
+    scan_->setEnabled(!s.scanning);
+    status_->setText(!s.waitingForAllow.isEmpty() ? QStringLiteral("正在等电视上的「允许」：用遥控器选「允许」。")
+                     : s.connecting               ? QStringLiteral("正在连接…")
+                     : connected                  ? QStringLiteral("已连上 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
+                                                  : QString());
+    status_->setVisible(!status_->text().isEmpty());
+    scanNote_->setText(s.scanNote);
+    scanNote_->setVisible(!s.scanNote.isEmpty());
+    if (field == Field::foundTvs || field == Field::tab)
+        showFound();
+
+    // The next step once connected: 一键安装, or what is left when Brevant is there.
+    nextCard_->setVisible(connected);
+    const QString name = connected ? (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName) : QString();
+    const bool ready = s.installedVersion.isPresent() && s.homeTaken == true;
+    nextTitle_->setText(ready ? QStringLiteral("✓ ") + name + QStringLiteral(" 已经装好 Brevant")
+                              : QStringLiteral("✓ 已连上 ") + name + QStringLiteral("，下一步：一键安装"));
+    nextText_->setText(ready ? QStringLiteral("孩子开电视会先做题。去「Brevant」页换题目，或者在「AI Agent」里说一句话。")
+                             : QStringLiteral("一键安装会把 Brevant 装到电视上、设为电视的桌面、关掉屏保、让电视插电常亮："
+                                              "以后孩子打开电视先做题，做对了才能看。"));
+    install_->setVisible(!ready);
+    install_->setEnabled(connected && !s.installing);
+    install_->setBusy(s.installing);
+}
+
+// Each TV the scan heard, with whether its debugging port answers; picking one connects.
+void GuidePage::showFound()
+{
+    while (QLayoutItem *item = found_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const FoundTvs::Tv &tv : state().foundTvs) {
+        auto *line = new QWidget(this);
+        line->setObjectName(QStringLiteral("foundTv"));
+        auto *r = new QHBoxLayout(line);
+        r->setContentsMargins(0, 0, 0, 0);
+        r->setSpacing(8);
+        r->addWidget(label(tv.name, 12, QFont::DemiBold, Color::ink, line));
+        r->addWidget(label(tv.adbAddress(), 11, QFont::Normal, Color::dim, line, Design::monospaced));
+        auto *port = label(tv.debugging ? QStringLiteral("调试已打开") : QStringLiteral("调试没打开（先做第 1 步）"), 11,
+                           QFont::Normal, tv.debugging ? Color::green : Color::orange, line);
+        port->setObjectName(QStringLiteral("foundTvPort"));
+        r->addWidget(port);
+        r->addStretch();
+        auto *use = new Button(ButtonStyle::chip, QStringLiteral("连接这台"), {}, line);
+        use->setObjectName(QStringLiteral("connectFound"));
+        use->setAccessibleName(QStringLiteral("连接 ") + tv.name);
+        QObject::connect(use, &QAbstractButton::clicked, this, [this, tv] { model_->link().connectTo(tv); });
+        r->addWidget(use);
+        found_->addWidget(line);
+    }
+}

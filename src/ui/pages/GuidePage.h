@@ -1,0 +1,29 @@
+#pragma once
+#include "Page.h"
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+namespace Kit { class Button; }
+
+// The first start: how to turn on the TV's ADB debugging (the menus of the
+// TV families Chinese homes have), where the TV shows its address, the
+// address with 连接 and 扫描, and once connected the next step, 一键安装.
+// Shown while no TV has ever been connected, and from 第一次用 later.
+class GuidePage : public Page {
+public:
+    explicit GuidePage(HelperModel *model, QWidget *parent = nullptr);
+
+protected:
+    void refresh(Field field) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showFound();
+
+    QLineEdit *address_;
+    Kit::Button *connect_, *scan_, *install_;
+    QLabel *status_, *scanNote_, *nextTitle_, *nextText_;
+    QWidget *nextCard_;
+    QVBoxLayout *found_;
+};
