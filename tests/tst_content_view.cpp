@@ -179,6 +179,8 @@ void ContentViewTest::toastStaysOverThePage()
         QVERIFY(!shown.intersects(rectOf("statusText")));
         QVERIFY(!shown.intersects(rectOf("sidebar")));
         QVERIFY(rectOf("pageArea").contains(shown));
+        // At the foot of the page, clear of the cards' headings at its top.
+        QVERIFY(shown.top() > rectOf("pageArea").center().y());
         QVERIFY(toast->height() >= toast->heightForWidth(toast->width())); // every line of it
         model.set(&ModelState::toast, std::nullopt);
     }

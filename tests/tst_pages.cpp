@@ -562,7 +562,8 @@ void PagesTest::theAllowBannerStaysWhileTheTvAsks()
     w.m().set(&ModelState::waitingForAllow, QString("10.0.0.9:5555"));
     QVERIFY(banner->isVisible());
     QCOMPARE(w.text("allowText"), QString("电视上弹出了「允许 USB 调试吗？」——用遥控器选「允许」（勾上「始终允许」，下次就不用再按）"));
-    QCOMPARE(w.text("statusText"), QString("等电视 10.0.0.9:5555 上的「允许」"));
+    QCOMPARE(w.text("statusText"), QString("等电视上的「允许」"));
+    QVERIFY(!w.find<QWidget>("activityLine")->isVisible()); // the banner says it, once
     QCOMPARE(w.text("welcomeStatus"), QString("正在等电视上的「允许」：用遥控器选「允许」"));
     QTRY_VERIFY_WITH_TIMEOUT(w.text("allowText").endsWith("（1 秒）"), 5000);
     QVERIFY(w.find<QWidget>("stopWaitingForAllow")->isVisible());

@@ -91,10 +91,12 @@ int main(int argc, char *argv[])
     QObject::connect(&model, &HelperModel::startupDone, &app, [&] {
         model.set(&ModelState::balanceUSD, 3.8);
         model.set(&ModelState::usedUSD, 1.2);
-        model.log(LogKind::cmd, QStringLiteral("adb connect 192.168.1.20:5555"));
+        model.board().log(LogKind::cmd, QStringLiteral("adb connect 192.168.1.20:5555"), true);
+        model.board().log(LogKind::info, QStringLiteral("connected to 192.168.1.20:5555"), true);
+        model.log(LogKind::ok, QStringLiteral("已连上电视 192.168.1.20:5555"));
         model.log(LogKind::ok, QStringLiteral("电视已连接：Mi TV 4A（192.168.1.20:5555）"));
         model.log(LogKind::warn, QStringLiteral("1 条设置命令失败（老电视可能不支持「设为桌面」）"));
-        model.log(LogKind::error, QStringLiteral("推送失败：儿歌.mp3 — adb: error: failed to copy"));
+        model.log(LogKind::error, QStringLiteral("推送失败：儿歌.mp3（电视的存储空间不够了）"));
         QTimer::singleShot(300, &app, [&] {
             StudyConfig config;
             config.questions = {QuizItem{QUuid::createUuid(), QStringLiteral("37 + 45 = ？"), {"82", "72", "92", "71"}, 0, {}},
@@ -106,6 +108,36 @@ int main(int argc, char *argv[])
                                       {QUuid::createUuid(), "result", QStringLiteral("✅ 广告拦截已开启")},
                                       {QUuid::createUuid(), "user", QStringLiteral("放点音乐")},
                                       {QUuid::createUuid(), "result", QStringLiteral("❌ 音乐没放成：电视上还没装 Brevant")}});
+
+            // The first start's guide: empty, with what a scan heard, while the
+            // TV asks 允许, once connected, and with Brevant in place.
+            for (const QSize size : {kSizes[0], kSizes[2]}) {
+                window.resize(size);
+                const QString at = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+                model.set(&ModelState::guideShown, true);
+                dropTv(model);
+                model.set(&ModelState::foundTvs, QList<FoundTvs::Tv>());
+                save(QStringLiteral("guide-first") + at);
+                model.set(&ModelState::foundTvs, QList<FoundTvs::Tv>{{QStringLiteral("客厅电视"), QStringLiteral("192.168.1.20"), 5555, true},
+                                                                     {QStringLiteral("卧室的电视"), QStringLiteral("192.168.1.31"), 5555, false}});
+                save(QStringLiteral("guide-found") + at);
+                model.set(&ModelState::connecting, true);
+                model.set(&ModelState::busyMessage, QStringLiteral("正在等电视上的「允许」…"));
+                model.set(&ModelState::waitingForAllow, QStringLiteral("192.168.1.20:5555"));
+                save(QStringLiteral("guide-allow") + at);
+                model.set(&ModelState::tab, Tab::store);
+                model.set(&ModelState::guideShown, false);
+                save(QStringLiteral("allow-banner") + at);
+                model.set(&ModelState::guideShown, true);
+                model.set(&ModelState::waitingForAllow, QString());
+                model.set(&ModelState::busyMessage, QString());
+                model.set(&ModelState::connecting, false);
+                showTv(model, AppOnTv::absent());
+                save(QStringLiteral("guide-connected") + at);
+                showTv(model, AppOnTv::present(QStringLiteral("6.2")));
+                save(QStringLiteral("guide-ready") + at);
+            }
+            model.set(&ModelState::guideShown, false);
 
             showTv(model, AppOnTv::present(QStringLiteral("6.2")));
             everyTab(QStringLiteral("brevant"));

@@ -31,6 +31,8 @@ std::optional<Running> current(const ModelState &s)
                            + waitingText(s),
                        Stop::tv};
     }
+    if (!s.waitingForAllow.isEmpty())
+        return std::nullopt; // the 允许 banner says it, with its own 取消
     if (s.connecting)
         return Running{s.busyMessage.isEmpty() ? QStringLiteral("正在连接电视…") : s.busyMessage, Stop::connect};
     const bool notTv = s.scanning || s.balanceQuerying;

@@ -245,7 +245,10 @@ QWidget *ContentView::buildTopBar()
     });
     activityTicker_ = new QTimer(this);
     activityTicker_->setInterval(1000);
-    QObject::connect(activityTicker_, &QTimer::timeout, this, [this] { showActivity(); });
+    QObject::connect(activityTicker_, &QTimer::timeout, this, [this] {
+        showActivity();
+        showAllowBanner(); // its seconds count with the busy line's
+    });
     // 取消 before the line: the seconds counting up never move it from under the pointer.
     connection->addSpacing(6);
     connection->addWidget(stopActivity_);
@@ -417,7 +420,8 @@ void ContentView::showActivity()
 {
     const auto running = Activity::current(model_->state());
     if (!running) {
-        activityTicker_->stop();
+        if (model_->state().waitingForAllow.isEmpty())
+            activityTicker_->stop();
         activityText_.clear();
         activity_->showText(QString());
         stopActivity_->hide();
@@ -433,8 +437,6 @@ void ContentView::showActivity()
     if (!activityTicker_->isActive())
         activityTicker_->start();
     activity_->showText(Activity::withElapsed(running->text, activityClock_.elapsed()));
-    if (!model_->state().waitingForAllow.isEmpty())
-        showAllowBanner(); // its seconds count with the busy line's
     connectButton_->setBusy(model_->state().connecting);
     stopActivity_->setVisible(running->stop != Activity::Stop::none);
 }
@@ -446,7 +448,7 @@ void ContentView::showConnection()
     statusDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
                                   .arg((connected ? Color::green : Color::dim).name()));
     statusText_->setText(connected                       ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
-                         : !s.waitingForAllow.isEmpty() ? QStringLiteral("等电视 ") + s.waitingForAllow + QStringLiteral(" 上的「允许」")
+                         : !s.waitingForAllow.isEmpty() ? QStringLiteral("等电视上的「允许」")
                          : !s.awayTv.isEmpty()          ? QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 连不上")
                          : s.otherTvs.size() > 1 ? QStringLiteral("有 ") + QString::number(s.otherTvs.size())
                                                        + QStringLiteral(" 台电视，选一台")
@@ -477,6 +479,8 @@ void ContentView::showAllowBanner()
     const bool waiting = !model_->state().waitingForAllow.isEmpty();
     if (waiting && allowBanner_->isHidden())
         allowClock_.start();
+    if (waiting && !activityTicker_->isActive())
+        activityTicker_->start();
     allowBanner_->setVisible(waiting);
     if (waiting)
         allowText_->setText(Activity::withElapsed(FirstConnection::prompt, allowClock_.elapsed()));
@@ -513,8 +517,9 @@ void ContentView::showToast()
     }
 }
 
-// At the top of the page, centred on it and never wider: the heading, the
-// TV line and the sidebar stay readable; a long text wraps.
+// At the foot of the page, centred on it and never wider: the headings of
+// the page and its cards, the TV line and the sidebar stay readable; a long
+// text wraps.
 void ContentView::placeToast()
 {
     if (toast_->text().isEmpty())
@@ -528,7 +533,7 @@ void ContentView::placeToast()
         toast_->setWordWrap(true);
         toast_->resize(widest, toast_->heightForWidth(widest));
     }
-    toast_->move(area.x() + (area.width() - toast_->width()) / 2, area.y() + 8);
+    toast_->move(area.x() + (area.width() - toast_->width()) / 2, area.y() + area.height() - toast_->height() - 10);
 }
 
 void ContentView::openTab(Tab tab)

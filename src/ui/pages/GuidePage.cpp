@@ -92,34 +92,9 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
     nextColumn->addLayout(nextButtons);
     column->addWidget(next);
 
-    auto *debugging = new Card(this);
-    auto *debugColumn = cardColumn(debugging, 7);
-    debugColumn->addWidget(stepHeading(1, QStringLiteral("在电视上打开「ADB 调试」"), debugging));
-    debugColumn->addWidget(wrapped(QStringLiteral("用遥控器在电视的设置里找（每个牌子的叫法不一样）："), 11.5, Color::dim, debugging));
-    for (const Family &family : kFamilies) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(10);
-        auto *name = label(QString::fromUtf8(family.name), 11.5, QFont::DemiBold, Color::text, debugging);
-        name->setFixedWidth(150);
-        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        line->addWidget(name, 0, Qt::AlignTop);
-        line->addWidget(wrapped(QString::fromUtf8(family.path), 11.5, Color::text, debugging), 1);
-        debugColumn->addLayout(line);
-    }
-    debugColumn->addWidget(wrapped(QStringLiteral("找不到的话，在电视的设置里搜「ADB」或「开发者」。"), 11, Color::dim, debugging));
-    column->addWidget(debugging);
-
-    auto *address = new Card(this);
-    auto *addressColumn = cardColumn(address, 8);
-    addressColumn->addWidget(stepHeading(2, QStringLiteral("查电视的 IP 地址"), address));
-    addressColumn->addWidget(wrapped(QStringLiteral("电视设置 → 网络（或「网络和互联网」）→ 现在连着的 WiFi → IP 地址，"
-                                                    "像 192.168.1.20。电视和这台电脑要连同一个 WiFi。"),
-                                     11.5, Color::text, address));
-    column->addWidget(address);
-
     auto *connectCard = new Card(this);
     auto *connectColumn = cardColumn(connectCard, 9);
-    connectColumn->addWidget(stepHeading(3, QStringLiteral("填上 IP，点「连接」"), connectCard));
+    connectColumn->addWidget(label(QStringLiteral("填上电视的 IP，点「连接」"), 14, QFont::DemiBold, Color::ink, connectCard));
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(8);
     address_ = new QLineEdit(connectCard);
@@ -160,9 +135,34 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
     status_->setObjectName(QStringLiteral("guideStatus"));
     connectColumn->addWidget(status_);
     connectColumn->addWidget(wrapped(QStringLiteral("第一次连接时电视会问「允许 USB 调试吗？」：用遥控器选「允许」，勾上「始终允许」，"
-                                                    "以后就不用再按。"),
+                                                    "以后就不用再按。还没打开电视的「ADB 调试」、不知道 IP？按下面两步做。"),
                                      11, Color::dim, connectCard));
     column->addWidget(connectCard);
+    auto *debugging = new Card(this);
+    auto *debugColumn = cardColumn(debugging, 7);
+    debugColumn->addWidget(stepHeading(1, QStringLiteral("在电视上打开「ADB 调试」"), debugging));
+    debugColumn->addWidget(wrapped(QStringLiteral("用遥控器在电视的设置里找（每个牌子的叫法不一样）："), 11.5, Color::dim, debugging));
+    for (const Family &family : kFamilies) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto *name = label(QString::fromUtf8(family.name), 11.5, QFont::DemiBold, Color::text, debugging);
+        name->setFixedWidth(150);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->addWidget(name, 0, Qt::AlignTop);
+        line->addWidget(wrapped(QString::fromUtf8(family.path), 11.5, Color::text, debugging), 1);
+        debugColumn->addLayout(line);
+    }
+    debugColumn->addWidget(wrapped(QStringLiteral("找不到的话，在电视的设置里搜「ADB」或「开发者」。"), 11, Color::dim, debugging));
+    column->addWidget(debugging);
+
+    auto *address = new Card(this);
+    auto *addressColumn = cardColumn(address, 8);
+    addressColumn->addWidget(stepHeading(2, QStringLiteral("查电视的 IP 地址"), address));
+    addressColumn->addWidget(wrapped(QStringLiteral("电视设置 → 网络（或「网络和互联网」）→ 现在连着的 WiFi → IP 地址，"
+                                                    "像 192.168.1.20。电视和这台电脑要连同一个 WiFi。"),
+                                     11.5, Color::text, address));
+    column->addWidget(address);
+
     column->addStretch();
     refreshAll();
 }

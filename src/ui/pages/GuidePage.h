@@ -6,9 +6,9 @@ class QLineEdit;
 class QVBoxLayout;
 namespace Kit { class Button; }
 
-// The first start: how to turn on the TV's ADB debugging (the menus of the
-// TV families Chinese homes have), where the TV shows its address, the
-// address with 连接 and 扫描, and once connected the next step, 一键安装.
+// The first start: the address with 连接 and 扫描, how to turn on the TV's
+// ADB debugging (the menus of the TV families Chinese homes have) and where
+// the TV shows its address, and once connected the next step, 一键安装.
 // Shown while no TV has ever been connected, and from 第一次用 later.
 class GuidePage : public Page {
 public:
