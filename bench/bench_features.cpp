@@ -4,7 +4,11 @@
 //    slowest single read, the floor no ordering can beat);
 //  - pushMusic() of 10 files of 5 MB versus the same by adb in a shell loop (best of three each);
 //  - the longest stretch the UI thread spends away from its event loop during both
-//    (waits for a CPU left out), and how late a 5 ms timer fires, busy machine included.
+//    (waits for a CPU left out), and how late a 5 ms timer fires, busy machine included;
+//  - the parent's journey on a TV with a real TV's latencies: 一键安装 against the
+//    TV's own time for the same commands in sequence (best of three each), and
+//    a start with the TV remembered until its state is read, against adb's
+//    connect plus the slowest single read.
 // The simulated TV runs in its own process so that only the app's thread is measured.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,7 +19,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/AppPreferences.h"
 #include "features/TvMusic.h"
+#include "tvsim/ApkFile.h"
+#include "tvsim/SimulatedTv.h"
 #include "tvlink/TvContract.h"
 #include "CpuTime.h"
 #include "TvProcess.h"
@@ -40,6 +47,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     IsolatedApp isolated;
+    writeFile(isolated.resource("Brevant.apk"), TvSim::ApkFile::make(TvSim::SimulatedTv::brevant()));
     AdbHarness adb;
     TvProcess tv;
     const QString serial = tv.start();
@@ -120,10 +128,54 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 3; ++i)
         await(CommandRunner::exec("/bin/bash", {"-c", slowScript}, 300));
     const double slowShellMs = clock.elapsed() / 3.0;
+
+    // 3. 一键安装 on that TV against the same commands by adb, one after the
+    // other (each waits on the one before). A first install keeps the TV's own
+    // settings; later ones, as measured, do not read them again.
+    await(model.tv().run(TvAction::installAndSetUpStudy));
+    const QString apk = isolated.resource("Brevant.apk");
+    const QString home = "cmd package resolve-activity --brief -a android.intent.action.MAIN -c android.intent.category.HOME";
+    QString install = "adb -s " + slowSerial + " install -r -d " + shellQuote(apk) + " >/dev/null 2>&1\n";
+    for (const QString &line : {QString("dumpsys package com.tv.brevant | grep versionName"), QString("am start -n ") + Tv::Brevant::mainActivity,
+                                home, QString("cmd package set-home-activity 'com.tv.brevant/.MainActivity'"),
+                                QString("settings put system screen_off_timeout 2147483647"), QString("settings put secure screensaver_enabled 0"),
+                                QString("settings put global stay_on_while_plugged_in 7"), QString("svc power stayon true"),
+                                QString("am start -n ") + Tv::Brevant::mainActivity, home})
+        install += adbShellLine(slowSerial, line);
+    double installAppMs = 1e9, installShellMs = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        clock.restart();
+        await(model.tv().run(TvAction::installAndSetUpStudy));
+        installAppMs = std::min(installAppMs, double(clock.elapsed()));
+        clock.restart();
+        await(CommandRunner::exec("/bin/bash", {"-c", install}, 300));
+        installShellMs = std::min(installShellMs, double(clock.elapsed()));
+    }
+
+    // 4. A start with that TV remembered: the app's own adb server knows no TV
+    // yet, so the TV is connected again, then read. Against adb's connect and
+    // the slowest single read, from a fresh server as well.
+    AppPreferences::setValue(AppPreferences::lastConnectedKey, slowSerial);
+    AppPreferences::setValue(AppPreferences::ipKey, slowSerial);
+    double launchMs = 1e9, connectMs = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        adb.run({"kill-server"});
+        clock.restart();
+        {
+            HelperModel fresh;
+            await(fresh.startupLookedForTheTv());
+            if (fresh.state().deviceSerial == slowSerial && fresh.state().installedVersion.isRead())
+                launchMs = std::min(launchMs, double(clock.elapsed()));
+        }
+        adb.run({"kill-server"});
+        clock.restart();
+        adb.run({"connect", slowSerial});
+        connectMs = std::min(connectMs, double(clock.elapsed()));
+    }
     model.set(&ModelState::ip, serial);
     await(model.link().connect());
 
-    // 3. Ten 5 MB files: pushMusic against the same TV work by adb in a shell
+    // 5. Ten 5 MB files: pushMusic against the same TV work by adb in a shell
     // loop (make the folder, push each file, list the folder, start the player).
     QTemporaryDir dir;
     QList<QUrl> urls;
@@ -166,6 +218,12 @@ int main(int argc, char *argv[])
                 QThread::idealThreadCount());
     std::printf("pushMusic 10 x 5 MB: %.1f MB/s; the same by adb in a shell loop: %.1f MB/s; ratio %.3f (target >= 0.95)\n",
                 megabytes / appSeconds, megabytes / directSeconds, directSeconds / appSeconds);
+    std::printf("一键安装, a TV's latencies: %.0f ms; the same commands by adb one after another: %.0f ms; ratio %.3f "
+                "(target <= 1.1)\n",
+                installAppMs, installShellMs, installAppMs / installShellMs);
+    std::printf("start to the remembered TV's state read: %.0f ms; adb connect + slowest read: %.0f ms; ratio %.3f "
+                "(target <= 1.2)\n",
+                launchMs, connectMs + slowestReadMs, launchMs / (connectMs + slowestReadMs));
     std::printf("longest UI-thread block during refresh: %.1f ms (target <= 16)\n", refreshBlocked);
     std::printf("longest UI-thread block during push: %.1f ms (target <= 16)\n", pushBlocked);
     std::printf("latest 5 ms timer, waits for a CPU included: %.1f ms during refresh, %.1f ms during push\n", refreshLate,
