@@ -18,6 +18,8 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/quiz/ConfigParser.cpp
   ${QRL_SRC}/agent/AgentReply.cpp
   ${QRL_SRC}/agent/LocalPlanner.cpp
+  ${QRL_SRC}/agent/ActionSchema.cpp
+  ${QRL_SRC}/agent/AiPlanner.cpp
   ${QRL_SRC}/update/UpdateReply.cpp
   ${QRL_SRC}/update/VersionCompare.cpp
   ${QRL_SRC}/update/UpdatePackage.cpp

@@ -215,8 +215,10 @@ void AgentTest::setQuestionsWithoutAKeyPushesNothing()
     HelperModel model;
     w.connect(model);
     model.set(&ModelState::generated, StudyConfig()); // an older configuration is still held
-    QCOMPARE(await(model.agent().perform("set_questions", {})), QString("题目没生成出来，可能 AI 额度用完了"));
-    QVERIFY(model.state().showRecharge);
+    // No key is said as no key; the top-up sheet is for a used-up credit only.
+    QCOMPARE(await(model.agent().perform("set_questions", {})),
+             QString("❌ 题目没生成出来：还没填 AI Key：在「Brevant」页或左下角「充值 / 换 Key」里填上你的 AI Key，再出题。"));
+    QVERIFY(!model.state().showRecharge);
     QVERIFY(w.tv.state().commandLog.filter("am broadcast").isEmpty());
     QVERIFY(w.service.requests.isEmpty());
 
@@ -295,7 +297,7 @@ void AgentTest::replies_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("added"); // chat lines after the user's
-    const QString planned = "assistant:我查一下。";
+    const QString planned = "assistant:（离线理解）我查一下。";
     const QString status = "result:电视状态：已连接 Mi TV 4A；Android 11；还没装 Brevant 和翻页时钟";
     QTest::newRow("ok with a reply and an action")
         << json({{"ok", true}, {"reply", "好的"}, {"action", QJsonObject{{"name", "get_status"}}}})
@@ -333,6 +335,8 @@ void AgentTest::replies()
         QCOMPARE(hints, QList<QString>({"看电视的状态", ""}));
 }
 
+// Neither the maker's service nor an AI key: the planner here helps, and says
+// it understood offline.
 void AgentTest::serviceDown()
 {
     AgentWorld w;
@@ -340,10 +344,9 @@ void AgentTest::serviceDown()
     HelperModel model;
     w.connect(model);
     await(model.agent().send(QString("把电视广告去掉")));
-    const QStringList chat = w.chat(model);
-    QCOMPARE(chat.size(), 2);
-    QVERIFY2(chat[1].startsWith("result:连不上 Agent："), qPrintable(chat[1]));
-    QVERIFY(w.tv.state().commandLog.isEmpty()); // the planner did not step in
+    QCOMPARE(w.chat(model), QStringList({"user:把电视广告去掉", "assistant:（离线理解）好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。",
+                                         "result:✅ 广告拦截已开启"}));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
     QVERIFY(!model.state().agentBusy);
 }
 

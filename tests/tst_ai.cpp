@@ -58,7 +58,7 @@ private slots:
     void generationOutcomes();
     void settingsWithoutQuestions();
     void questionsThatSayQuotaAreQuestions();
-    void noKeyOpensTheSheetOnly();
+    void noKeySaysWhereAKeyGoes();
     void blankRequestSendsNothing();
     void balance_data();
     void balance();
@@ -136,7 +136,7 @@ void AiTest::generationOutcomes_data()
     QTest::addColumn<bool>("sheet");
 
     const QByteArray long500(1000, 'e');
-    QTest::newRow("401") << 401 << QByteArray("{}") << 0 << "API Key 无效或没充值（401）。" << true;
+    QTest::newRow("401") << 401 << QByteArray("{}") << 0 << "API Key 无效或没充值（401）。" << false;
     QTest::newRow("402") << 402 << QByteArray("{}") << 0 << "AI 额度用完了，需要充值。" << true;
     QTest::newRow("quota in a 429 body") << 429 << QByteArray(R"({"error":{"message":"You exceeded your current quota"}})")
                                          << 0 << "AI 额度用完了，需要充值。" << true;
@@ -207,13 +207,15 @@ void AiTest::settingsWithoutQuestions()
     QVERIFY(!s.errorText);
 }
 
-void AiTest::noKeyOpensTheSheetOnly()
+// No key is no used-up credit: the parent reads where a key goes, and no top-up sheet opens.
+void AiTest::noKeySaysWhereAKeyGoes()
 {
     AiWorld w;
     w.m().set(&ModelState::requestText, QString());
-    await(w.m().ai().generate());
-    QVERIFY(w.m().state().showRecharge);
-    QVERIFY(!w.m().state().errorText);
+    const Outcome written = await(w.m().ai().generate());
+    QCOMPARE(written.why, Outcome::Why::noKey);
+    QVERIFY(!w.m().state().showRecharge);
+    QVERIFY(w.m().state().errorText.value_or("").startsWith("还没填 AI Key"));
     QVERIFY(w.m().state().logs.isEmpty());
     QVERIFY(w.service.requests.isEmpty());
 }

@@ -84,9 +84,13 @@ void DeadlinesTest::everyRequestEndsAtItsDeadline()
     QCOMPARE(model.state().errorText, std::optional<QString>("请求超时"));
     const qint64 billing = timed(model.ai().refreshBalance());
     QCOMPARE(model.state().balanceError, std::optional<QString>("查不到额度"));
+    // The agent service alone (no key: the parent's AI is not asked); the
+    // planner here answers once its deadline has passed.
+    model.set(&ModelState::apiKey, QString());
     const qint64 agent = timed(model.agent().send(QStringLiteral("电视现在什么情况")));
+    model.set(&ModelState::apiKey, QString("sk-test"));
     QVERIFY(model.state().agentMessages.size() >= 2);
-    QCOMPARE(model.state().agentMessages.at(1).text, QString("连不上 Agent：请求超时"));
+    QCOMPARE(model.state().agentMessages.at(1).text, QString("（离线理解）我查一下。"));
 
     const QString bundle = app.config.filePath("Quorrel.app");
     QDir().mkpath(bundle + "/resources");

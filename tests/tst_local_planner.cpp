@@ -200,7 +200,7 @@ void LocalPlannerTest::lockStatusAndTheRest_data()
     row("install what?", "装", "你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。", "");
     row("English",
         "please block the ads",
-        "我现在连不上 AI 服务，但常用的操作我还能做：去广告、装应用、换题目、放音乐、查状态。你说一句就行。", "");
+        "这句我没听懂。我能做的有：去广告、装应用、打开应用、换题目、放音乐、设屏保、查状态。换个说法再说一句就行。", "");
 }
 
 // One action per sentence: the first request (or the one said with 先), and

@@ -115,7 +115,7 @@ void PagesTest::agentPage()
     QCOMPARE(w.text("busyText"), QString("思考中…"));
     w.m().set(&ModelState::agentMessages, QList<AgentMsg>{{QUuid::createUuid(), "user", "你好"},
                                                           {QUuid::createUuid(), "result", "✅ 广告拦截已开启"},
-                                                          {QUuid::createUuid(), "result", "❌ 广告拦截没开成：请求超时"}});
+                                                          {QUuid::createUuid(), "result", "❌ 广告拦截没开成：请求超时", true}});
     QCOMPARE(w.find<QLabel>("bubble-user")->text(), QString("你好"));
     const auto results = w.window->findChildren<QLabel *>("bubble-result");
     QCOMPARE(results.size(), 2);

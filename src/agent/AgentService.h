@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 #include <QStringList>
 
+#include "AgentDevice.h"
 #include "AgentMsg.h"
 
 // The maker's agent service: what one sentence sends it.
@@ -11,14 +12,6 @@ namespace AgentService {
 
 // Time limit of one agent request, in milliseconds; tests shorten it.
 int &timeoutMs();
-
-// What the service is told of the TV.
-struct Device {
-    bool connected = false;
-    QString model;
-    qint64 android = 0;
-    QStringList installed;
-};
 
 // The request to `endpoint`, and its body: the last few chat lines and the TV.
 QNetworkRequest request(const QString &endpoint);

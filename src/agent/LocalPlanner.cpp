@@ -519,7 +519,7 @@ Plan lockOrInstall(const QString &s)
         return act("我给电视装「Brevant」，做对题才能看，家长密码 5293。", "install_app", {{"app", "study"}});
     if (hasAny(s, {"装"}))
         return answer("你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。");
-    return answer("我现在连不上 AI 服务，但常用的操作我还能做：去广告、装应用、换题目、放音乐、查状态。你说一句就行。");
+    return answer("这句我没听懂。我能做的有：去广告、装应用、打开应用、换题目、放音乐、设屏保、查状态。换个说法再说一句就行。");
 }
 
 }

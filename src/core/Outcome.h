@@ -17,6 +17,8 @@ struct Outcome {
         partly,            // the order's main step happened, a later one did not (the message says which)
         noAnswer,          // the TV was not reached, or did not answer in time
         appMissing,        // the TV does not have the app this needs
+        noKey,             // no AI key to ask with
+        noCredit,          // the AI service says the key's credit is used up (402, insufficient balance)
     };
 
     bool ok = false;

@@ -57,7 +57,8 @@ namespace {
 Outcome failed(const QString &message, int status = 0)
 {
     const bool keyRefused = status == 401 || status == 403;
-    return Outcome::failure(message, keyRefused ? Outcome::Why::keyRejected : Outcome::Why::unspecified);
+    return Outcome::failure(message, keyRefused ? Outcome::Why::keyRejected : status == 402 ? Outcome::Why::noCredit
+                                                                                             : Outcome::Why::unspecified);
 }
 
 // The service's answers are small; more than this is not an answer.
@@ -92,8 +93,9 @@ Result<QString> replyContent(int status, const QString &text)
     // Only an answer that is not a reply can be about the credit: questions
     // may well say "quota" (an English vocabulary bank does).
     const bool isReply = status == 200 && document.isObject() && error.isUndefined();
-    if (!isReply && (text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota"))))
-        return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, 402, {}), status), std::nullopt};
+    if (!isReply && (text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota"))
+                     || text.contains(QStringLiteral("余额不足"))))
+        return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, 402, {}), 402), std::nullopt};
     if (status != 200)
         return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, status, text.toUtf8()), status), std::nullopt};
     if (!document.isObject())
@@ -119,19 +121,33 @@ Result<QString> replyContent(int status, const QString &text)
 
 }
 
-QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model,
-                                               QString request)
+QCoro::Task<Result<QString>> chat(QNetworkAccessManager &network, QString apiKey, QJsonObject body, int limitMs,
+                                  qint64 mostBytes)
 {
     // Nothing but a usable key goes into the header.
     if (const std::optional<QString> bad = KeyText::problem(apiKey))
-        co_return Result<StudyConfig>::failed(*bad);
+        co_return Result<QString>::failed(*bad);
     const std::optional<QUrl> url = endpoint(QStringLiteral("/chat/completions"));
     if (!url)
-        co_return Result<StudyConfig>::failed(QStringLiteral("接口地址错误"));
+        co_return Result<QString>::failed(QStringLiteral("接口地址错误"));
     QNetworkRequest http(*url);
-    http.setTransferTimeout(limits().chatMs);
+    http.setTransferTimeout(limitMs);
     http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     http.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
+    HttpUtil::ReplyPtr reply(network.post(http, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(limitMs), mostBytes);
+    // A reply cut off after its status is a failed transfer, not a bad answer.
+    if (HttpUtil::transportFailed(*reply))
+        co_return Result<QString>{Outcome::failure(HttpUtil::transportDescription(*reply), Outcome::Why::noAnswer), std::nullopt};
+    const std::optional<int> status = HttpUtil::status(*reply);
+    if (!status)
+        co_return Result<QString>{Outcome::failure(HttpUtil::transportDescription(*reply), Outcome::Why::noAnswer), std::nullopt};
+    co_return replyContent(*status, utf8OrEmpty(reply->readAll()));
+}
+
+QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model,
+                                               QString request)
+{
     const QJsonObject body{
         {"model", model},
         {"temperature", 0.6},
@@ -139,16 +155,7 @@ QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, Q
         {"messages", QJsonArray{QJsonObject{{"role", "system"}, {"content", systemPrompt}},
                                 QJsonObject{{"role", "user"}, {"content", request}}}},
     };
-
-    HttpUtil::ReplyPtr reply(network.post(http, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(limits().chatMs), kMaxReplyBytes);
-    // A reply cut off after its status is a failed transfer, not a bad answer.
-    if (HttpUtil::transportFailed(*reply))
-        co_return Result<StudyConfig>::failed(HttpUtil::transportDescription(*reply));
-    const std::optional<int> status = HttpUtil::status(*reply);
-    if (!status)
-        co_return Result<StudyConfig>::failed(HttpUtil::transportDescription(*reply));
-    const Result<QString> content = replyContent(*status, utf8OrEmpty(reply->readAll()));
+    const Result<QString> content = co_await chat(network, apiKey, body, limits().chatMs, kMaxReplyBytes);
     if (!content.value)
         co_return Result<StudyConfig>{content.outcome, std::nullopt};
     co_return ConfigParser::parse(*content.value);

@@ -23,6 +23,12 @@ Limits &limits();
 QString baseURL(); // ends in the version segment, e.g. https://api.deepseek.com/v1
 extern const QString systemPrompt;
 
+// One chat completion: POST baseURL/chat/completions with `body` and the key;
+// the reply's first message content, or why there is none in the parent's
+// words (a transfer that failed says so in its `why`: Why::noAnswer).
+QCoro::Task<Result<QString>> chat(QNetworkAccessManager &network, QString apiKey, QJsonObject body, int limitMs,
+                                  qint64 mostBytes);
+
 // Asks for a configuration written from the parent's request and parses it.
 QCoro::Task<Result<StudyConfig>> requestConfig(QNetworkAccessManager &network, QString apiKey, QString model,
                                                QString request);

@@ -18,14 +18,6 @@ const QString kUsagePath = QStringLiteral("dashboard/billing/usage?start_date=20
 
 }
 
-bool isAboutKeyOrCredit(const QString &message)
-{
-    for (const char *word : {"401", "402", "额度", "充值", "配额", "quota"})
-        if (message.contains(QString::fromUtf8(word)))
-            return true;
-    return false;
-}
-
 QString trialKey(const QString &resourcesDir)
 {
     if (resourcesDir.isEmpty())

@@ -15,9 +15,6 @@ namespace AiOperations {
 // The trial key shipped in the resources' info.json; empty when there is none.
 QString trialKey(const QString &resourcesDir);
 
-// A failure that is about the key or its credit: the parent is offered a top-up.
-bool isAboutKeyOrCredit(const QString &message);
-
 struct Balance {
     std::optional<double> balanceUSD;
     std::optional<double> usedUSD; // set only when the balance was read

@@ -87,21 +87,24 @@ QString presetRequest(const QString &preset)
     return QStringLiteral("把题目改成 100 以内加减法");
 }
 
-QCoro::Task<QString> writeThenPush(AgentOrder &order, QString wanted)
+QCoro::Task<AgentLine> writeThenPush(AgentOrder &order, QString wanted)
 {
     order.board.set(&ModelState::requestText, wanted);
     const QPointer<StateBoard> alive(&order.board);
     const Outcome written = co_await order.ai.generate();
     if (!alive)
-        co_return QString();
+        co_return AgentLine{QString(), false};
     if (!written.ok || !order.board.state().generated) {
-        // Only a missing key or credit is blamed on the credit; a time-out says so.
-        if (written.message.isEmpty() || AiOperations::isAboutKeyOrCredit(written.message))
-            co_return QStringLiteral("题目没生成出来，可能 AI 额度用完了");
-        co_return QStringLiteral("❌ 题目没生成出来：") + written.message;
+        // No key, a used-up credit and everything else each said as it is.
+        if (written.why == Outcome::Why::noCredit)
+            co_return AgentLine{QStringLiteral("❌ 题目没生成出来：AI 额度用完了，充值后再说一次。"), false};
+        co_return AgentLine{QStringLiteral("❌ 题目没生成出来：") + (written.message.isEmpty() ? QStringLiteral("没有成功") : written.message),
+                            false};
     }
     const Outcome pushed = co_await onTv(order, TvAction::questionsPush);
-    co_return pushed.ok ? QStringLiteral("✅ 新题目已经推到电视") : QStringLiteral("题目生成好了，但推送失败");
+    if (pushed.ok)
+        co_return AgentLine{QStringLiteral("✅ 新题目已经推到电视"), true};
+    co_return AgentLine{QStringLiteral("题目生成好了，但推送失败"), false};
 }
 
 // The AI writes the questions, then they go to the order's TV.
@@ -119,11 +122,11 @@ AgentStep setQuestions(const QJsonObject &args)
 }
 
 // The TV's apps and Android version in the parent's words ("Android 11；已装：Brevant、翻页时钟").
-QString statusLine(const AgentOrder &order)
+AgentLine statusLine(const AgentOrder &order)
 {
     const ModelState &s = order.board.state();
     if (!s.deviceSerial)
-        return QStringLiteral("电视状态：没连上电视");
+        return AgentLine{QStringLiteral("电视状态：没连上电视"), true};
     static const QHash<QString, QString> appNames{{QStringLiteral("study"), QStringLiteral("Brevant")},
                                                   {QStringLiteral("clock"), QStringLiteral("翻页时钟")}};
     QStringList apps;
@@ -137,7 +140,7 @@ QString statusLine(const AgentOrder &order)
         + (apps.isEmpty() ? QStringLiteral("还没装 Brevant 和翻页时钟") : QStringLiteral("已装：") + apps.join(QStringLiteral("、")));
     if (!s.musicTracks.isEmpty())
         line += QStringLiteral("；电视上有 ") + QString::number(s.musicTracks.size()) + QStringLiteral(" 首歌");
-    return line;
+    return AgentLine{line, true};
 }
 
 AgentStep installApp(const QJsonObject &args)
@@ -169,7 +172,7 @@ AgentStep uninstallApp(const QJsonObject &args)
     if (app && *app != QLatin1String("study")) {
         AgentStep refused;
         refused.answer = [name = *app](const AgentOrder &) {
-            return QStringLiteral("❌ 不认识要卸载的应用「") + name + QStringLiteral("」，什么都没有卸载");
+            return AgentLine{QStringLiteral("❌ 不认识要卸载的应用「") + name + QStringLiteral("」，什么都没有卸载"), false};
         };
         return refused;
     }
@@ -225,6 +228,27 @@ QCoro::Task<Outcome> hideClock(AgentOrder &order)
     return order.tv.order(*order.session, std::move(hide));
 }
 
+// Opens what is on the TV: Brevant (which checks it is there), or the clock
+// when the TV is not known to be without it.
+AgentStep openApp(const QJsonObject &args)
+{
+    if (textArg(args, "app") == QStringLiteral("clock")) {
+        AgentStep clock = tvStep(QStringLiteral("正在打开翻页时钟…"), TvAction::clockShow, QStringLiteral("已在电视上打开翻页时钟"),
+                                 QStringLiteral("翻页时钟没打开"));
+        const auto run = clock.run;
+        clock.run = [run](AgentOrder &order) -> QCoro::Task<Outcome> {
+            if (order.board.state().ticaraVersion.isAbsent())
+                return []() -> QCoro::Task<Outcome> {
+                    co_return Outcome::failure(QStringLiteral("电视上还没有翻页时钟，说「装翻页时钟」就行"));
+                }();
+            return run(order);
+        };
+        return clock;
+    }
+    return tvStep(QStringLiteral("正在打开 Brevant…"), TvAction::launchStudy, QStringLiteral("已打开电视上的Brevant"),
+                  QStringLiteral("Brevant没打开"));
+}
+
 using StepFor = AgentStep (*)(const QJsonObject &);
 
 const QHash<QString, StepFor> &actions()
@@ -255,11 +279,7 @@ const QHash<QString, StepFor> &actions()
              return tvStep(QStringLiteral("正在清空电视上的音乐…"), TvAction::musicClear,
                            QStringLiteral("已清空电视上的音乐"), QStringLiteral("音乐没清空"));
          }},
-        {QStringLiteral("open_app"),
-         [](const QJsonObject &) {
-             return tvStep(QStringLiteral("正在打开 Brevant…"), TvAction::launchStudy,
-                           QStringLiteral("已打开电视上的Brevant"), QStringLiteral("Brevant没打开"));
-         }},
+        {QStringLiteral("open_app"), openApp},
         {QStringLiteral("get_status"),
          [](const QJsonObject &) {
              AgentStep status;
@@ -292,12 +312,12 @@ QString doingOf(const QString &action, const QJsonObject &args)
     return doing.isEmpty() ? QStringLiteral("处理你的请求") : doing;
 }
 
-QString notUnderstood(const QString &action)
+AgentLine notUnderstood(const QString &action)
 {
-    return QStringLiteral("❌ 没听懂要做的操作「") + action + QStringLiteral("」，电视上什么都没动");
+    return AgentLine{QStringLiteral("❌ 没听懂要做的操作「") + action + QStringLiteral("」，电视上什么都没动"), false};
 }
 
-QCoro::Task<QString> perform(AgentOrder order, AgentStep step)
+QCoro::Task<AgentLine> perform(AgentOrder order, AgentStep step)
 {
     if (step.answer)
         co_return step.answer(order);
@@ -306,12 +326,12 @@ QCoro::Task<QString> perform(AgentOrder order, AgentStep step)
     const bool hadTv = order.session.has_value();
     const Outcome outcome = co_await step.run(order);
     if (outcome.ok)
-        co_return step.done;
+        co_return AgentLine{step.done, true};
     if (outcome.why == Outcome::Why::partly) // the main step happened: the message says what did not
-        co_return QStringLiteral("❌ ") + outcome.message;
+        co_return AgentLine{QStringLiteral("❌ ") + outcome.message, false};
     if (!step.notDoneSaysWhy)
-        co_return step.notDone;
-    co_return QStringLiteral("❌ ") + step.notDone + QStringLiteral("：") + reasonOf(outcome, hadTv);
+        co_return AgentLine{step.notDone, false};
+    co_return AgentLine{QStringLiteral("❌ ") + step.notDone + QStringLiteral("：") + reasonOf(outcome, hadTv), false};
 }
 
 }

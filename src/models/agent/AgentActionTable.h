@@ -21,6 +21,12 @@ struct AgentOrder {
     std::optional<TvSession> session;
 };
 
+// An action's chat line, and whether the action happened.
+struct AgentLine {
+    QString text;
+    bool ok = true;
+};
+
 // What one named action does with its arguments, and how the chat says it.
 struct AgentStep {
     QString doing; // the busy line while it runs: "正在开启广告拦截…"
@@ -29,9 +35,9 @@ struct AgentStep {
     QString notDone; // … when it did not: "❌ " + notDone + "：" + why, or as it stands (below)
     bool notDoneSaysWhy = true;
     // Answers by itself, without running anything (status, refusals).
-    std::function<QString(const AgentOrder &)> answer;
+    std::function<AgentLine(const AgentOrder &)> answer;
     // Runs and words its own chat line (several steps, each with its own failure).
-    std::function<QCoro::Task<QString>(AgentOrder &)> talk;
+    std::function<QCoro::Task<AgentLine>(AgentOrder &)> talk;
 };
 
 namespace AgentActionTable {
@@ -41,10 +47,10 @@ namespace AgentActionTable {
 std::optional<AgentStep> stepFor(const QString &action, const QJsonObject &args);
 
 // Runs the step and gives its chat line.
-QCoro::Task<QString> perform(AgentOrder order, AgentStep step);
+QCoro::Task<AgentLine> perform(AgentOrder order, AgentStep step);
 
 // The line for an action the app does not know.
-QString notUnderstood(const QString &action);
+AgentLine notUnderstood(const QString &action);
 
 // What the busy line names while the action runs, without its 正在 and …
 // ("开启广告拦截"); the words for a request when the action is not known.

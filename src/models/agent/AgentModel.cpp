@@ -6,6 +6,10 @@
 
 #include "AgentActionTable.h"
 #include "agent/AgentReply.h"
+#include "agent/AiPlanner.h"
+#include "core/KeyText.h"
+#include "models/ai/AiModel.h"
+#include "quiz/AiClient.h"
 #include "agent/AgentService.h"
 #include "agent/LocalPlanner.h"
 #include "core/HttpUtil.h"
@@ -27,10 +31,10 @@ AgentModel::AgentModel(StateBoard &board, TvLinkModel &link, TvFeaturesModel &tv
 
 QString AgentModel::endpoint() { return RuntimeConfig::webBase() + QStringLiteral("/quorrel/api/agent.php"); }
 
-void AgentModel::append(const QString &role, const QString &line)
+void AgentModel::append(const QString &role, const QString &line, bool failed)
 {
     QList<AgentMsg> messages = board_.state().agentMessages;
-    messages.append(AgentMsg{QUuid::createUuid(), role, line});
+    messages.append(AgentMsg{QUuid::createUuid(), role, line, failed});
     board_.set(&S::agentMessages, messages);
 }
 
@@ -45,52 +49,103 @@ QCoro::Task<> AgentModel::send(std::optional<QString> text)
         board_.set(&S::agentInput, QString());
     append(QStringLiteral("user"), sentence);
     board_.set(&S::agentBusy, true);
-
-    const AgentService::Device device{s.deviceSerial.has_value(), s.deviceName, s.androidSdk, StateRules::installedApps(s)};
     cancelled_ = false;
     const QPointer<AgentModel> self(this);
-    HttpUtil::ReplyPtr reply(network_.post(AgentService::request(endpoint()), AgentService::body(s.agentMessages, device)));
-    co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(AgentService::timeoutMs()), kMaxReplyBytes);
-    if (!self)
-        co_return;
-    if (cancelled_) {
-        cancelled_ = false;
-        append(QStringLiteral("result"), QStringLiteral("已取消"));
-        board_.set(&S::agentBusy, false);
-        co_return;
-    }
-    if (HttpUtil::transportFailed(*reply) || !HttpUtil::status(*reply)) {
-        append(QStringLiteral("result"), QStringLiteral("连不上 Agent：") + HttpUtil::transportDescription(*reply));
-        board_.set(&S::agentBusy, false);
-        co_return;
-    }
 
-    QString action;
-    QJsonObject args;
-    if (const std::optional<AgentReply::Reading> answer = AgentReply::read(reply->readAll())) {
-        if (answer->said)
-            append(QStringLiteral("assistant"), *answer->said);
-        action = answer->action;
-        args = answer->args;
-    } else {
-        const LocalPlanner::Plan plan = LocalPlanner::localPlan(sentence);
-        append(QStringLiteral("assistant"), plan.reply);
-        action = plan.action.value_or(QString());
-        args = plan.args;
-    }
-
-    if (!action.isEmpty()) {
-        board_.set(&S::agentActionHint, AgentActionTable::doingOf(action, args));
-        const QString result = co_await perform(action, args);
+    // Three ways to understand the sentence, in turn: the maker's agent
+    // service, the parent's own AI service, the planner here (offline).
+    std::optional<Planned> plan;
+    if (!RuntimeConfig::webBase().isEmpty()) {
+        const AgentService::Device device = deviceNow();
+        HttpUtil::ReplyPtr reply(network_.post(AgentService::request(endpoint()), AgentService::body(s.agentMessages, device)));
+        co_await HttpUtil::finish(reply.get(), std::chrono::milliseconds(AgentService::timeoutMs()), kMaxReplyBytes);
         if (!self)
             co_return;
-        append(QStringLiteral("result"), result);
+        if (!cancelled_ && !HttpUtil::transportFailed(*reply) && HttpUtil::status(*reply))
+            if (const std::optional<AgentReply::Reading> answer = AgentReply::read(reply->readAll()))
+                plan = Planned{answer->said, answer->action, answer->args, std::nullopt};
+    }
+    if (!plan && !cancelled_) {
+        plan = co_await askTheParentsAi();
+        if (!self)
+            co_return;
+    }
+    if (cancelled_) {
+        cancelled_ = false;
+        append(QStringLiteral("result"), QStringLiteral("已取消"), true);
+        board_.set(&S::agentBusy, false);
+        co_return;
+    }
+    if (!plan) {
+        // Understood here, and said so: a parent offline still gets help.
+        const LocalPlanner::Plan local = LocalPlanner::localPlan(sentence);
+        plan = Planned{QStringLiteral("（离线理解）") + local.reply, local.action.value_or(QString()), local.args, std::nullopt};
+    }
+
+    if (plan->said)
+        append(QStringLiteral("assistant"), *plan->said);
+    if (plan->refused)
+        append(QStringLiteral("result"), QStringLiteral("❌ ") + *plan->refused, true);
+    if (!plan->action.isEmpty()) {
+        board_.set(&S::agentActionHint, AgentActionTable::doingOf(plan->action, plan->args));
+        const AgentLine result = co_await performLine(plan->action, plan->args);
+        if (!self)
+            co_return;
+        if (!result.text.isEmpty())
+            append(QStringLiteral("result"), result.text, !result.ok);
         board_.set(&S::agentActionHint, QString());
     }
     board_.set(&S::agentBusy, false);
 }
 
+AgentService::Device AgentModel::deviceNow() const
+{
+    const ModelState &s = board_.state();
+    return AgentService::Device{s.deviceSerial.has_value(), s.deviceName, s.androidSdk, StateRules::installedApps(s)};
+}
+
+// The parent's own AI service (the key and model of question writing) picks
+// one of the app's actions; its answer is checked against the action table.
+// None when there is no key, or the service cannot be reached or answers
+// with nothing to read (the planner here answers then).
+QCoro::Task<std::optional<AgentModel::Planned>> AgentModel::askTheParentsAi()
+{
+    const QString key = ai_.effectiveKey();
+    if (key.isEmpty() || KeyText::problem(key))
+        co_return std::nullopt;
+    const ModelState &s = board_.state();
+    QJsonObject body{{"model", s.aiModel},
+                     {"temperature", 0.2},
+                     {"max_tokens", 600},
+                     {"messages", AiPlanner::messages(s.agentMessages, deviceNow())},
+                     {"response_format", QJsonObject{{"type", "json_object"}}}};
+    const QPointer<AgentModel> self(this);
+    Result<QString> content = co_await AI::chat(network_, key, body, AgentService::timeoutMs(), kMaxReplyBytes);
+    if (!self || cancelled_)
+        co_return std::nullopt;
+    // A service without a JSON mode refuses the request: once more without it.
+    if (!content.value && content.outcome.why != Outcome::Why::noAnswer && content.outcome.why != Outcome::Why::keyRejected
+        && content.outcome.why != Outcome::Why::noCredit) {
+        body.remove(QStringLiteral("response_format"));
+        content = co_await AI::chat(network_, key, body, AgentService::timeoutMs(), kMaxReplyBytes);
+        if (!self || cancelled_)
+            co_return std::nullopt;
+    }
+    if (!content.value)
+        co_return std::nullopt;
+    const bool brevantMissing = s.deviceSerial.has_value() && s.installedVersion.isAbsent();
+    const std::optional<AiPlanner::Reading> read = AiPlanner::read(*content.value, brevantMissing);
+    if (!read)
+        co_return std::nullopt;
+    co_return Planned{read->reply.isEmpty() ? std::nullopt : std::optional(read->reply), read->action, read->args, read->refused};
+}
+
 QCoro::Task<QString> AgentModel::perform(QString name, QJsonObject args)
+{
+    co_return (co_await performLine(std::move(name), std::move(args))).text;
+}
+
+QCoro::Task<AgentLine> AgentModel::performLine(QString name, QJsonObject args)
 {
     const std::optional<AgentStep> step = AgentActionTable::stepFor(name, args);
     if (!step)

@@ -5,13 +5,17 @@
 #include <QObject>
 #include <optional>
 
+#include "AgentActionTable.h"
+#include "agent/AgentService.h"
+
 class StateBoard;
 class TvLinkModel;
 class TvFeaturesModel;
 class AiModel;
 
-// The agent chat: one sentence to the maker's agent service, its reply and
-// its one action; the local planner stands in when the answer is unusable.
+// The agent chat: one sentence, understood by the maker's agent service when
+// it answers usably, else by the parent's own AI service (its key and model),
+// else by the planner here; then its one action on the TV.
 class AgentModel : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +30,18 @@ public:
     QCoro::Task<QString> perform(QString name, QJsonObject args);
 
 private:
-    void append(const QString &role, const QString &line);
+    // What a planner answered: a line for the chat and at most one action.
+    struct Planned {
+        std::optional<QString> said;
+        QString action;
+        QJsonObject args;
+        std::optional<QString> refused; // an action named and not run, and why
+    };
+
+    void append(const QString &role, const QString &line, bool failed = false);
+    AgentService::Device deviceNow() const;
+    QCoro::Task<std::optional<Planned>> askTheParentsAi();
+    QCoro::Task<AgentLine> performLine(QString name, QJsonObject args);
 
     StateBoard &board_;
     TvLinkModel &link_;

@@ -345,10 +345,10 @@ QCoro::Task<> AiModel::refreshBalance()
 QCoro::Task<Outcome> AiModel::generate()
 {
     const QString key = effectiveKey();
-    if (key.isEmpty()) {
-        board_.set(&S::showRecharge, true);
-        co_return Outcome::failure();
-    }
+    // No key is no credit problem: the parent is told where to put one.
+    if (key.isEmpty())
+        co_return board_.present(Outcome::failure(QStringLiteral("还没填 AI Key：在「Brevant」页或左下角「充值 / 换 Key」里填上你的 AI Key，再出题。"),
+                                                  Outcome::Why::noKey));
     if (const std::optional<QString> bad = KeyText::problem(key))
         co_return board_.present(Outcome::failure(*bad));
     const QString request = TextUtil::trimBlanksAndLineBreaks(board_.state().requestText);
@@ -384,12 +384,13 @@ QCoro::Task<Outcome> AiModel::generate()
     if (failed.why == Outcome::Why::keyRejected)
         board_.set(&S::keyInvalid, true);
     board_.log(LogKind::error, failed.message);
-    if (AiOperations::isAboutKeyOrCredit(failed.message))
+    // The top-up sheet only for a credit the service says is used up.
+    if (failed.why == Outcome::Why::noCredit)
         board_.set(&S::showRecharge, true);
     else
         board_.set(&ModelState::errorText, failed.message);
     board_.set(&S::generating, false);
-    co_return Outcome::failure(failed.message);
+    co_return Outcome::failure(failed.message, failed.why);
 }
 
 void AiModel::cancelGeneration()

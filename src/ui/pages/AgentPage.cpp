@@ -22,8 +22,8 @@ QWidget *bubble(const AgentMsg &message, QWidget *parent)
 {
     const bool user = message.role == QLatin1String("user");
     const bool result = message.role == QLatin1String("result");
-    // A result line that starts with ❌ says what did not happen.
-    const bool failed = result && message.text.trimmed().startsWith(QStringLiteral("❌"));
+    // A result line is coloured by what happened, not by its words.
+    const bool failed = result && message.failed;
     const QColor tone = failed ? Color::red : Color::green;
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
