@@ -1,4 +1,5 @@
 // Agent actions on the simulated TV, and the conversation with a local agent service.
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -70,6 +71,11 @@ private slots:
     void serviceDown();
     void blankAndBusySentences();
     void startupMessageEndToEnd();
+    void theParentsAiPlansWhenNoMakersServiceAnswers();
+    void aServiceWithoutJsonModeIsAskedAgain();
+    void theParentsAiAnswersAreChecked_data();
+    void theParentsAiAnswersAreChecked();
+    void theParentsAiHasADeadlineAndCanBeCancelled();
 };
 
 void AgentTest::installApp()
@@ -391,6 +397,138 @@ void AgentTest::startupMessageEndToEnd()
     QVERIFY(quiet.state().agentMessages.isEmpty());
     for (const auto &request : w.service.requests)
         QVERIFY(request.path != kAgentPath);
+}
+
+namespace {
+
+const QString kChatPath = "/v1/chat/completions";
+
+// The maker's agent service out of reach, the parent's own AI on the test's service.
+struct OwnAiWorld : AgentWorld {
+    OwnAiWorld() { app.env.set("BR_WEB_BASE", "http://127.0.0.1:1"); }
+    void connect(HelperModel &model)
+    {
+        AgentWorld::connect(model);
+        model.set(&ModelState::apiKey, QString("sk-own"));
+        model.set(&ModelState::aiModel, QString("deepseek-chat"));
+    }
+    QList<FakeHttpService::Request> chats() const
+    {
+        QList<FakeHttpService::Request> asked;
+        for (const auto &r : service.requests)
+            if (r.path == kChatPath)
+                asked.append(r);
+        return asked;
+    }
+};
+
+}
+
+// A sentence planned by the parent's own AI reaches the TV; what the AI was
+// sent is the instructions, the chat and the TV, with the key in the header only.
+void AgentTest::theParentsAiPlansWhenNoMakersServiceAnswers()
+{
+    OwnAiWorld w;
+    w.service.on(kChatPath, Reply{200, chatReply(R"({"reply":"好的，我把广告拦掉","action":{"name":"set_adblock","args":{"enabled":true}}})")});
+    HelperModel model;
+    w.connect(model);
+    await(model.agent().send(QString("电视上的广告太烦了")));
+    QCOMPARE(w.chat(model), QStringList({"user:电视上的广告太烦了", "assistant:好的，我把广告拦掉", "result:✅ 广告拦截已开启"}));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    QVERIFY(!model.state().agentMessages.last().failed);
+
+    const QList<FakeHttpService::Request> asked = w.chats();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().header("Authorization"), QByteArray("Bearer sk-own"));
+    QVERIFY(!asked.first().body.contains("sk-own"));
+    const QJsonObject body = QJsonDocument::fromJson(asked.first().body).object();
+    QCOMPARE(body.value("model").toString(), QString("deepseek-chat"));
+    QCOMPARE(body.value("response_format").toObject(), (QJsonObject{{"type", "json_object"}}));
+    const QJsonArray messages = body.value("messages").toArray();
+    QVERIFY(messages.first().toObject().value("content").toString().contains("set_adblock"));
+    QCOMPARE(messages.last().toObject(), (QJsonObject{{"role", "user"}, {"content", "电视上的广告太烦了"}}));
+    for (const LogLine &line : model.state().logs)
+        QVERIFY2(!line.text.contains("sk-own"), qPrintable(line.text));
+}
+
+void AgentTest::aServiceWithoutJsonModeIsAskedAgain()
+{
+    OwnAiWorld w;
+    w.service.on(kChatPath, [](const FakeHttpService::Request &r) {
+        if (r.body.contains("response_format"))
+            return Reply{400, R"({"error":{"message":"response_format is not supported"}})"};
+        return Reply{200, chatReply("```json\n{\"reply\":\"我查一下\",\"action\":{\"name\":\"get_status\"}}\n```")};
+    });
+    HelperModel model;
+    w.connect(model);
+    await(model.agent().send(QString("电视现在怎么样了")));
+    QCOMPARE(w.chats().size(), 2);
+    QCOMPARE(w.chat(model).value(1), QString("assistant:我查一下"));
+    QVERIFY(w.chat(model).value(2).startsWith("result:电视状态：已连接"));
+}
+
+// What a parent's AI may answer that must not change the TV: an action the
+// app does not have, arguments of the wrong kind, Brevant's work on a TV
+// without Brevant; and what cannot be read at all (the planner here answers).
+void AgentTest::theParentsAiAnswersAreChecked_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("chat"); // after the parent's sentence
+    QTest::newRow("unknown action")
+        << chatReply(R"({"reply":"好","action":{"name":"factory_reset","args":{}}})")
+        << QStringList{"assistant:好", "result:❌ AI 想做的「factory_reset」不是我能做的事，电视上什么都没动。"};
+    QTest::newRow("an argument of the wrong kind")
+        << chatReply(R"({"reply":"好","action":{"name":"set_adblock","args":{"enabled":"yes"}}})")
+        << QStringList{"assistant:好", "result:❌ AI 给「打开或关闭电视的去广告」的参数「enabled」不对，电视上什么都没动。"};
+    QTest::newRow("Brevant's work without Brevant")
+        << chatReply(R"({"reply":"开始放歌","action":{"name":"play_music"}})")
+        << QStringList{"assistant:开始放歌", "result:❌ 这件事要电视上先装好 Brevant：说「装 Brevant」就行。电视上什么都没动。"};
+    QTest::newRow("not JSON at all") << chatReply("好的！") << QStringList{"assistant:（离线理解）好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。",
+                                                                          "result:✅ 广告拦截已开启"};
+    QTest::newRow("far too long") << QByteArray(2 * 1024 * 1024, 'x')
+                                  << QStringList{"assistant:（离线理解）好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。",
+                                                 "result:✅ 广告拦截已开启"};
+}
+
+void AgentTest::theParentsAiAnswersAreChecked()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, chat);
+    OwnAiWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.service.on(kChatPath, Reply{200, reply});
+    HelperModel model;
+    w.connect(model);
+    model.set(&ModelState::installedVersion, AppOnTv::absent()); // as if read so: the AI's plan is checked against it
+    w.tv.state().commandLog.clear();
+    await(model.agent().send(QString("把电视广告去掉")));
+    QCOMPARE(w.chat(model).mid(1), chat);
+    const bool refused = chat.last().startsWith("result:❌");
+    QCOMPARE(model.state().agentMessages.last().failed, refused);
+    if (refused)
+        QVERIFY2(w.tv.state().commandLog.filter("settings put").isEmpty(), qPrintable(w.tv.state().commandLog.join('\n')));
+}
+
+void AgentTest::theParentsAiHasADeadlineAndCanBeCancelled()
+{
+    OwnAiWorld w;
+    AgentService::timeoutMs() = 800;
+    w.service.on(kChatPath, Reply{200, chatReply(R"({"reply":"好","action":{"name":"set_adblock","args":{"enabled":true}}})"), 5000});
+    HelperModel model;
+    w.connect(model);
+    QElapsedTimer clock;
+    clock.start();
+    await(model.agent().send(QString("电视现在什么情况")));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(w.chat(model).value(1), QString("assistant:（离线理解）我查一下。"));
+
+    AgentService::timeoutMs() = 60000;
+    QCoro::Task<> asking = model.agent().send(QString("把电视广告去掉"));
+    QTRY_COMPARE(w.chats().size(), 2);
+    model.agent().cancelRequest();
+    await(std::move(asking));
+    QCOMPARE(w.chat(model).last(), QString("result:已取消"));
+    QVERIFY(w.tv.state().global.value("private_dns_mode") != QString("hostname"));
 }
 
 QTEST_GUILESS_MAIN(AgentTest)

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "agent/AgentReply.h"
+#include "agent/AiPlanner.h"
 #include "core/HttpUtil.h"
 #include "tvlink/PlainWords.h"
 #include "update/UpdateReply.h"
@@ -50,6 +51,88 @@ private slots:
             return;
         QCOMPARE(reading->said.value_or(QString()), said);
         QCOMPARE(reading->action, action);
+    }
+
+    // What the parent's own AI may answer when asked to pick an action: the
+    // object alone, fenced, amid words; every action and argument checked
+    // against the action table.
+    void aiPlannerAnswer_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("brevantMissing");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("refused"); // the start of why its action is not run
+        const QString adsOn = QString::fromUtf8(json("{'reply':'好的，开去广告','action':{'name':'set_adblock','args':{'enabled':true}}}"));
+        QTest::newRow("plain") << adsOn << false << true << "set_adblock" << "";
+        QTest::newRow("fenced") << "```json\n" + adsOn + "\n```" << false << true << "set_adblock" << "";
+        QTest::newRow("amid words") << "好的，下面是结果：" + adsOn + " 希望有帮助" << false << true << "set_adblock" << "";
+        QTest::newRow("no action") << QString::fromUtf8(json("{'reply':'电视现在挺好','action':null}")) << false << true << "" << "";
+        QTest::newRow("a brace inside the reply") << QString::fromUtf8(json("x {'reply':'用 } 号','action':null} y")) << false << true
+                                                  << "" << "";
+        QTest::newRow("unknown action") << QString::fromUtf8(json("{'reply':'跳个舞','action':{'name':'dance'}}")) << false << true << ""
+                                        << "AI 想做的「dance」不是我能做的事";
+        QTest::newRow("a value not allowed")
+            << QString::fromUtf8(json("{'reply':'x','action':{'name':'set_screensaver','args':{'kind':'aquarium'}}}")) << false << true
+            << "" << "AI 给「设电视的屏保";
+        QTest::newRow("a number as text")
+            << QString::fromUtf8(json("{'reply':'x','action':{'name':'set_adblock','args':{'enabled':'true'}}}")) << false << true << ""
+            << "AI 给「打开或关闭电视的去广告」的参数「enabled」不对";
+        QTest::newRow("out of range")
+            << QString::fromUtf8(json("{'reply':'x','action':{'name':'set_questions','args':{'preset':'english','target':999}}}")) << false
+            << true << "" << "AI 给「让 AI 出一套新题目并推到电视";
+        QTest::newRow("an argument it does not take")
+            << QString::fromUtf8(json("{'reply':'x','action':{'name':'play_music','args':{'url':'http://x'}}}")) << false << true << ""
+            << "AI 给「在电视上放音乐」的参数「url」我不认识";
+        QTest::newRow("Brevant's work without Brevant")
+            << QString::fromUtf8(json("{'reply':'x','action':{'name':'play_music','args':{}}}")) << true << true << ""
+            << "这件事要电视上先装好 Brevant";
+        QTest::newRow("args not an object") << QString::fromUtf8(json("{'reply':'x','action':{'name':'play_music','args':5}}")) << false
+                                            << true << "" << "AI 的回答里要做的事看不懂";
+        QTest::newRow("not JSON") << "我不知道" << false << false << "" << "";
+        QTest::newRow("JSON of something else") << QString::fromUtf8(json("{'questions':[]}")) << false << false << "" << "";
+    }
+
+    void aiPlannerAnswer()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, brevantMissing);
+        QFETCH(bool, read);
+        QFETCH(QString, action);
+        QFETCH(QString, refused);
+        const std::optional<AiPlanner::Reading> reading = AiPlanner::read(content, brevantMissing);
+        QCOMPARE(reading.has_value(), read);
+        if (!reading)
+            return;
+        QCOMPARE(reading->action, action);
+        if (refused.isEmpty())
+            QVERIFY2(!reading->refused, qPrintable(reading->refused.value_or("")));
+        else
+            QVERIFY2(reading->refused && reading->refused->startsWith(refused), qPrintable(reading->refused.value_or("(none)")));
+    }
+
+    // What the AI is shown: the instructions with every action and the TV now,
+    // then the last 8 chat lines; the reply it gives is shown as plain text, cut.
+    void aiPlannerRequest()
+    {
+        QList<AgentMsg> chat;
+        for (int i = 0; i < 12; ++i)
+            chat.append(AgentMsg{QUuid::createUuid(), i % 2 ? "user" : "result", QString::number(i)});
+        const QJsonArray messages =
+            AiPlanner::messages(chat, AgentService::Device{true, "Mi TV 4A", 30, {"study"}});
+        QCOMPARE(messages.size(), 9);
+        const QString system = messages.first().toObject().value("content").toString();
+        for (const char *name : {"install_app", "uninstall_app", "open_app", "set_adblock", "set_screensaver", "set_questions",
+                                 "play_music", "stop_music", "clear_music", "hide_clock", "get_status"})
+            QVERIFY2(system.contains(QString::fromLatin1(name)), name);
+        QVERIFY(system.contains("型号 Mi TV 4A，Android API 30，电视上有：Brevant"));
+        QCOMPARE(messages.at(1).toObject(), (QJsonObject{{"role", "assistant"}, {"content", "4"}}));
+        QCOMPARE(messages.last().toObject(), (QJsonObject{{"role", "user"}, {"content", "11"}}));
+
+        const QString said = QString::fromUtf8(json("{'reply':'好\u202e的\u0007','action':null}"));
+        QCOMPARE(AiPlanner::read(said, false)->reply, QString("好的"));
+        const QString huge = "{\"reply\":\"" + QString(2000, QChar(0x554A)) + "\"}";
+        QCOMPARE(AiPlanner::read(huge, false)->reply.size(), 301);
     }
 
     void actionArguments()

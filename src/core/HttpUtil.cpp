@@ -114,10 +114,13 @@ QString networkErrorText(QNetworkReply::NetworkError error, std::optional<int> h
 bool transportFailed(const QNetworkReply &reply)
 {
     const int error = reply.error();
-    // 1–199: connection, time-out and proxy errors; 301–399: protocol errors.
-    // 201–299 and 401–499 stand for HTTP statuses, which the callers read.
+    // 1–199: connection, time-out and proxy errors; 301–399: protocol errors,
+    // except that Qt also reports HTTP 400 and 418 as one of those, so with a
+    // status in hand they are the service's answer. 201–299 and 401–499 stand
+    // for HTTP statuses, which the callers read.
+    const bool answered = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     return reply.property(kDeadlineProperty).toBool() || reply.property(kTooLargeProperty).toBool()
-        || (error > 0 && error < 200) || (error > 300 && error < 400);
+        || (error > 0 && error < 200) || (error > 300 && error < 400 && !answered);
 }
 
 QCoro::Task<> finish(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes)

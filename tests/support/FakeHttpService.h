@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace TestSupport {
@@ -47,6 +48,8 @@ public:
     quint16 port() const { return port_; }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
     void on(const QString &path, const Reply &reply) { replies_.insert(path, reply); }
+    // The answer worked out from each request to `path` (its body, say).
+    void on(const QString &path, std::function<Reply(const Request &)> answer) { answers_.insert(path, std::move(answer)); }
     QList<Request> requests;
 
 protected:
@@ -58,7 +61,9 @@ protected:
             : request.method() == M::Put                     ? "PUT"
                                                              : "OTHER";
         requests.append(Request{method, request.url().path(), request.url().query(), request.headers(), request.body()});
-        const Reply reply = replies_.value(request.url().path(), Reply{404, "{}"});
+        const auto answer = answers_.constFind(request.url().path());
+        const Reply reply = answer != answers_.cend() ? (*answer)(requests.last())
+                                                      : replies_.value(request.url().path(), Reply{404, "{}"});
         if (reply.hangUp) {
             socket->abort();
             return true;
@@ -79,6 +84,7 @@ protected:
 private:
     quint16 port_ = 0;
     QMap<QString, Reply> replies_;
+    QMap<QString, std::function<Reply(const Request &)>> answers_;
 };
 
 }
