@@ -354,6 +354,16 @@ void AgentTest::serviceDown()
                                          "result:✅ 广告拦截已开启"}));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
     QVERIFY(!model.state().agentBusy);
+
+    // Planned with what the TV said of its apps: Brevant is not there to open.
+    await(model.agent().send(QString("打开Brevant")));
+    QCOMPARE(w.chat(model).mid(3), QStringList({"user:打开Brevant", "assistant:（离线理解）电视上还没装 Brevant，要装就说「装学习锁」。"}));
+    // A question changes nothing on the TV.
+    const auto secureBefore = w.tv.state().secure;
+    await(model.agent().send(QString("屏保开了吗")));
+    QCOMPARE(w.chat(model).mid(5, 2), QStringList({"user:屏保开了吗", "assistant:（离线理解）我查一下。"}));
+    QVERIFY(w.chat(model).value(7).startsWith("result:电视状态：已连接"));
+    QCOMPARE(w.tv.state().secure, secureBefore);
 }
 
 void AgentTest::blankAndBusySentences()

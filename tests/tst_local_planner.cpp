@@ -24,6 +24,19 @@ const QString notQuestions =
     QStringLiteral("要停掉做题屏保，就说「关掉屏保」；要换题目，就说换成加减法、乘法口诀、英语单词还是成语。");
 const QString study = QStringLiteral("我给电视装「Brevant」，做对题才能看，家长密码 5293。");
 const QString unlock = QStringLiteral("要去掉学习锁，就说「卸载 Brevant」。");
+const QString status = QStringLiteral("我查一下。");
+const QString canDo =
+    QStringLiteral("这句我没听懂。我能做的有：去广告、装应用、打开应用、换题目、放音乐、设屏保、查状态。换个说法再说一句就行。");
+
+// How a sentence with its keyboard slips mended is answered.
+QString readAs(const char *mended, const QString &reply)
+{
+    return QStringLiteral("我按「") + QString::fromUtf8(mended) + QStringLiteral("」理解：") + reply;
+}
+QString askedBack(const char *mended)
+{
+    return QStringLiteral("你是说「") + QString::fromUtf8(mended) + QStringLiteral("」吗？是的话把这句再发一次。");
+}
 
 QString preset(const char *name)
 {
@@ -101,6 +114,16 @@ private slots:
     void leftOverRequestSaidAgain();
     void adviceLeadsToAnAction_data();
     void adviceLeadsToAnAction();
+    void questionsChangeNothing_data();
+    void questionsChangeNothing() { checkRow(); }
+    void noLongerWanted_data();
+    void noLongerWanted() { checkRow(); }
+    void verbAloneTakesTheTopicBefore_data();
+    void verbAloneTakesTheTopicBefore() { checkRow(); }
+    void keyboardSlips_data();
+    void keyboardSlips() { checkRow(); }
+    void openingAnApp_data();
+    void openingAnApp();
 };
 
 // Turning the ads off means blocking them; only the blocker itself turned off,
@@ -263,6 +286,7 @@ void LocalPlannerTest::adviceLeadsToAnAction_data()
     QTest::addColumn<QString>("args");
     QTest::newRow("no more questions") << "别出题了" << "set_screensaver" << R"({"kind":"off"})";
     QTest::newRow("no more lock") << "把锁关了" << "uninstall_app" << R"({"app":"study"})";
+    QTest::newRow("a slip that would change the set") << "换成程法题" << "set_questions" << preset("multiplication");
 }
 
 void LocalPlannerTest::adviceLeadsToAnAction()
@@ -275,6 +299,98 @@ void LocalPlannerTest::adviceLeadsToAnAction()
     const LocalPlanner::Plan done = LocalPlanner::localPlan(said.first());
     QTEST(done.action.value_or(QString()), "action");
     QTEST(argsOf(done), "args");
+}
+
+// Asking how things are gets the TV's state, never a change; a polite
+// request said as a question is still a request.
+void LocalPlannerTest::questionsChangeNothing_data()
+{
+    columns();
+    row("吗 about the screensaver", "屏保开了吗", status, "get_status");
+    row("多久", "孩子今天看了多久", status, "get_status");
+    row("没有 at the end", "广告拦截开着没有", status, "get_status");
+    row("有没有", "电视上有没有装时钟", status, "get_status");
+    row("是不是", "是不是在放歌", status, "get_status");
+    row("什么, with a question mark", "现在是什么屏保？", status, "get_status");
+    row("几", "孩子做了几道题", status, "get_status");
+    row("哪些", "电视上都装了哪些应用", status, "get_status");
+    row("a question, then a request", "屏保开了吗？没开就打开", status + oneMore("开做题屏保"), "get_status");
+    row("polite 能…吗", "能帮我把广告关了吗", adsOn, "set_adblock", R"({"enabled":true})");
+    row("polite 可以…？", "可以放首歌吗？", play, "play_music");
+    row("几 as a few", "来几首歌", play, "play_music");
+    row("what it can do", "你能做什么", canDo, "");
+}
+
+// A thing no longer wanted is removed or turned off, never installed.
+void LocalPlannerTest::noLongerWanted_data()
+{
+    columns();
+    row("the lock app 不要了", "学习锁不要了", "好，把Brevant卸掉。", "uninstall_app", R"({"app":"study"})");
+    row("Brevant 删了", "Brevant删了吧", "好，把Brevant卸掉。", "uninstall_app", R"({"app":"study"})");
+    row("the lock turned off is asked back", "把学习锁关了", unlock, "");
+    row("clock 卸了", "翻页时钟卸了", clockRemoved, "uninstall_app", R"({"app":"clock"})");
+    row("clock 不要了", "时钟不要了", clockOff, "hide_clock");
+    row("music 不用了", "音乐不用了", stop, "stop_music");
+    row("screensaver 不要了", "屏保不要了", saverOff, "set_screensaver", R"({"kind":"off"})");
+    row("blocker 不用了", "广告拦截不用了", adsOff, "set_adblock", R"({"enabled":false})");
+    row("questions 不要了", "题目不要了", notQuestions, "");
+}
+
+void LocalPlannerTest::verbAloneTakesTheTopicBefore_data()
+{
+    columns();
+    row("删掉 after the clock", "把时钟关了，删掉", clockRemoved, "uninstall_app", R"({"app":"clock"})");
+    row("卸载 after the clock", "翻页时钟，卸载", clockRemoved, "uninstall_app", R"({"app":"clock"})");
+    row("全删了 after the songs", "放的那些歌，全删了", clear, "clear_music");
+    row("关掉 after a question", "屏保开着吗？关掉", status + oneMore("关屏保"), "get_status");
+}
+
+// Slips of a pinyin keyboard in the planner's own words: taken where only the
+// mended sentence is understood, asked back where it would change another thing.
+void LocalPlannerTest::keyboardSlips_data()
+{
+    columns();
+    row("屏保 typed 平保", "把平保关了", readAs("把屏保关了", saverOff), "set_screensaver", R"({"kind":"off"})");
+    row("歌 typed 哥", "放首哥", readAs("放首歌", play), "play_music");
+    row("时钟 and 卸载", "把时中卸在了", readAs("把时钟卸载了", clockRemoved), "uninstall_app", R"({"app":"clock"})");
+    row("广告 typed 光告", "关掉光告", readAs("关掉广告", adsOn), "set_adblock", R"({"enabled":true})");
+    row("pinyin left as letters", "把pingbao关了", readAs("把屏保关了", saverOff), "set_screensaver",
+        R"({"kind":"off"})");
+    row("乘法 typed 程法: no bank on a guess", "换成程法题", askedBack("换成乘法题"), "");
+    row("a real word that sounds alike", "电视始终连不上", askedBack("电视时钟连不上"), "");
+}
+
+// Opening an app opens it where it is on the TV; the clock is installed
+// where it may not be, Brevant opened only where it may be.
+void LocalPlannerTest::openingAnApp_data()
+{
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<int>("study"); // -1 not known, 0 absent, 1 installed
+    QTest::addColumn<int>("clock");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<QString>("reply");
+    const QString study = R"({"app":"study"})";
+    const QString clock = R"({"app":"clock"})";
+    QTest::newRow("Brevant, not known") << "打开Brevant" << -1 << -1 << "open_app" << study << "好，在电视上打开 Brevant。";
+    QTest::newRow("the study app by name") << "启动学习软件" << 1 << -1 << "open_app" << study << "好，在电视上打开 Brevant。";
+    QTest::newRow("Brevant absent: said, not installed")
+        << "打开Brevant" << 0 << -1 << "" << "{}" << "电视上还没装 Brevant，要装就说「装学习锁」。";
+    QTest::newRow("the clock on the TV") << "把时钟打开" << -1 << 1 << "open_app" << clock << "好，在电视上打开翻页时钟。";
+    QTest::newRow("the clock, not known") << "把时钟打开" << -1 << -1 << "install_app" << clock << clockShown;
+    QTest::newRow("installing asked, clock there") << "装个时钟" << -1 << 1 << "install_app" << clock << clockShown;
+}
+
+void LocalPlannerTest::openingAnApp()
+{
+    QFETCH(QString, sentence);
+    QFETCH(int, study);
+    QFETCH(int, clock);
+    const auto known = [](int v) { return v < 0 ? std::nullopt : std::optional<bool>(v == 1); };
+    const LocalPlanner::Plan p = LocalPlanner::localPlan(sentence, {known(study), known(clock)});
+    QTEST(p.action.value_or(QString()), "action");
+    QTEST(argsOf(p), "args");
+    QTEST(p.reply, "reply");
 }
 
 QTEST_GUILESS_MAIN(LocalPlannerTest)

@@ -1,6 +1,11 @@
 #include "LocalPlanner.h"
 
+#include "InputSlips.h"
+#include "SentenceParts.h"
+#include "core/TextUtil.h"
+
 #include <QList>
+#include <QStringList>
 #include <QStringView>
 #include <initializer_list>
 
@@ -8,27 +13,32 @@ namespace LocalPlanner {
 
 namespace {
 
+using SentenceParts::Clause;
 using Words = std::initializer_list<const char *>;
 
 // Words that hold an off word or a keyword without meaning it: 开关 turns
 // nothing off, 别的歌 is still a song to play, 问题 asks for no questions.
 const Words lookAlikes{"开关", "关于", "相关", "有关", "关系", "关心", "关注", "别的", "别人", "特别", "区别",
-                       "分别", "要不要", "不要紧", "不停", "问题"};
+                       "分别", "不要紧", "不停", "问题"};
 // Turning something off, and refusing it.
 const Words turnOff{"关", "停", "取消", "去掉", "拿掉", "撤掉"};
 const Words refuse{"别", "不要", "不想", "不用", "不需要", "甭", "不听", "不看", "不放"};
 // A refused off: keep it on.
 const Words keepOn{"别关", "不要关", "不用关", "别停", "不要停", "不用停", "别取消", "不要取消"};
 const Words otherVerbs{"放", "开", "装", "显示", "换", "改", "设", "来", "听", "播", "出", "查", "看", "删", "清", "卸",
-                       "恢复"};
+                       "恢复", "启动"};
 const Words removal{"卸载", "卸掉", "卸了"};
 const Words wipe{"删", "清空", "清掉", "清除", "清理"};
+// Something no longer wanted at all: its removal, or off.
+const Words noLongerWanted{"不要了", "不用了", "不需要了", "不想要了", "用不着了"};
+const Words opening{"打开", "启动", "开一下", "开开", "点开", "进入", "运行"};
+// Turning the child lock itself off or away: asked back, never done on a guess.
+const Words unlocking{"别锁", "不要锁", "不用锁", "解锁", "开锁", "锁打开", "锁关", "关锁", "取消锁", "锁取消", "去掉锁",
+                      "锁去掉"};
 // Two things joined by these share the verb: 把广告和时钟都关掉.
 const Words joiners{"和", "跟", "与", "及", "还有", "连同"};
-// Words that start the next request of a sentence.
-const Words connectors{"然后", "接着", "顺便", "另外", "之后"};
 
-enum class Topic { ads, screen, music, questions, status };
+enum class Topic { ads, screen, music, questions, status, study };
 
 struct Keyword {
     const char *word;
@@ -37,19 +47,45 @@ struct Keyword {
 
 // The longest keyword at a place wins, so 做题屏保 is a screensaver and not a question.
 const Keyword keywords[] = {
-    {"广告", Topic::ads},       {"拦", Topic::ads},         {"屏蔽", Topic::ads},           {"过滤", Topic::ads},
-    {"时钟", Topic::screen},    {"翻页", Topic::screen},    {"屏保", Topic::screen},        {"屏幕保护", Topic::screen},
-    {"做题屏保", Topic::screen}, {"答题屏保", Topic::screen}, {"题目屏保", Topic::screen},    {"音乐", Topic::music},
-    {"歌", Topic::music},       {"题", Topic::questions},   {"数学", Topic::questions},     {"口诀", Topic::questions},
-    {"乘法", Topic::questions}, {"英语", Topic::questions}, {"单词", Topic::questions},     {"成语", Topic::questions},
-    {"加减", Topic::questions}, {"状态", Topic::status},    {"情况", Topic::status},        {"连上", Topic::status},
-    {"什么电视", Topic::status}, {"装了什么", Topic::status}, {"装了哪些", Topic::status},    {"装了啥", Topic::status},
+    {"广告", Topic::ads},           {"拦", Topic::ads},              {"屏蔽", Topic::ads},
+    {"过滤", Topic::ads},           {"时钟", Topic::screen},         {"翻页", Topic::screen},
+    {"屏保", Topic::screen},        {"屏幕保护", Topic::screen},     {"做题屏保", Topic::screen},
+    {"答题屏保", Topic::screen},    {"题目屏保", Topic::screen},     {"音乐", Topic::music},
+    {"歌", Topic::music},           {"题", Topic::questions},        {"数学", Topic::questions},
+    {"口诀", Topic::questions},     {"乘法", Topic::questions},      {"英语", Topic::questions},
+    {"单词", Topic::questions},     {"成语", Topic::questions},      {"加减", Topic::questions},
+    {"状态", Topic::status},        {"情况", Topic::status},         {"连上", Topic::status},
+    {"什么电视", Topic::status},    {"装了什么", Topic::status},     {"装了哪些", Topic::status},
+    {"装了啥", Topic::status},      {"brevant", Topic::study},       {"学习锁", Topic::study},
+    {"学习软件", Topic::study},     {"学习应用", Topic::study},      {"学习app", Topic::study},
+    {"做题软件", Topic::study},     {"做题app", Topic::study},       {"答题软件", Topic::study},
+    {"儿童锁", Topic::study},       {"童锁", Topic::study},
 };
+
+// The planner's own words that a pinyin keyboard may mistype: the keywords
+// and verbs of two characters or more, and the single-character ones in the
+// phrases they come in (首歌, 做题). Phrases that sound like everyday words
+// (放个 for 放歌, 听个 for 听歌) are left out.
+const QStringList &slipVocabulary()
+{
+    static const QStringList words = [] {
+        QStringList all;
+        for (const Keyword &keyword : keywords)
+            if (QString::fromUtf8(keyword.word).size() >= 2)
+                all << QString::fromUtf8(keyword.word);
+        for (const char *word : {"卸载", "卸掉", "删掉", "删除", "清空", "清掉", "关掉", "关闭", "打开", "取消", "去掉",
+                                 "拦截", "暂停", "播放", "首歌", "歌曲", "出题", "做题", "换题", "题目"})
+            all << QString::fromUtf8(word);
+        return all;
+    }();
+    return words;
+}
 
 enum class Want {
     adsOn,
     adsOff,
     clockInstall,
+    clockShow, // opened where it is on the TV, else installed
     clockHide,
     clockUninstall,
     saverQuiz,
@@ -61,8 +97,12 @@ enum class Want {
     musicInstall,
     questions,
     questionsNot, // questions refused: no action, the parent is asked what they mean
+    studyInstall,
+    studyOpen,
     studyUninstall,
+    studyUnlockAsked, // the lock turned off: asked back
     status,
+    whatCanBeDone,
 };
 
 enum class Subject { ads, clock, saver, music, questions, study, status };
@@ -74,6 +114,7 @@ Subject subjectOf(Want want)
     case Want::adsOff:
         return Subject::ads;
     case Want::clockInstall:
+    case Want::clockShow:
     case Want::clockHide:
     case Want::clockUninstall:
         return Subject::clock;
@@ -89,9 +130,13 @@ Subject subjectOf(Want want)
     case Want::questions:
     case Want::questionsNot:
         return Subject::questions;
+    case Want::studyInstall:
+    case Want::studyOpen:
     case Want::studyUninstall:
+    case Want::studyUnlockAsked:
         return Subject::study;
     case Want::status:
+    case Want::whatCanBeDone:
         return Subject::status;
     }
     return Subject::status;
@@ -127,59 +172,23 @@ bool saysOff(QStringView text)
     return !hasAny(text, keepOn) && (hasAny(text, turnOff) || hasAny(text, refuse));
 }
 
+bool saysGone(QStringView text)
+{
+    return hasAny(text, removal) || hasAny(text, wipe);
+}
+
 bool hasVerb(QStringView text)
 {
     return hasAny(text, turnOff) || hasAny(text, refuse) || hasAny(text, otherVerbs);
 }
 
-QString normalized(const QString &sentence)
+QString withoutLookAlikes(QString s)
 {
-    QString s = sentence.toLower();
     for (const char *word : lookAlikes) {
         const QString w = utf8(word);
         s.replace(w, QString(w.size(), QLatin1Char(' ')));
     }
     return s;
-}
-
-// The sentence cut at punctuation and at the words that start a further
-// request. 再 starts one (关掉广告再放首歌) except after a refusal (别再放了).
-QStringList clausesOf(const QString &s)
-{
-    static const QString stops = QStringLiteral("，,。.；;！!？?：:…\n\r\t");
-    static const QString beforeAgain = QStringLiteral("别不要用也想能可");
-    QStringList clauses;
-    QString current;
-    const auto cut = [&] {
-        if (!current.trimmed().isEmpty())
-            clauses << current;
-        current.clear();
-    };
-    for (qsizetype i = 0; i < s.size();) {
-        if (stops.contains(s[i])) {
-            cut();
-            ++i;
-            continue;
-        }
-        if (s[i] == QChar(0x518D) /* 再 */ && (i == 0 || !beforeAgain.contains(s[i - 1]))) {
-            cut();
-            ++i;
-            continue;
-        }
-        qsizetype skip = 0;
-        for (const char *word : connectors)
-            if (QStringView(s).mid(i).startsWith(utf8(word)))
-                skip = utf8(word).size();
-        if (skip > 0) {
-            cut();
-            i += skip;
-            continue;
-        }
-        current += s[i];
-        ++i;
-    }
-    cut();
-    return clauses;
 }
 
 struct Run {
@@ -264,6 +273,37 @@ QList<Scope> scopesOf(const QString &clause)
     return scopes;
 }
 
+Want screenWant(const QString &w)
+{
+    const bool clock = hasAny(w, {"时钟", "翻页"});
+    const bool saver = hasAny(w, {"屏保", "屏幕保护"});
+    if (clock && saysGone(w))
+        return Want::clockUninstall;
+    if (clock && (saysOff(w) || hasAny(w, noLongerWanted)))
+        return Want::clockHide;
+    if (saver && (saysOff(w) || hasAny(w, removal) || hasAny(w, noLongerWanted)))
+        return Want::saverOff;
+    if (clock && saver)
+        return Want::saverClock;
+    if (saver)
+        return Want::saverQuiz;
+    const bool shown = !hasAny(w, {"装"}) && (hasAny(w, opening) || hasAny(w, {"显示", "开"}));
+    return shown ? Want::clockShow : Want::clockInstall;
+}
+
+Want studyWant(const QString &w)
+{
+    if (hasAny(w, unlocking))
+        return Want::studyUnlockAsked;
+    if (saysGone(w) || hasAny(w, noLongerWanted))
+        return Want::studyUninstall;
+    if (!hasAny(w, {"装"}) && (hasAny(w, opening) || hasAny(w, {"开"})))
+        return Want::studyOpen;
+    if (saysOff(w))
+        return Want::studyUnlockAsked;
+    return Want::studyInstall;
+}
+
 Want wantOf(const Scope &scope)
 {
     const QString &w = scope.words;
@@ -275,32 +315,23 @@ Want wantOf(const Scope &scope)
         // or asking for the ads back, lets them through.
         const bool blockerNamed = hasAny(w, {"拦", "屏蔽", "过滤", "去广告"});
         const bool letThrough = hasAny(w, {"恢复广告", "广告恢复"})
-            || (blockerNamed && (off || hasAny(w, removal) || hasAny(w, wipe)));
+            || (blockerNamed && (off || saysGone(w) || hasAny(w, noLongerWanted)));
         return letThrough ? Want::adsOff : Want::adsOn;
     }
-    case Topic::screen: {
-        const bool clock = hasAny(w, {"时钟", "翻页"});
-        const bool saver = hasAny(w, {"屏保", "屏幕保护"});
-        if (clock && (hasAny(w, removal) || hasAny(w, wipe)))
-            return Want::clockUninstall;
-        if (clock && off)
-            return Want::clockHide;
-        if (saver && (off || hasAny(w, removal)))
-            return Want::saverOff;
-        if (clock && saver)
-            return Want::saverClock;
-        return saver ? Want::saverQuiz : Want::clockInstall;
-    }
+    case Topic::screen:
+        return screenWant(w);
     case Topic::music:
-        if (hasAny(w, removal) || hasAny(w, wipe))
+        if (saysGone(w))
             return Want::musicClear;
-        if (off)
+        if (off || hasAny(w, noLongerWanted))
             return Want::musicStop;
         return hasAny(w, {"装"}) ? Want::musicInstall : Want::musicPlay;
     case Topic::questions:
-        return off ? Want::questionsNot : Want::questions;
+        return off || hasAny(w, noLongerWanted) ? Want::questionsNot : Want::questions;
     case Topic::status:
         return Want::status;
+    case Topic::study:
+        return studyWant(w);
     }
     return Want::status;
 }
@@ -321,12 +352,14 @@ void joinClockAndSaver(QList<Intent> &intents)
                 return true;
         return false;
     };
-    const bool clockWanted = any([](const Intent &i) { return i.want == Want::clockInstall; });
+    const bool clockWanted =
+        any([](const Intent &i) { return i.want == Want::clockInstall || i.want == Want::clockShow; });
     const bool saverSaid = any([](const Intent &i) { return subjectOf(i.want) == Subject::saver; });
     for (Intent &i : intents) {
         if (i.want == Want::saverQuiz && clockWanted && !hasAny(i.words, {"做题", "答题", "题目"}))
             i.want = Want::saverClock;
-        else if (i.want == Want::clockInstall && saverSaid && hasAny(i.words, {"换", "改", "设"}))
+        else if ((i.want == Want::clockInstall || i.want == Want::clockShow) && saverSaid
+                 && hasAny(i.words, {"换", "改", "设"}))
             i.want = Want::saverClock;
     }
 }
@@ -381,13 +414,20 @@ Plan answer(const char *reply)
     return Plan{utf8(reply), std::nullopt, {}};
 }
 
-Plan planFor(const Intent &intent)
+const char *const kWhatCanBeDone =
+    "这句我没听懂。我能做的有：去广告、装应用、打开应用、换题目、放音乐、设屏保、查状态。换个说法再说一句就行。";
+
+Plan planFor(const Intent &intent, const AppsOnTv &apps)
 {
     switch (intent.want) {
     case Want::adsOn:
         return act("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。", "set_adblock", {{"enabled", true}});
     case Want::adsOff:
         return act("好，我把广告拦截关掉，DNS 恢复默认。", "set_adblock", {{"enabled", false}});
+    case Want::clockShow:
+        if (apps.clock == true)
+            return act("好，在电视上打开翻页时钟。", "open_app", {{"app", "clock"}});
+        [[fallthrough]];
     case Want::clockInstall:
         return act("我给它装上翻页时钟，悬浮显示，不影响放音乐。", "install_app", {{"app", "clock"}});
     case Want::clockHide:
@@ -413,22 +453,36 @@ Plan planFor(const Intent &intent)
                    {{"preset", questionPreset(intent.words)}, {"target", 8}, {"minutes", 20}});
     case Want::questionsNot:
         return answer("要停掉做题屏保，就说「关掉屏保」；要换题目，就说换成加减法、乘法口诀、英语单词还是成语。");
+    case Want::studyInstall:
+        return act("我给电视装「Brevant」，做对题才能看，家长密码 5293。", "install_app", {{"app", "study"}});
+    case Want::studyOpen:
+        if (apps.study == false)
+            return answer("电视上还没装 Brevant，要装就说「装学习锁」。");
+        return act("好，在电视上打开 Brevant。", "open_app", {{"app", "study"}});
     case Want::studyUninstall:
         return act("好，把Brevant卸掉。", "uninstall_app", {{"app", "study"}});
+    case Want::studyUnlockAsked:
+        return answer("要去掉学习锁，就说「卸载 Brevant」。");
     case Want::status:
         return act("我查一下。", "get_status");
+    case Want::whatCanBeDone:
+        return answer(kWhatCanBeDone);
     }
     return answer("");
 }
 
 // What to say again, on its own, to get a request that was left over.
-QString retell(const Intent &intent)
+QString retell(const Intent &intent, const AppsOnTv &apps)
 {
     switch (intent.want) {
     case Want::adsOn:
         return QStringLiteral("拦广告");
     case Want::adsOff:
         return QStringLiteral("关广告拦截");
+    case Want::clockShow:
+        if (apps.clock == true)
+            return QStringLiteral("打开翻页时钟");
+        [[fallthrough]];
     case Want::clockInstall:
         return QStringLiteral("装翻页时钟");
     case Want::clockHide:
@@ -461,12 +515,25 @@ QString retell(const Intent &intent)
     }
     case Want::questionsNot:
         return QStringLiteral("别出题");
+    case Want::studyInstall:
+        return QStringLiteral("装学习锁");
+    case Want::studyOpen:
+        return QStringLiteral("打开 Brevant");
     case Want::studyUninstall:
+    case Want::studyUnlockAsked:
         return QStringLiteral("卸载 Brevant");
     case Want::status:
+    case Want::whatCanBeDone:
         return QStringLiteral("查状态");
     }
     return {};
+}
+
+// Whether a removal said alone (…，卸载了) can be of this topic: an app's.
+bool isAnApp(const Scope &scope)
+{
+    return scope.topic == Topic::music || scope.topic == Topic::study
+        || (scope.topic == Topic::screen && hasAny(scope.words, {"时钟", "翻页"}));
 }
 
 QList<Intent> intentsOf(const QString &s)
@@ -477,33 +544,51 @@ QList<Intent> intentsOf(const QString &s)
     struct Part {
         QString text;
         bool topical;
+        bool questionMark;
     };
     QList<Part> parts;
-    for (const QString &clause : clausesOf(s)) {
-        const bool topical = isTopical(clause);
+    for (const Clause &clause : SentenceParts::clausesOf(s)) {
+        const bool topical = isTopical(clause.text);
         if (!topical && !parts.isEmpty() && (!parts.last().topical || !hasVerb(parts.last().text))) {
-            parts.last().text += clause;
+            parts.last().text += clause.text;
+            parts.last().questionMark = parts.last().questionMark || clause.questionMark;
             continue;
         }
-        parts << Part{clause, topical};
+        parts << Part{clause.text, topical, clause.questionMark};
     }
 
     QList<Intent> intents;
-    std::optional<Topic> lastTopic;
+    std::optional<Scope> lastScope;
     for (const Part &part : parts) {
         const bool first = part.text.contains(QChar(0x5148) /* 先 */);
+        const bool asks = SentenceParts::asksHowThingsAre(part.text, part.questionMark);
+        const QList<Scope> scopes = scopesOf(part.text);
         if (!part.topical) {
-            // 放首歌，算了别放了: a correction speaks of the topic before it.
-            if (lastTopic && hasAny(part.text, {"算了", "不对"}))
-                intents << Intent{wantOf(Scope{*lastTopic, part.text}), first, part.text};
+            if (SentenceParts::asksWhatCanBeDone(part.text))
+                intents << Intent{Want::whatCanBeDone, first, part.text};
+            else if (asks)
+                intents << Intent{Want::status, first, part.text};
+            // A verb alone, or a correction (…，删掉 / 放首歌，算了别放了),
+            // speaks of the topic before it.
+            else if (lastScope && (hasVerb(part.text) || hasAny(part.text, {"算了", "不对"})))
+                intents << Intent{wantOf(Scope{lastScope->topic, lastScope->words + part.text}), first, part.text};
             continue;
         }
-        const QList<Scope> scopes = scopesOf(part.text);
-        if (scopes.isEmpty())
-            intents << Intent{Want::studyUninstall, first, part.text};
+        if (asks) {
+            // A question about a thing changes nothing: 屏保开了吗, 有没有拦广告.
+            intents << Intent{Want::status, first, part.text};
+        } else if (scopes.isEmpty()) {
+            // Only a removal: of the app just named, else of the child lock.
+            if (lastScope && isAnApp(*lastScope))
+                intents << Intent{wantOf(Scope{lastScope->topic, lastScope->words + part.text}), first, part.text};
+            else
+                intents << Intent{Want::studyUninstall, first, part.text};
+        }
         for (const Scope &scope : scopes)
-            intents << Intent{wantOf(scope), first, scope.words};
-        lastTopic = scopes.isEmpty() ? std::nullopt : std::optional<Topic>(scopes.last().topic);
+            if (!asks)
+                intents << Intent{wantOf(scope), first, scope.words};
+        if (!scopes.isEmpty())
+            lastScope = scopes.last();
     }
     joinClockAndSaver(intents);
     return oncePerSubject(intents);
@@ -512,28 +597,25 @@ QList<Intent> intentsOf(const QString &s)
 // Sentences that name no request of their own: the child lock, or just 装.
 Plan lockOrInstall(const QString &s)
 {
-    if (hasAny(s, {"别锁", "不要锁", "不用锁", "解锁", "开锁", "锁打开", "锁关", "关锁", "取消锁", "锁取消", "去掉锁",
-                   "锁去掉"}))
+    if (hasAny(s, unlocking))
         return answer("要去掉学习锁，就说「卸载 Brevant」。");
     if (hasAny(s, {"学习", "孩子", "锁"}))
-        return act("我给电视装「Brevant」，做对题才能看，家长密码 5293。", "install_app", {{"app", "study"}});
+        return planFor(Intent{Want::studyInstall, false, s}, {});
     if (hasAny(s, {"装"}))
         return answer("你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。");
-    return answer("这句我没听懂。我能做的有：去广告、装应用、打开应用、换题目、放音乐、设屏保、查状态。换个说法再说一句就行。");
+    return answer(kWhatCanBeDone);
 }
 
-}
-
-Plan localPlan(const QString &sentence)
+Plan planOf(const QString &lowered, const AppsOnTv &apps)
 {
-    const QString s = normalized(sentence);
+    const QString s = withoutLookAlikes(lowered);
     const QList<Intent> intents = intentsOf(s);
     if (intents.isEmpty())
         return lockOrInstall(s);
 
     // One action per sentence: the one said with 先, else the first that can
     // be done; the rest are named so the parent can ask for them next.
-    const auto doable = [](const Intent &i) { return i.want != Want::questionsNot; };
+    const auto doable = [&](const Intent &i) { return planFor(i, apps).action.has_value(); };
     qsizetype chosen = -1;
     for (qsizetype i = 0; i < intents.size() && chosen < 0; ++i)
         if (doable(intents[i]) && intents[i].first)
@@ -544,16 +626,46 @@ Plan localPlan(const QString &sentence)
     if (chosen < 0)
         chosen = 0;
 
-    Plan plan = planFor(intents[chosen]);
+    Plan plan = planFor(intents[chosen], apps);
     QStringList left;
     for (qsizetype i = 0; i < intents.size(); ++i)
         if (i != chosen)
-            left << QStringLiteral("「") + retell(intents[i]) + QStringLiteral("」");
+            left << QStringLiteral("「") + retell(intents[i], apps) + QStringLiteral("」");
+    left.removeDuplicates();
     if (left.size() == 1)
         plan.reply += QStringLiteral("一次只做一件事，") + left.first() + QStringLiteral("请再发一句。");
     else if (left.size() > 1)
         plan.reply += QStringLiteral("一次只做一件事，") + left.join(QString()) + QStringLiteral("请再分别发一句。");
     return plan;
+}
+
+bool samePlan(const Plan &a, const Plan &b)
+{
+    return a.action == b.action && a.args == b.args;
+}
+
+}
+
+Plan localPlan(const QString &sentence, AppsOnTv apps)
+{
+    const QString lowered = sentence.toLower();
+    const Plan asWritten = planOf(lowered, apps);
+    const QString mended = InputSlips::mended(lowered, slipVocabulary());
+    if (mended == lowered)
+        return asWritten;
+
+    // The sentence read with its keyboard slips mended. Taken when only it
+    // is understood and it says what to do; when the two readings would
+    // change different things, nothing is changed and the parent is asked.
+    Plan asTyped = planOf(mended, apps);
+    if (samePlan(asTyped, asWritten) || (!asWritten.action && !asTyped.action))
+        return asWritten;
+    const QString shown = TextUtil::firstGraphemes(InputSlips::mended(sentence, slipVocabulary()), 60);
+    if (!asWritten.action && hasVerb(withoutLookAlikes(mended))) {
+        asTyped.reply = QStringLiteral("我按「") + shown + QStringLiteral("」理解：") + asTyped.reply;
+        return asTyped;
+    }
+    return Plan{QStringLiteral("你是说「") + shown + QStringLiteral("」吗？是的话把这句再发一次。"), std::nullopt, {}};
 }
 
 }

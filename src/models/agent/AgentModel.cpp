@@ -78,7 +78,7 @@ QCoro::Task<> AgentModel::send(std::optional<QString> text)
     }
     if (!plan) {
         // Understood here, and said so: a parent offline still gets help.
-        const LocalPlanner::Plan local = LocalPlanner::localPlan(sentence);
+        const LocalPlanner::Plan local = LocalPlanner::localPlan(sentence, appsOnTv());
         plan = Planned{QStringLiteral("（离线理解）") + local.reply, local.action.value_or(QString()), local.args, std::nullopt};
     }
 
@@ -96,6 +96,18 @@ QCoro::Task<> AgentModel::send(std::optional<QString> text)
         board_.set(&S::agentActionHint, QString());
     }
     board_.set(&S::agentBusy, false);
+}
+
+// What the TV's reads have said of its apps; nothing while no TV is connected.
+LocalPlanner::AppsOnTv AgentModel::appsOnTv() const
+{
+    const ModelState &s = board_.state();
+    if (!s.deviceSerial)
+        return {};
+    const auto known = [](const auto &version) {
+        return version.isPresent() ? std::optional(true) : version.isAbsent() ? std::optional(false) : std::nullopt;
+    };
+    return LocalPlanner::AppsOnTv{known(s.installedVersion), known(s.ticaraVersion)};
 }
 
 AgentService::Device AgentModel::deviceNow() const

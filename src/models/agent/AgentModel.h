@@ -7,6 +7,7 @@
 
 #include "AgentActionTable.h"
 #include "agent/AgentService.h"
+#include "agent/LocalPlanner.h"
 
 class StateBoard;
 class TvLinkModel;
@@ -40,6 +41,7 @@ private:
 
     void append(const QString &role, const QString &line, bool failed = false);
     AgentService::Device deviceNow() const;
+    LocalPlanner::AppsOnTv appsOnTv() const;
     QCoro::Task<std::optional<Planned>> askTheParentsAi();
     QCoro::Task<AgentLine> performLine(QString name, QJsonObject args);
 

@@ -1,0 +1,140 @@
+#include "SentenceParts.h"
+
+#include <QStringList>
+#include <initializer_list>
+
+namespace SentenceParts {
+
+namespace {
+
+using Words = std::initializer_list<const char *>;
+
+bool hasAny(QStringView text, Words words)
+{
+    for (const char *word : words)
+        if (text.contains(QString::fromUtf8(word)))
+            return true;
+    return false;
+}
+
+// Words that start the next request of a sentence.
+const Words connectors{"然后", "接着", "顺便", "另外", "之后"};
+
+// Question words that ask how things are wherever they stand.
+const Words questionWords{"多久", "多长时间", "多少", "什么", "啥", "哪", "怎么样", "如何", "为什么", "为何",
+                          "怎么回事", "告诉我", "是否"};
+// Said as a question, these still ask for something to be done.
+const Words politeAsking{"能不能", "可不可以", "能否", "可以", "能帮", "能给", "能把", "帮我", "帮忙", "麻烦",
+                         "请", "好吗", "好不好", "行吗", "行不行", "成吗"};
+// A-not-A forms that are polite requests, not questions about the TV.
+const Words politeEitherOr{"能不能", "可不可", "好不好", "行不行", "成不成"};
+const QString sentenceEnders = QStringLiteral("啊呀哇哈了的");
+
+// The clause's last character that is not a particle or blank.
+QChar lastWordChar(QStringView words, qsizetype *at = nullptr)
+{
+    for (qsizetype i = words.size() - 1; i >= 0; --i) {
+        if (words[i].isSpace() || sentenceEnders.contains(words[i]))
+            continue;
+        if (at)
+            *at = i;
+        return words[i];
+    }
+    return {};
+}
+
+// X不X / X没X: 有没有, 是不是, 开没开, 在不在.
+bool hasEitherOr(QStringView words)
+{
+    for (qsizetype i = 0; i + 2 < words.size(); ++i) {
+        const QChar middle = words[i + 1];
+        if ((middle == QChar(0x4E0D) /* 不 */ || middle == QChar(0x6CA1) /* 没 */) && words[i] == words[i + 2]
+            && words[i].script() == QChar::Script_Han && !hasAny(words.mid(i, 3), politeEitherOr))
+            return true;
+    }
+    return false;
+}
+
+// 几 asks a number (几点了, 做了几道) except as "a few" after a verb: 来几首歌, 出几道题.
+bool asksANumber(QStringView words)
+{
+    static const QString aFewAfter = QStringLiteral("来出放做换听装加");
+    for (qsizetype i = 0; i < words.size(); ++i)
+        if (words[i] == QChar(0x51E0) /* 几 */ && (i == 0 || !aFewAfter.contains(words[i - 1])))
+            return true;
+    return false;
+}
+
+// 开了没, 装好了没有: the clause ends in 没 or 没有.
+bool endsInNotYet(QStringView words)
+{
+    qsizetype at = -1;
+    const QChar last = lastWordChar(words, &at);
+    if (last == QChar(0x6CA1) /* 没 */)
+        return true;
+    return last == QChar(0x6709) /* 有 */ && at > 0 && words[at - 1] == QChar(0x6CA1);
+}
+
+bool endsAsAQuestion(QStringView words)
+{
+    const QChar last = lastWordChar(words);
+    return last == QChar(0x5417) /* 吗 */ || last == QChar(0x4E48) /* 么 */ || last == QChar(0x5462) /* 呢 */
+        || last == QChar(0x561B) /* 嘛 */;
+}
+
+}
+
+QList<Clause> clausesOf(const QString &s)
+{
+    static const QString stops = QStringLiteral("，,。.；;！!？?：:…\n\r\t");
+    static const QString beforeAgain = QStringLiteral("别不要用也想能可");
+    QList<Clause> clauses;
+    QString current;
+    const auto cut = [&](bool questionMark) {
+        if (!current.trimmed().isEmpty())
+            clauses << Clause{current, questionMark};
+        else if (questionMark && !clauses.isEmpty())
+            clauses.last().questionMark = true; // 开了吗？？
+        current.clear();
+    };
+    for (qsizetype i = 0; i < s.size();) {
+        if (stops.contains(s[i])) {
+            cut(s[i] == QChar(0xFF1F) || s[i] == QLatin1Char('?'));
+            ++i;
+            continue;
+        }
+        if (s[i] == QChar(0x518D) /* 再 */ && (i == 0 || !beforeAgain.contains(s[i - 1]))) {
+            cut(false);
+            ++i;
+            continue;
+        }
+        qsizetype skip = 0;
+        for (const char *word : connectors)
+            if (QStringView(s).mid(i).startsWith(QString::fromUtf8(word)))
+                skip = QString::fromUtf8(word).size();
+        if (skip > 0) {
+            cut(false);
+            i += skip;
+            continue;
+        }
+        current += s[i];
+        ++i;
+    }
+    cut(false);
+    return clauses;
+}
+
+bool asksHowThingsAre(QStringView words, bool questionMark)
+{
+    if (hasAny(words, questionWords) || hasEitherOr(words) || asksANumber(words) || endsInNotYet(words))
+        return true;
+    return (questionMark || endsAsAQuestion(words)) && !hasAny(words, politeAsking);
+}
+
+bool asksWhatCanBeDone(QStringView words)
+{
+    return hasAny(words, {"能做什么", "会做什么", "能干什么", "能干啥", "能做啥", "会什么", "会啥", "可以做什么",
+                          "什么功能", "哪些功能", "啥功能", "怎么用"});
+}
+
+}
