@@ -4,7 +4,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "agent/InputSlips.h"
 #include "agent/LocalPlanner.h"
+#include "core/Pinyin.h"
 
 namespace {
 
@@ -124,6 +126,7 @@ private slots:
     void keyboardSlips() { checkRow(); }
     void openingAnApp_data();
     void openingAnApp();
+    void slipsAreMendedByReading();
 };
 
 // Turning the ads off means blocking them; only the blocker itself turned off,
@@ -210,6 +213,9 @@ void LocalPlannerTest::questionSets_data()
     row("the refused set is dropped", "不要成语了，换成英语", questions, "set_questions", preset("english"));
     row("maths", "出点数学题", questions, "set_questions", preset("math100"));
     row("refused only: asked back", "别出题了", notQuestions, "");
+    row("no set named: no bank on a guess", "题目换一换",
+        "换成哪种题？说「换加减法题」「换乘法口诀题」「换英语单词题」或「换成语题」就行。", "");
+    row("答题 says which screensaver", "屏保换成答题的", saverQuiz, "set_screensaver", R"({"kind":"quiz"})");
 }
 
 void LocalPlannerTest::lockStatusAndTheRest_data()
@@ -217,6 +223,8 @@ void LocalPlannerTest::lockStatusAndTheRest_data()
     columns();
     row("child lock", "孩子老看电视", study, "install_app", R"({"app":"study"})");
     row("lock refused: no install", "别锁电视了", unlock, "");
+    row("答题 is what the lock does", "给孩子装个学习锁，看电视前先答题", study, "install_app", R"({"app":"study"})");
+    row("the child named, nothing to do", "把亮度调暗点，孩子眼睛受不了", canDo, "");
     row("status", "电视现在什么情况", "我查一下。", "get_status");
     row("问题 is no question set", "电视出问题了，看看什么情况", "我查一下。", "get_status");
     row("uninstall", "把那个应用卸载了", "好，把Brevant卸掉。", "uninstall_app", R"({"app":"study"})");
@@ -286,7 +294,7 @@ void LocalPlannerTest::adviceLeadsToAnAction_data()
     QTest::addColumn<QString>("args");
     QTest::newRow("no more questions") << "别出题了" << "set_screensaver" << R"({"kind":"off"})";
     QTest::newRow("no more lock") << "把锁关了" << "uninstall_app" << R"({"app":"study"})";
-    QTest::newRow("a slip that would change the set") << "换成程法题" << "set_questions" << preset("multiplication");
+    QTest::newRow("which set?") << "题目换一换" << "set_questions" << preset("math100");
 }
 
 void LocalPlannerTest::adviceLeadsToAnAction()
@@ -352,11 +360,12 @@ void LocalPlannerTest::keyboardSlips_data()
     columns();
     row("屏保 typed 平保", "把平保关了", readAs("把屏保关了", saverOff), "set_screensaver", R"({"kind":"off"})");
     row("歌 typed 哥", "放首哥", readAs("放首歌", play), "play_music");
-    row("时钟 and 卸载", "把时中卸在了", readAs("把时钟卸载了", clockRemoved), "uninstall_app", R"({"app":"clock"})");
+    row("时钟 typed 时中", "把时中删了", readAs("把时钟删了", clockRemoved), "uninstall_app", R"({"app":"clock"})");
+    row("卸 read two ways: asked, the lock left alone", "把时中卸在了", askedBack("把时钟卸载了"), "");
     row("广告 typed 光告", "关掉光告", readAs("关掉广告", adsOn), "set_adblock", R"({"enabled":true})");
     row("pinyin left as letters", "把pingbao关了", readAs("把屏保关了", saverOff), "set_screensaver",
         R"({"kind":"off"})");
-    row("乘法 typed 程法: no bank on a guess", "换成程法题", askedBack("换成乘法题"), "");
+    row("乘法 typed 程法", "换成程法题", readAs("换成乘法题", questions), "set_questions", preset("multiplication"));
     row("a real word that sounds alike", "电视始终连不上", askedBack("电视时钟连不上"), "");
 }
 
@@ -391,6 +400,26 @@ void LocalPlannerTest::openingAnApp()
     QTEST(p.action.value_or(QString()), "action");
     QTEST(argsOf(p), "args");
     QTEST(p.reply, "reply");
+}
+
+// The readings are the Han database's, every modern one of a character; a
+// word written right stays, and only the planner's own words are mended in.
+void LocalPlannerTest::slipsAreMendedByReading()
+{
+    QCOMPARE(Pinyin::readings(QChar(0x4E50) /* 乐 */), (QList<QByteArrayView>{"le", "yue"}));
+    QCOMPARE(Pinyin::readings(QChar(0x7565) /* 略 */), QList<QByteArrayView>{"lve"});
+    QVERIFY(Pinyin::readings(QChar('a')).isEmpty());
+    QVERIFY(Pinyin::readings(QChar(0x3001) /* 、 */).isEmpty());
+    QVERIFY(Pinyin::spellings(u"音乐").contains("yinyue"));
+
+    const QStringList words{"时钟", "屏保", "做题屏保"};
+    const auto mended = [&](const char *text) { return InputSlips::mended(QString::fromUtf8(text), words); };
+    QCOMPARE(mended("时中和平保"), QString("时钟和屏保"));
+    QCOMPARE(mended("做题平保"), QString("做题屏保"));   // the longest word
+    QCOMPARE(mended("时钟"), QString("时钟"));           // written right
+    QCOMPARE(mended("是中文吗"), QString("时钟文吗"));   // how it reads, whatever it means
+    QCOMPARE(mended("PingBao and ping"), QString("屏保 and ping"));
+    QCOMPARE(mended("时"), QString("时"));
 }
 
 QTEST_GUILESS_MAIN(LocalPlannerTest)

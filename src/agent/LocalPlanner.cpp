@@ -19,15 +19,15 @@ using Words = std::initializer_list<const char *>;
 // Words that hold an off word or a keyword without meaning it: 开关 turns
 // nothing off, 别的歌 is still a song to play, 问题 asks for no questions.
 const Words lookAlikes{"开关", "关于", "相关", "有关", "关系", "关心", "关注", "别的", "别人", "特别", "区别",
-                       "分别", "不要紧", "不停", "问题"};
+                       "分别", "不要紧", "不停", "问题", "分钟", "点钟", "钟头", "钟点"};
 // Turning something off, and refusing it.
-const Words turnOff{"关", "停", "取消", "去掉", "拿掉", "撤掉"};
+const Words turnOff{"关", "停", "取消", "去掉", "拿掉", "拿走", "拿下", "撤"};
 const Words refuse{"别", "不要", "不想", "不用", "不需要", "甭", "不听", "不看", "不放"};
 // A refused off: keep it on.
 const Words keepOn{"别关", "不要关", "不用关", "别停", "不要停", "不用停", "别取消", "不要取消"};
 const Words otherVerbs{"放", "开", "装", "显示", "换", "改", "设", "来", "听", "播", "出", "查", "看", "删", "清", "卸",
                        "恢复", "启动"};
-const Words removal{"卸载", "卸掉", "卸了"};
+const Words removal{"卸"};
 const Words wipe{"删", "清空", "清掉", "清除", "清理"};
 // Something no longer wanted at all: its removal, or off.
 const Words noLongerWanted{"不要了", "不用了", "不需要了", "不想要了", "用不着了"};
@@ -49,6 +49,7 @@ struct Keyword {
 const Keyword keywords[] = {
     {"广告", Topic::ads},           {"拦", Topic::ads},              {"屏蔽", Topic::ads},
     {"过滤", Topic::ads},           {"时钟", Topic::screen},         {"翻页", Topic::screen},
+    {"钟", Topic::screen},          {"显示时间", Topic::screen},
     {"屏保", Topic::screen},        {"屏幕保护", Topic::screen},     {"做题屏保", Topic::screen},
     {"答题屏保", Topic::screen},    {"题目屏保", Topic::screen},     {"音乐", Topic::music},
     {"歌", Topic::music},           {"题", Topic::questions},        {"数学", Topic::questions},
@@ -60,6 +61,9 @@ const Keyword keywords[] = {
     {"学习软件", Topic::study},     {"学习应用", Topic::study},      {"学习app", Topic::study},
     {"做题软件", Topic::study},     {"做题app", Topic::study},       {"答题软件", Topic::study},
     {"儿童锁", Topic::study},       {"童锁", Topic::study},
+    // The child answering questions is what the lock does, not a new set of them.
+    {"答题", Topic::study},         {"答完题", Topic::study},        {"做完题", Topic::study},
+    {"做对题", Topic::study},       {"答对题", Topic::study},
 };
 
 // The planner's own words that a pinyin keyboard may mistype: the keywords
@@ -273,11 +277,14 @@ QList<Scope> scopesOf(const QString &clause)
     return scopes;
 }
 
+const Words clockWords{"时钟", "翻页", "钟", "显示时间"};
+const Words appWords{"app", "软件", "应用"};
+
 Want screenWant(const QString &w)
 {
-    const bool clock = hasAny(w, {"时钟", "翻页"});
+    const bool clock = hasAny(w, clockWords);
     const bool saver = hasAny(w, {"屏保", "屏幕保护"});
-    if (clock && saysGone(w))
+    if (clock && (saysGone(w) || (hasAny(w, noLongerWanted) && hasAny(w, appWords))))
         return Want::clockUninstall;
     if (clock && (saysOff(w) || hasAny(w, noLongerWanted)))
         return Want::clockHide;
@@ -321,7 +328,8 @@ Want wantOf(const Scope &scope)
     case Topic::screen:
         return screenWant(w);
     case Topic::music:
-        if (saysGone(w))
+        // 歌都不要了: the songs themselves (clearing asks first).
+        if (saysGone(w) || (hasAny(w, noLongerWanted) && hasAny(w, {"都", "全", "那些"})))
             return Want::musicClear;
         if (off || hasAny(w, noLongerWanted))
             return Want::musicStop;
@@ -392,6 +400,12 @@ QList<Intent> oncePerSubject(const QList<Intent> &intents)
     return kept;
 }
 
+// Whether the words say which set of questions: a bank is never written on a guess.
+bool namesASet(const QString &words)
+{
+    return hasAny(words, {"加减", "加法", "减法", "乘法", "口诀", "英语", "单词", "成语", "数学", "算术", "以内"});
+}
+
 QString questionPreset(const QString &sentence)
 {
     QString preset = QStringLiteral("math100");
@@ -449,6 +463,8 @@ Plan planFor(const Intent &intent, const AppsOnTv &apps)
     case Want::musicInstall:
         return act("好，给电视装上音乐，装好就开始放。", "install_app", {{"app", "music"}});
     case Want::questions:
+        if (!namesASet(intent.words))
+            return answer("换成哪种题？说「换加减法题」「换乘法口诀题」「换英语单词题」或「换成语题」就行。");
         return act("好，我把题目换掉，推到电视上。", "set_questions",
                    {{"preset", questionPreset(intent.words)}, {"target", 8}, {"minutes", 20}});
     case Want::questionsNot:
@@ -504,6 +520,8 @@ QString retell(const Intent &intent, const AppsOnTv &apps)
     case Want::musicInstall:
         return QStringLiteral("装电视音乐");
     case Want::questions: {
+        if (!namesASet(intent.words))
+            return QStringLiteral("换题目");
         const QString preset = questionPreset(intent.words);
         if (preset == QLatin1String("multiplication"))
             return QStringLiteral("换乘法口诀题");
@@ -533,7 +551,16 @@ QString retell(const Intent &intent, const AppsOnTv &apps)
 bool isAnApp(const Scope &scope)
 {
     return scope.topic == Topic::music || scope.topic == Topic::study
-        || (scope.topic == Topic::screen && hasAny(scope.words, {"时钟", "翻页"}));
+        || (scope.topic == Topic::screen && hasAny(scope.words, clockWords));
+}
+
+// 屏保换成答题的, 把屏保设成做题的那种: the questions say which screensaver.
+bool describesASaver(const Scope &scope)
+{
+    if (scope.topic == Topic::questions)
+        return !namesASet(scope.words);
+    return scope.topic == Topic::study
+        && !hasAny(scope.words, {"装", "锁", "学习", "brevant", "软件", "应用", "app", "卸", "删", "打开"});
 }
 
 QList<Intent> intentsOf(const QString &s)
@@ -584,8 +611,9 @@ QList<Intent> intentsOf(const QString &s)
             else
                 intents << Intent{Want::studyUninstall, first, part.text};
         }
+        const bool saverSaid = hasAny(part.text, {"屏保", "屏幕保护"});
         for (const Scope &scope : scopes)
-            if (!asks)
+            if (!asks && !(saverSaid && describesASaver(scope)))
                 intents << Intent{wantOf(scope), first, scope.words};
         if (!scopes.isEmpty())
             lastScope = scopes.last();
@@ -599,7 +627,11 @@ Plan lockOrInstall(const QString &s)
 {
     if (hasAny(s, unlocking))
         return answer("要去掉学习锁，就说「卸载 Brevant」。");
-    if (hasAny(s, {"学习", "孩子", "锁"}))
+    // The child watching too much is what the lock is for; the child named
+    // in any other sentence (孩子眼睛受不了) is not.
+    const bool childWatches = hasAny(s, {"孩子", "小孩", "娃"})
+        && hasAny(s, {"看电视", "老看", "总看", "一直看", "天天看", "看太久", "看太多", "沉迷"});
+    if (hasAny(s, {"学习", "锁"}) || childWatches)
         return planFor(Intent{Want::studyInstall, false, s}, {});
     if (hasAny(s, {"装"}))
         return answer("你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。");

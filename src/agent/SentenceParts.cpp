@@ -78,8 +78,8 @@ bool endsInNotYet(QStringView words)
 bool endsAsAQuestion(QStringView words)
 {
     const QChar last = lastWordChar(words);
-    return last == QChar(0x5417) /* 吗 */ || last == QChar(0x4E48) /* 么 */ || last == QChar(0x5462) /* 呢 */
-        || last == QChar(0x561B) /* 嘛 */;
+    // 嘛 is left out: 装个嘛 asks for it.
+    return last == QChar(0x5417) /* 吗 */ || last == QChar(0x4E48) /* 么 */ || last == QChar(0x5462) /* 呢 */;
 }
 
 }
