@@ -5,6 +5,7 @@
 #include <array>
 
 #include "agent/AgentReply.h"
+#include "agent/ActionSchema.h"
 #include "agent/LocalPlanner.h"
 #include <QRegularExpression>
 #include "models/links/DeepLink.h"
@@ -203,9 +204,13 @@ QString agentReply(const QByteArray &input)
             if (AgentReply::textArg(reading->args, key).has_value() != reading->args.value(QLatin1String(key)).isString())
                 return QStringLiteral("a text argument read from a value that is not text");
     } else {
-        // The planner answers every sentence the service could not.
-        if (LocalPlanner::localPlan(QString::fromUtf8(input)).reply.isEmpty())
+        // The planner answers every sentence the service could not, and only
+        // with actions the app has, their arguments in range.
+        const LocalPlanner::Plan plan = LocalPlanner::localPlan(QString::fromUtf8(input), {true, true});
+        if (plan.reply.isEmpty())
             return QStringLiteral("the planner gave no reply");
+        if (plan.action && ActionSchema::problem(*plan.action, plan.args, false))
+            return QStringLiteral("the planner chose an action the app does not have: ") + *plan.action;
     }
     return {};
 }

@@ -191,6 +191,7 @@ void LocalPlannerTest::music_data()
     row("卸载 music is not the lock", "把音乐卸载了", clear, "clear_music");
     row("install", "给电视装上音乐", "好，给电视装上音乐，装好就开始放。", "install_app", R"({"app":"music"})");
     row("孩子 does not outrank the song", "给孩子放首歌", play, "play_music");
+    row("the app that plays it", "整个放音乐的软件上去", "好，给电视装上音乐，装好就开始放。", "install_app", R"({"app":"music"})");
 }
 
 void LocalPlannerTest::screensaver_data()
@@ -318,6 +319,7 @@ void LocalPlannerTest::questionsChangeNothing_data()
     row("多久", "孩子今天看了多久", status, "get_status");
     row("没有 at the end", "广告拦截开着没有", status, "get_status");
     row("有没有", "电视上有没有装时钟", status, "get_status");
+    row("不 at the end", "时钟软件还在电视上不", status, "get_status");
     row("是不是", "是不是在放歌", status, "get_status");
     row("什么, with a question mark", "现在是什么屏保？", status, "get_status");
     row("几", "孩子做了几道题", status, "get_status");

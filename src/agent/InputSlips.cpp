@@ -6,10 +6,35 @@ namespace InputSlips {
 
 namespace {
 
-bool typedAlike(QStringView stretch, QStringView word)
+using Readings = QList<QByteArrayView>;
+
+// The readings of every character, looked up once.
+QList<Readings> readingsOf(QStringView text)
 {
-    for (qsizetype k = 0; k < word.size(); ++k)
-        if (!Pinyin::soundsAlike(stretch[k], word[k]))
+    QList<Readings> all;
+    all.reserve(text.size());
+    for (const QChar c : text)
+        all.append(Pinyin::readings(c));
+    return all;
+}
+
+bool shareOne(const Readings &a, const Readings &b)
+{
+    for (const QByteArrayView r : a)
+        if (b.contains(r))
+            return true;
+    return false;
+}
+
+struct Word {
+    QString text;
+    QList<Readings> readings;
+};
+
+bool typedAlike(QStringView text, const QList<Readings> &textReadings, qsizetype at, const Word &word)
+{
+    for (qsizetype k = 0; k < word.text.size(); ++k)
+        if (text[at + k] != word.text[k] && !shareOne(textReadings[at + k], word.readings[k]))
             return false;
     return true;
 }
@@ -33,6 +58,11 @@ const QString *spelledWord(QStringView letters, const QStringList &vocabulary)
 
 QString mended(const QString &text, const QStringList &vocabulary)
 {
+    QList<Word> words;
+    for (const QString &word : vocabulary)
+        if (word.size() >= 2)
+            words.append(Word{word, readingsOf(word)});
+    const QList<Readings> textReadings = readingsOf(text);
     QString out;
     for (qsizetype i = 0; i < text.size();) {
         if (isLatin(text[i])) {
@@ -48,14 +78,14 @@ QString mended(const QString &text, const QStringList &vocabulary)
         // A word written right stays, unless a longer one is typed alike there.
         const QString *best = nullptr;
         bool exact = false;
-        for (const QString &word : vocabulary) {
-            if (word.size() < 2 || i + word.size() > text.size())
+        for (const Word &word : words) {
+            const qsizetype length = word.text.size();
+            if (i + length > text.size())
                 continue;
-            const QStringView stretch = QStringView(text).mid(i, word.size());
-            const bool same = stretch == word;
-            if ((!best || word.size() > best->size() || (word.size() == best->size() && same && !exact))
-                && (same || typedAlike(stretch, word))) {
-                best = &word;
+            const bool same = QStringView(text).mid(i, length) == word.text;
+            if ((!best || length > best->size() || (length == best->size() && same && !exact))
+                && (same || typedAlike(text, textReadings, i, word))) {
+                best = &word.text;
                 exact = same;
             }
         }

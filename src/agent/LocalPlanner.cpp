@@ -333,8 +333,12 @@ Want wantOf(const Scope &scope)
             return Want::musicClear;
         if (off || hasAny(w, noLongerWanted))
             return Want::musicStop;
-        return hasAny(w, {"装"}) ? Want::musicInstall : Want::musicPlay;
+        // 放音乐的软件: the app named is the one to install.
+        return hasAny(w, {"装"}) || hasAny(w, appWords) ? Want::musicInstall : Want::musicPlay;
     case Topic::questions:
+        // 做题那个 app: the study app, not a set of questions.
+        if (hasAny(w, appWords))
+            return studyWant(w);
         return off || hasAny(w, noLongerWanted) ? Want::questionsNot : Want::questions;
     case Topic::status:
         return Want::status;

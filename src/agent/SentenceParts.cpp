@@ -65,12 +65,15 @@ bool asksANumber(QStringView words)
     return false;
 }
 
-// 开了没, 装好了没有: the clause ends in 没 or 没有.
+// 开了没, 装好了没有, 还在电视上不: the clause ends in 没, 没有 or 不.
 bool endsInNotYet(QStringView words)
 {
     qsizetype at = -1;
     const QChar last = lastWordChar(words, &at);
     if (last == QChar(0x6CA1) /* 没 */)
+        return true;
+    // 不 last of all, 了 not after it (受不了 is no question).
+    if (last == QChar(0x4E0D) && !words.mid(at).contains(QChar(0x4E86) /* 了 */))
         return true;
     return last == QChar(0x6709) /* 有 */ && at > 0 && words[at - 1] == QChar(0x6CA1);
 }

@@ -34,15 +34,6 @@ QList<QByteArrayView> readings(QChar han)
     return all;
 }
 
-bool soundsAlike(QChar a, QChar b)
-{
-    if (a == b)
-        return true;
-    const QList<QByteArrayView> ofA = readings(a);
-    const QList<QByteArrayView> ofB = readings(b);
-    return std::any_of(ofA.begin(), ofA.end(), [&](QByteArrayView r) { return ofB.contains(r); });
-}
-
 QList<QByteArray> spellings(QStringView word)
 {
     QList<QByteArray> typed{QByteArray()};

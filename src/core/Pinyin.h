@@ -10,9 +10,6 @@ namespace Pinyin {
 // Every reading of `han` ("le", "yue" for 乐); none for a character that is not Han.
 QList<QByteArrayView> readings(QChar han);
 
-// Whether a pinyin keyboard offers both for the same keys: they share a reading.
-bool soundsAlike(QChar a, QChar b);
-
 // Every way `word` is typed: one spelling per combination of its readings
 // ("yinle", "yinyue" for 音乐); none when a character has no reading.
 QList<QByteArray> spellings(QStringView word);
