@@ -36,6 +36,7 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/agent/LocalPlanner.cpp
   ${QRL_SRC}/agent/SentenceParts.cpp
   ${QRL_SRC}/agent/InputSlips.cpp
+  ${QRL_SRC}/agent/PlannerWords.cpp
   ${QRL_SRC}/agent/ActionSchema.cpp
   ${QRL_SRC}/agent/AiPlanner.cpp
   ${QRL_SRC}/update/UpdateReply.cpp

@@ -1,6 +1,7 @@
 #include "LocalPlanner.h"
 
 #include "InputSlips.h"
+#include "PlannerWords.h"
 #include "SentenceParts.h"
 #include "core/TextUtil.h"
 
@@ -13,8 +14,9 @@ namespace LocalPlanner {
 
 namespace {
 
+using PlannerWords::hasAny;
+using PlannerWords::Words;
 using SentenceParts::Clause;
-using Words = std::initializer_list<const char *>;
 
 // Words that hold an off word or a keyword without meaning it: 开关 turns
 // nothing off, 别的歌 is still a song to play, 问题 asks for no questions.
@@ -75,11 +77,11 @@ const QStringList &slipVocabulary()
     static const QStringList words = [] {
         QStringList all;
         for (const Keyword &keyword : keywords)
-            if (QString::fromUtf8(keyword.word).size() >= 2)
-                all << QString::fromUtf8(keyword.word);
+            if (PlannerWords::word(keyword.word).size() >= 2)
+                all << PlannerWords::word(keyword.word);
         for (const char *word : {"卸载", "卸掉", "删掉", "删除", "清空", "清掉", "关掉", "关闭", "打开", "取消", "去掉",
                                  "拦截", "暂停", "播放", "首歌", "歌曲", "出题", "做题", "换题", "题目"})
-            all << QString::fromUtf8(word);
+            all << PlannerWords::word(word);
         return all;
     }();
     return words;
@@ -146,17 +148,9 @@ Subject subjectOf(Want want)
     return Subject::status;
 }
 
-QString utf8(const char *text)
+const QString &utf8(const char *text)
 {
-    return QString::fromUtf8(text);
-}
-
-bool hasAny(QStringView text, Words words)
-{
-    for (const char *word : words)
-        if (text.contains(utf8(word)))
-            return true;
-    return false;
+    return PlannerWords::word(text);
 }
 
 // Where the first of the words starts at or after `from`, or -1.
@@ -189,7 +183,7 @@ bool hasVerb(QStringView text)
 QString withoutLookAlikes(QString s)
 {
     for (const char *word : lookAlikes) {
-        const QString w = utf8(word);
+        const QString &w = utf8(word);
         s.replace(w, QString(w.size(), QLatin1Char(' ')));
     }
     return s;
@@ -205,12 +199,22 @@ struct Run {
 // (广告拦截, 把屏保换成翻页时钟).
 QList<Run> runsOf(const QString &clause)
 {
+    static const QString firstLetters = [] {
+        QString all;
+        for (const Keyword &keyword : keywords)
+            all += utf8(keyword.word).front();
+        return all;
+    }();
     QList<Run> runs;
     for (qsizetype i = 0; i < clause.size();) {
+        if (!firstLetters.contains(clause[i])) {
+            ++i;
+            continue;
+        }
         const Keyword *hit = nullptr;
         qsizetype length = 0;
         for (const Keyword &keyword : keywords) {
-            const QString word = utf8(keyword.word);
+            const QString &word = utf8(keyword.word);
             if (word.size() > length && QStringView(clause).mid(i).startsWith(word)) {
                 hit = &keyword;
                 length = word.size();

@@ -1,5 +1,7 @@
 #include "SentenceParts.h"
 
+#include "PlannerWords.h"
+
 #include <QStringList>
 #include <initializer_list>
 
@@ -7,15 +9,8 @@ namespace SentenceParts {
 
 namespace {
 
-using Words = std::initializer_list<const char *>;
-
-bool hasAny(QStringView text, Words words)
-{
-    for (const char *word : words)
-        if (text.contains(QString::fromUtf8(word)))
-            return true;
-    return false;
-}
+using PlannerWords::hasAny;
+using PlannerWords::Words;
 
 // Words that start the next request of a sentence.
 const Words connectors{"然后", "接着", "顺便", "另外", "之后"};
@@ -113,8 +108,8 @@ QList<Clause> clausesOf(const QString &s)
         }
         qsizetype skip = 0;
         for (const char *word : connectors)
-            if (QStringView(s).mid(i).startsWith(QString::fromUtf8(word)))
-                skip = QString::fromUtf8(word).size();
+            if (QStringView(s).mid(i).startsWith(PlannerWords::word(word)))
+                skip = PlannerWords::word(word).size();
         if (skip > 0) {
             cut(false);
             i += skip;
