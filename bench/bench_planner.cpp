@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMap>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include "agent/LocalPlanner.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
     QTextStream figures(stdout);
     QMap<QString, Tally> byKind;
     Tally all;
+    QStringList sentences;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -53,6 +55,7 @@ int main(int argc, char **argv)
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 3)
             continue;
+        sentences << fields[0];
         const QString kind = fields[2].section(QLatin1Char(':'), 0, 0).section(QLatin1Char(' '), 0, 0);
         const LocalPlanner::Plan plan = LocalPlanner::localPlan(fields[0], {true, true});
         const QString got = labelOf(plan);
@@ -82,5 +85,20 @@ int main(int argc, char **argv)
     figures << "offline planner, everyday sentences read right: " << all.right << " of " << total << "\n";
     figures << "offline planner, no change where one was wanted: " << all.harmless << " of " << total << "\n";
     figures << "offline planner, changes against the parent: " << all.against << " of " << total << " (target <= 0)\n";
+
+    if (sentences.isEmpty())
+        return 0;
+    // A pasted page reaches the planner whole: its time grows with the text, not faster.
+    for (const qsizetype length : {qsizetype(4096), qsizetype(65536)}) {
+        QString pasted;
+        while (pasted.size() < length)
+            pasted += sentences.at(int(pasted.size() % sentences.size())) + QStringLiteral("，");
+        pasted.truncate(length);
+        QElapsedTimer timer;
+        timer.start();
+        const LocalPlanner::Plan plan = LocalPlanner::localPlan(pasted, {true, true});
+        figures << "offline planner, one " << length << "-character message: " << timer.elapsed() << " ms ("
+                << (plan.action ? *plan.action : QStringLiteral("no action")) << ")\n";
+    }
     return 0;
 }
