@@ -546,6 +546,29 @@ void PagesTest::updateSheetOfAPackagedCopy()
     // Asked anyway (a link, a script), it replaces nothing and says how.
     await(model.update().perform());
     QVERIFY(model.state().errorText.value_or("").contains("sudo apt update"));
+    model.set(&ModelState::errorText, std::nullopt);
+
+    // Where the desktop has a software updater, the sheet's button opens it.
+    QStringList started;
+    model.update().setHost({UpdateInstaller::runningApp(), [] {}, [] { return SoftwareUpdaters::known().value(1); },
+                            [&](const SoftwareUpdater &updater) {
+                                started << updater.program;
+                                return true;
+                            }});
+    const QPointer<QDialog> closing = sheet;
+    model.set(&ModelState::update, std::nullopt);
+    QTRY_VERIFY(!closing);
+    model.set(&ModelState::softwareUpdaterFound, true);
+    model.set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", "https://x/q.zip", "", false});
+    sheet = window.findChild<QDialog *>("updateSheet");
+    QVERIFY(sheet && sheet->isVisible());
+    auto *open = sheet->findChild<QAbstractButton *>("updateNow");
+    QVERIFY(open->isVisible());
+    QCOMPARE(open->text(), QString("打开软件更新"));
+    QVERIFY(sheet->findChild<QLabel *>("updateHow")->text().contains("sudo apt update && sudo apt upgrade"));
+    open->click();
+    QCOMPARE(started, QStringList{"/usr/bin/plasma-discover"});
+    QVERIFY(!model.state().update && !model.state().errorText);
 }
 
 // From adb's first "unauthorized" until the TV is allowed or refused: the

@@ -3,6 +3,7 @@
 
 #include "support/FakeHttpService.h"
 #include "support/TestSupport.h"
+#include "update/RunningBundle.h"
 #include "update/VersionCompare.h"
 
 using namespace TestSupport;
@@ -16,6 +17,8 @@ private slots:
     void check_data();
     void check();
     void checkWithTheServiceDown();
+    void aPackagedCopy_data();
+    void aPackagedCopy();
 };
 
 void UpdateCheckTest::versions_data()
@@ -99,6 +102,81 @@ void UpdateCheckTest::checkWithTheServiceDown()
     QVERIFY(!model.state().toast);
     await(model.update().check(true));
     QVERIFY2(model.state().toast.value_or("").startsWith("检查更新失败："), qPrintable(model.state().toast.value_or("")));
+}
+
+// A copy from the Debian package reads the same answer, names a newer version
+// and opens the desktop's software updater; it never downloads the bundle.
+void UpdateCheckTest::aPackagedCopy_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("updaterInstalled");
+    QTest::addColumn<bool>("updaterStarts");
+    const QByteArray newer = R"({"ok":true,"data":{"version":"1.0.1","url":"https://x/Quorrel-1.0.1-linux.zip"}})";
+    QTest::newRow("newer, GNOME Software there") << newer << "" << true << true;
+    QTest::newRow("newer, no updater: the apt command") << newer << "" << false << false;
+    QTest::newRow("newer, the updater does not start") << newer << "" << true << false;
+    QTest::newRow("same") << QByteArray(R"({"ok":true,"data":{"version":"1.0.0","url":"https://x/q.zip"}})")
+                          << "已经是最新版 v1.0.0" << true << true;
+    QTest::newRow("older") << QByteArray(R"({"ok":true,"data":{"version":"0.9.9","url":"https://x/q.zip"}})")
+                           << "已经是最新版 v1.0.0" << true << true;
+    QTest::newRow("unreadable") << QByteArray("<html>502</html>") << "检查更新失败" << true << true;
+}
+
+void UpdateCheckTest::aPackagedCopy()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, toast);
+    QFETCH(bool, updaterInstalled);
+    QFETCH(bool, updaterStarts);
+    IsolatedApp app;
+    writeFile(app.resource("installed-by-package"), "");
+    FakeHttpService service;
+    app.env.set("BR_WEB_BASE", service.base().toUtf8());
+    service.on("/quorrel/api/update.php", Reply{200, body});
+    HelperModel model;
+    settle(model);
+    QList<SoftwareUpdater> started;
+    model.update().setHost({UpdateInstaller::runningApp(), [] {},
+                            [&] {
+                                return SoftwareUpdaters::installed([&](const QString &path) {
+                                    return updaterInstalled && path == "/usr/bin/gnome-software";
+                                });
+                            },
+                            [&](const SoftwareUpdater &updater) {
+                                started << updater;
+                                return updaterStarts;
+                            }});
+    service.requests.clear();
+
+    await(model.update().check(true));
+    QCOMPARE(model.state().toast.value_or(""), toast);
+    if (!toast.isEmpty()) {
+        QVERIFY(!model.state().update);
+        return;
+    }
+    QCOMPARE(model.state().update->version, QString("1.0.1"));
+    QCOMPARE(model.state().softwareUpdaterFound, updaterInstalled);
+
+    await(model.update().perform()); // asked anyway: nothing is fetched or replaced
+    QCOMPARE(service.requests.size(), 1);
+    QVERIFY(model.state().errorText.value_or("").contains("sudo apt update && sudo apt upgrade"));
+    model.set(&ModelState::errorText, std::nullopt);
+
+    model.update().openSoftwareUpdater();
+    if (updaterInstalled) {
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started[0].program, QString("/usr/bin/gnome-software"));
+        QCOMPARE(started[0].arguments, QStringList{"--mode=updates"});
+    } else {
+        QVERIFY(started.isEmpty());
+    }
+    if (updaterInstalled && updaterStarts) {
+        QVERIFY(!model.state().update && !model.state().errorText); // the sheet gives way to the updater
+    } else {
+        QCOMPARE(model.state().errorText.value_or(""), "没能打开「软件更新」。" + packageManagerCommandHint);
+        QVERIFY(!model.state().softwareUpdaterFound);
+    }
 }
 
 QTEST_GUILESS_MAIN(UpdateCheckTest)

@@ -20,3 +20,6 @@ bool installedByPackageManager(const QString &resourcesDir)
 
 const QString packageManagerUpdateHint =
     QStringLiteral("用 apt 装的 Quorrel 由软件包管理器更新：在终端运行 sudo apt update && sudo apt upgrade，或打开「软件更新」。");
+
+const QString packageManagerCommandHint =
+    QStringLiteral("用 apt 装的 Quorrel 由软件包管理器更新：在终端运行 sudo apt update && sudo apt upgrade。");

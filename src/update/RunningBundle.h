@@ -12,3 +12,5 @@ bool installedByPackageManager(const QString &resourcesDir);
 
 // How a parent updates a copy the app cannot replace itself.
 extern const QString packageManagerUpdateHint;
+// The same with the terminal alone, where no software updater can be opened.
+extern const QString packageManagerCommandHint;

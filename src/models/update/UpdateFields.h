@@ -10,7 +10,8 @@
     X(std::optional<UpdateInfo>, update, std::nullopt)                                            \
     X(bool, updating, false)                                                                       \
     X(QString, updateProgress, QString())                                                          \
-    X(bool, updatesByPackageManager, false)
+    X(bool, updatesByPackageManager, false)                                                        \
+    X(bool, softwareUpdaterFound, false)
 
 struct UpdateFields {
     QRL_UPDATE_FIELDS(QRL_DECLARE_FIELD)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QUuid>
 #include <chrono>
 
@@ -16,7 +17,9 @@ using S = UpdateFields;
 using namespace std::chrono_literals;
 
 UpdateModel::UpdateModel(StateBoard &board, QObject *parent)
-    : QObject(parent), board_(board), host_{UpdateInstaller::runningApp(), [] { QCoreApplication::quit(); }}
+    : QObject(parent), board_(board),
+      host_{UpdateInstaller::runningApp(), [] { QCoreApplication::quit(); }, [] { return SoftwareUpdaters::installed(); },
+            [](const SoftwareUpdater &updater) { return QProcess::startDetached(updater.program, updater.arguments); }}
 {
     board_.set(&S::updatesByPackageManager, installedByPackageManager(AdbAccess::resources()));
 }
@@ -32,10 +35,13 @@ QCoro::Task<> UpdateModel::check(bool manual)
             board_.notify(offer.outcome.message, true);
         co_return;
     }
-    if (VersionCompare::isNewer(offer.value->version, UpdateCheck::currentVersion()))
+    if (VersionCompare::isNewer(offer.value->version, UpdateCheck::currentVersion())) {
+        // Looked for now: the parent may have installed one since the app started.
+        if (board_.state().updatesByPackageManager)
+            board_.set(&S::softwareUpdaterFound, host_.softwareUpdater().has_value());
         board_.set(&S::update, UpdateInfo{QUuid::createUuid(), offer.value->version, offer.value->url,
                                           offer.value->notes, offer.value->force});
-    else if (manual)
+    } else if (manual)
         board_.notify(QStringLiteral("已经是最新版 v") + UpdateCheck::currentVersion(), false);
 }
 
@@ -45,11 +51,27 @@ void UpdateModel::cancel()
         running_->cancel();
 }
 
+void UpdateModel::openSoftwareUpdater()
+{
+    const std::optional<SoftwareUpdater> updater = host_.softwareUpdater();
+    if (updater && host_.startDetached(*updater)) {
+        board_.log(LogKind::info, QStringLiteral("已打开软件更新：") + updater->program);
+        board_.set(&S::update, std::nullopt);
+        return;
+    }
+    board_.set(&S::softwareUpdaterFound, false);
+    board_.set(&ModelState::errorText, QStringLiteral("没能打开「软件更新」。") + packageManagerCommandHint);
+}
+
 QCoro::Task<> UpdateModel::perform()
 {
     const std::optional<UpdateInfo> offer = board_.state().update;
     if (!offer || !QUrl(offer->url).isValid() || QUrl(offer->url).scheme().isEmpty() || running_)
         co_return;
+    if (board_.state().updatesByPackageManager) { // apt owns these files
+        board_.set(&ModelState::errorText, packageManagerUpdateHint);
+        co_return;
+    }
     const QPointer<UpdateModel> self(this);
     board_.set(&S::updating, true);
     const Host host = host_;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <functional>
 
+#include "update/SoftwareUpdater.h"
 #include "update/UpdateInstaller.h"
 
 class StateBoard;
@@ -18,11 +19,15 @@ public:
     QCoro::Task<> perform();
     // Stops a download in progress; nothing is replaced.
     void cancel();
+    // A copy from the Debian package: the desktop's updater, on its updates view.
+    void openSoftwareUpdater();
 
     // What the update needs from the running process; tests stand in for it.
     struct Host {
         UpdateInstaller::Host app;
         std::function<void()> quit;
+        std::function<std::optional<SoftwareUpdater>()> softwareUpdater;
+        std::function<bool(const SoftwareUpdater &)> startDetached;
     };
     void setHost(Host host) { host_ = std::move(host); }
 

@@ -206,20 +206,25 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
         else
             reject();
     });
-    QObject::connect(now_, &QAbstractButton::clicked, this, [this] { model_->update().perform(); });
+    // A copy from the Debian package is updated by apt, not by itself: the
+    // same button opens the desktop's software updater.
+    const bool byPackageManager = model_->state().updatesByPackageManager;
+    if (byPackageManager)
+        now_->setText(QStringLiteral("打开软件更新"));
+    QObject::connect(now_, &QAbstractButton::clicked, this, [this, byPackageManager] {
+        if (byPackageManager)
+            model_->update().openSoftwareUpdater();
+        else
+            model_->update().perform();
+    });
     buttons->addWidget(later_);
     buttons->addWidget(now_);
     column->addLayout(buttons);
-    // A copy from the Debian package is updated by apt, not by itself.
-    const bool byPackageManager = model_->state().updatesByPackageManager;
-    now_->setVisible(!byPackageManager);
-    auto *footnote = label(byPackageManager ? packageManagerUpdateHint
-                                            : QStringLiteral("下载完成后会自动替换旧版本并重新打开，设置都会保留。"),
-                           byPackageManager ? 11.5 : 10, QFont::Normal, byPackageManager ? Color::text : Color::dim, this);
-    footnote->setObjectName(QStringLiteral("updateHow"));
-    footnote->setWordWrap(true);
-    footnote->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(footnote);
+    how_ = label(QString(), byPackageManager ? 11.5 : 10, QFont::Normal, byPackageManager ? Color::text : Color::dim, this);
+    how_->setObjectName(QStringLiteral("updateHow"));
+    how_->setWordWrap(true);
+    how_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(how_);
     QObject::connect(&model_->board(), &StateBoard::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -232,6 +237,10 @@ void UpdateView::refresh()
                     : s.updatesByPackageManager ? QStringLiteral("知道了")
                                                 : QStringLiteral("稍后"));
     later_->setEnabled(true);
+    now_->setVisible(!s.updatesByPackageManager || s.softwareUpdaterFound);
+    how_->setText(!s.updatesByPackageManager ? QStringLiteral("下载完成后会自动替换旧版本并重新打开，设置都会保留。")
+                  : s.softwareUpdaterFound    ? packageManagerUpdateHint
+                                              : packageManagerCommandHint);
     now_->setEnabled(!s.updating);
     now_->setBusy(s.updating);
 }

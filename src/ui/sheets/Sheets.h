@@ -36,4 +36,5 @@ private:
     HelperModel *model_;
     Kit::BusyLine *progress_;
     Kit::Button *later_, *now_;
+    QLabel *how_;
 };
