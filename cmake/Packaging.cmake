@@ -4,10 +4,14 @@
 #   share/quorrel/               info.json, the TV packages, installed-by-package
 #   share/applications/quorrel.desktop, share/metainfo/…, the hicolor icon,
 #   share/man/man1/quorrel.1.gz, share/doc/quorrel/{copyright,changelog.gz}
+#   share/keyrings/quorrel-archive-keyring.gpg and share/quorrel/quorrel.sources
+#     (the apt source that postinst puts in /etc/apt/sources.list.d), when the
+#     build names a web base and the maker's archive key
 # The self-updating bundle (scripts/bundle.sh) is packed without these rules.
 
 set(QRL_APK_DIR "" CACHE PATH "Folder holding Brevant.apk and TicaraClock.apk to install with the app")
 option(QRL_DEB_PACKAGE "Mark the installed copy as one the package manager updates" OFF)
+set(QRL_ARCHIVE_KEYRING "" CACHE FILEPATH "The maker's apt archive public key, binary OpenPGP (gpg --export)")
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(staged ${CMAKE_BINARY_DIR}/packaging)
@@ -24,6 +28,22 @@ if(QRL_DEB_PACKAGE)
   # Read by the app: updates come through apt, not from the app itself.
   file(TOUCH ${staged}/installed-by-package)
   install(FILES ${staged}/installed-by-package DESTINATION share/quorrel)
+
+  include(${packaging}/AptSource.cmake)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
+  quorrel_apt_source("${QRL_WEB_BASE}" "${arch}" source)
+  if(source AND (NOT QRL_ARCHIVE_KEYRING OR NOT EXISTS "${QRL_ARCHIVE_KEYRING}"))
+    message(WARNING "No archive key (QRL_ARCHIVE_KEYRING): the package names no apt source, so apt will not update it.")
+  elseif(source)
+    # apt reads a .gpg keyring as binary OpenPGP: a public key packet first.
+    file(READ ${QRL_ARCHIVE_KEYRING} first LIMIT 1 HEX)
+    if(NOT first MATCHES "^(98|99|c6)$")
+      message(FATAL_ERROR "${QRL_ARCHIVE_KEYRING} is not a binary OpenPGP public key (make it with gpg --export).")
+    endif()
+    file(WRITE ${staged}/quorrel.sources "${source}")
+    install(FILES ${staged}/quorrel.sources DESTINATION share/quorrel)
+    install(FILES ${QRL_ARCHIVE_KEYRING} DESTINATION share/keyrings RENAME quorrel-archive-keyring.gpg)
+  endif()
 endif()
 
 install(FILES ${packaging}/quorrel.desktop DESTINATION share/applications)

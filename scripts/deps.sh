@@ -10,11 +10,14 @@ test_pkgs=(xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools 
 
 # dpkg-shlibdeps (dpkg-dev) and file work out the Debian package's Depends: from the binary.
 package_pkgs=(dpkg-dev file)
+# Publishing a release: the apt repository's indexes and their signatures.
+release_pkgs=(apt-utils gnupg zip)
 
 want=("${build_pkgs[@]}")
 case "${1:-}" in
   --tests) want+=("${test_pkgs[@]}") ;;
   --package) want+=("${package_pkgs[@]}") ;;
+  --release) want+=("${package_pkgs[@]}" "${release_pkgs[@]}") ;;
 esac
 
 missing=()

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Publishes this version of Quorrel into the maker's release site, one folder
+# that nginx serves at the web base (packaging/site/nginx.conf):
+#   apt/        a signed apt repository: dists/stable/{InRelease,Release,Release.gpg},
+#               dists/stable/main/binary-<arch>/Packages(.gz), pool/main/q/quorrel/*.deb
+#   quorrel/api/update/linux.json
+#               the update check's answer, naming downloads/Quorrel-<version>-linux.zip
+#   downloads/  the signed Quorrel.app bundles
+#   keys/       the archive key (binary and armoured) and the bundles' Ed25519 public key
+#   store/      the web store's page
+# Earlier versions stay in the pool and in downloads/; the indexes and the
+# answer name the newest.
+#
+#   bash scripts/release.sh [site folder]      (default: release-site)
+#
+# Nothing is published unsigned. From the environment:
+#   QRL_WEB_BASE              where the site is served, https://host[:port][/path]
+#   QUORREL_SIGNING_KEY       the bundles' Ed25519 secret key, hex (quorrel-sign keygen)
+#   QUORREL_ARCHIVE_KEY       a file outside the repository holding the archive's OpenPGP
+#                             secret key (gpg --export-secret-keys)
+#   QUORREL_ARCHIVE_KEY_PASSPHRASE   its passphrase, when it has one
+#   QRL_RELEASE_NOTES         the notes the update sheet shows (optional)
+#   QRL_APK_DIR, QRL_CMAKE_ARGS      as for package.sh and bundle.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+site=$(realpath -m "${1:-release-site}")
+
+fail() { echo "release.sh: $*" >&2; exit 1; }
+
+# --- what signs the release, checked before anything is built
+base=${QRL_WEB_BASE:-}
+[ -n "$base" ] || fail "QRL_WEB_BASE is not set: the address the site is served at (https://…)."
+[[ "$base" =~ ^https://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~-]+)*/?$ ]] ||
+  fail "QRL_WEB_BASE \"$base\" is not a plain https address (https://host[:port][/path])."
+base=${base%/}
+[ -n "${QUORREL_SIGNING_KEY:-}" ] ||
+  fail "QUORREL_SIGNING_KEY is not set: the bundle's Ed25519 secret key (hex, from quorrel-sign keygen). Nothing was published."
+[[ "$QUORREL_SIGNING_KEY" =~ ^[0-9a-fA-F]{128}$ ]] ||
+  fail "QUORREL_SIGNING_KEY is not a 64-byte Ed25519 secret key in hex. Nothing was published."
+[ -n "${QUORREL_ARCHIVE_KEY:-}" ] ||
+  fail "QUORREL_ARCHIVE_KEY is not set: the file holding the apt archive's OpenPGP secret key. Nothing was published."
+[ -f "$QUORREL_ARCHIVE_KEY" ] || fail "QUORREL_ARCHIVE_KEY: no file $QUORREL_ARCHIVE_KEY. Nothing was published."
+case "$(realpath "$QUORREL_ARCHIVE_KEY")/" in
+  "$repo"/*) fail "The archive key $QUORREL_ARCHIVE_KEY lies inside the repository; keep it outside. Nothing was published." ;;
+esac
+case "$site/" in
+  "$repo"/build*|"$repo"/release-site/) ;;
+  "$repo"/*) fail "The site folder $site would sit among the sources; choose release-site or a folder outside." ;;
+esac
+# The bundles' public key is the second half of libsodium's secret key.
+update_pubkey=${QUORREL_SIGNING_KEY:64}
+
+bash scripts/deps.sh --release
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export GNUPGHOME="$work/gnupg"
+mkdir -m 700 "$GNUPGHOME"
+gpg_sign() { # gpg with the archive key, the passphrase (if any) on a pipe
+  gpg --batch --yes --pinentry-mode loopback --passphrase-fd 3 --local-user "$fpr" "$@" \
+    3<<<"${QUORREL_ARCHIVE_KEY_PASSPHRASE:-}"
+}
+gpg --batch --quiet --import "$QUORREL_ARCHIVE_KEY" 2>/dev/null ||
+  fail "QUORREL_ARCHIVE_KEY: $QUORREL_ARCHIVE_KEY holds no OpenPGP key gpg can read. Nothing was published."
+primary=$(gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "sec" {getline; print $10}')
+[ -n "$primary" ] || fail "QUORREL_ARCHIVE_KEY: $QUORREL_ARCHIVE_KEY holds no secret key (only a public one?). Nothing was published."
+[ "$(wc -l <<<"$primary")" -eq 1 ] || fail "QUORREL_ARCHIVE_KEY holds more than one secret key; export only the archive's. Nothing was published."
+fpr=$primary
+echo test | gpg_sign --detach-sign -o /dev/null 2>/dev/null ||
+  fail "The archive key cannot sign (a wrong or missing QUORREL_ARCHIVE_KEY_PASSPHRASE?). Nothing was published."
+
+mkdir -p "$site/keys"
+gpg --batch --export "$fpr" >"$work/quorrel-archive-keyring.gpg"
+gpg --batch --armor --export "$fpr" >"$work/quorrel-archive-key.asc"
+
+# --- the two builds: the Debian package and the self-updating bundle
+settings="-DQRL_WEB_BASE=$base -DQRL_UPDATE_PUBKEY=$update_pubkey"
+QRL_CMAKE_ARGS="$settings -DQRL_ARCHIVE_KEYRING=$work/quorrel-archive-keyring.gpg ${QRL_CMAKE_ARGS:-}" \
+  bash scripts/package.sh
+QRL_CMAKE_ARGS="$settings ${QRL_CMAKE_ARGS:-}" bash scripts/bundle.sh >/dev/null
+
+deb=$(ls build-package/quorrel_*.deb)
+version=$(dpkg-deb -f "$deb" Version)
+arch=$(dpkg-deb -f "$deb" Architecture)
+zip=build-release/bundle/Quorrel-$version-linux.zip
+[ -f "$zip" ] || fail "The bundle is not version $version: $(ls build-release/bundle/*.zip)."
+QUORREL_PUBLIC_KEY=$update_pubkey build-release/bin/quorrel-sign verify build-release/bundle/Quorrel.app >/dev/null ||
+  fail "The bundle's signature does not verify against its public key. Nothing was published."
+dpkg-deb -c "$deb" | grep -q ' ./usr/share/quorrel/quorrel.sources$' || fail "$deb names no apt source."
+dpkg-deb -c "$deb" | grep -q ' ./usr/share/keyrings/quorrel-archive-keyring.gpg$' || fail "$deb holds no archive key."
+
+# --- into the site: a version once published never changes
+put() { # put FILE FOLDER: copies FILE unless the same name with other content is there
+  local to="$2/$(basename "$1")"
+  mkdir -p "$2"
+  if [ -e "$to" ] && ! cmp -s "$1" "$to"; then
+    fail "$(basename "$1") is already published with other content; raise the version to publish again."
+  fi
+  cp "$1" "$to.new" && mv "$to.new" "$to"
+}
+pool=$site/apt/pool/main/q/quorrel
+put "$deb" "$pool"
+put "$zip" "$site/downloads"
+
+newest=$(ls "$pool" | sed -n "s/^quorrel_\(.*\)_$arch\.deb$/\1/p" | sort -V | tail -1)
+[ "$newest" = "$version" ] ||
+  echo "Note: $newest is newer than $version in the pool; apt and the update check keep offering $newest." >&2
+
+# --- the apt repository's indexes, signed
+dist=$site/apt/dists/stable
+mkdir -p "$dist/main/binary-$arch"
+(cd "$site/apt" && apt-ftparchive --arch "$arch" packages pool/main) >"$work/Packages"
+mv "$work/Packages" "$dist/main/binary-$arch/Packages"
+gzip -9n -c "$dist/main/binary-$arch/Packages" >"$dist/main/binary-$arch/Packages.gz"
+arches=$(ls "$dist/main" | sed -n 's/^binary-//p' | tr '\n' ' ')
+apt-ftparchive \
+  -o APT::FTPArchive::Release::Origin=Quorrel -o APT::FTPArchive::Release::Label=Quorrel \
+  -o APT::FTPArchive::Release::Suite=stable -o APT::FTPArchive::Release::Codename=stable \
+  -o APT::FTPArchive::Release::Components=main -o "APT::FTPArchive::Release::Architectures=${arches% }" \
+  -o APT::FTPArchive::Release::Description="Quorrel, from its maker" \
+  release "$dist" >"$work/Release"
+mv "$work/Release" "$dist/Release"
+gpg_sign --clearsign -o "$dist/InRelease.new" "$dist/Release" && mv "$dist/InRelease.new" "$dist/InRelease"
+gpg_sign --armor --detach-sign -o "$dist/Release.gpg.new" "$dist/Release" && mv "$dist/Release.gpg.new" "$dist/Release.gpg"
+gpg --batch --no-default-keyring --keyring "$work/quorrel-archive-keyring.gpg" --verify "$dist/InRelease" 2>/dev/null ||
+  fail "The signed index does not verify against the published key."
+
+# --- the keys parents and apt check against
+cp "$work/quorrel-archive-keyring.gpg" "$work/quorrel-archive-key.asc" "$site/keys/"
+echo "$update_pubkey" >"$site/keys/quorrel-update-key.txt"
+
+# --- the update check's answer (only the newest version is offered)
+json_text() { # a JSON string of $1
+  local s=$1
+  s=${s//\\/\\\\}; s=${s//\"/\\\"}; s=${s//$'\n'/\\n}; s=${s//$'\r'/\\r}; s=${s//$'\t'/\\t}
+  printf '"%s"' "$(tr -d '\000-\010\013\014\016-\037' <<<"$s")"
+}
+answers=$site/quorrel/api/update
+mkdir -p "$answers"
+if [ "$newest" = "$version" ]; then
+  printf '{"ok":true,"data":{"version":%s,"url":%s,"notes":%s,"force":false}}\n' \
+    "$(json_text "$version")" "$(json_text "$base/downloads/Quorrel-$version-linux.zip")" \
+    "$(json_text "${QRL_RELEASE_NOTES:-}")" >"$answers/linux.json.new"
+  mv "$answers/linux.json.new" "$answers/linux.json"
+fi
+echo '{"ok":false,"error":"no release for this platform"}' >"$answers/none.json"
+
+# --- the store's page
+html() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' <<<"$1"; }
+sub() { # a sed replacement text of $1
+  local s=$1
+  s=${s//\\/\\\\}; s=${s//|/\\|}; s=${s//&/\\&}; s=${s//$'\n'/\\n}
+  printf '%s' "$s"
+}
+shown=$newest
+deb_name=quorrel_${shown}_$arch.deb
+zip_name=Quorrel-$shown-linux.zip
+source_text=$(dpkg-deb --fsys-tarfile "$pool/$deb_name" | tar -xO ./usr/share/quorrel/quorrel.sources | grep -v '^#')
+mkdir -p "$site/store"
+sed -e "s|@VERSION@|$(sub "$(html "$shown")")|g" \
+  -e "s|@DEB_URL@|../apt/pool/main/q/quorrel/$(sub "$deb_name")|g" \
+  -e "s|@DEB_NAME@|$(sub "$deb_name")|g" \
+  -e "s|@DEB_SIZE@|$(du -h "$pool/$deb_name" | cut -f1)B|g" \
+  -e "s|@ZIP_URL@|../downloads/$(sub "$zip_name")|g" \
+  -e "s|@ZIP_SIZE@|$(du -h "$site/downloads/$zip_name" | cut -f1)B|g" \
+  -e "s|@WEB_BASE@|$(sub "$(html "$base")")|g" \
+  -e "s|@APT_SOURCE@|$(sub "$(html "$source_text")")\\n|g" \
+  -e "s|@ARCHIVE_FPR@|$fpr|g" \
+  packaging/site/store.html.in >"$site/store/index.html.new"
+mv "$site/store/index.html.new" "$site/store/index.html"
+chmod -R a+rX "$site"
+
+echo "Published Quorrel $version ($arch) into $site:"
+echo "  apt/pool/main/q/quorrel/$(basename "$deb") ($(du -h "$deb" | cut -f1)), signed by $fpr"
+echo "  downloads/$(basename "$zip") ($(du -h "$zip" | cut -f1))"
+echo "  quorrel/api/update/linux.json: $(cat "$answers/linux.json")"
+echo "Serve it with packaging/site/nginx.conf at $base."
