@@ -511,6 +511,8 @@ void PagesTest::updateSheet()
     w.m().set(&ModelState::update, UpdateInfo{QUuid::createUuid(), "2.0.0", "https://x/q.zip", "", false});
     auto *sheet = w.window->findChild<QDialog *>("updateSheet");
     QVERIFY(sheet && sheet->isVisible());
+    QCOMPARE(sheet->windowTitle(), QString("发现新版本 v2.0.0"));
+    QCOMPARE(sheet->focusWidget(), sheet->findChild<QWidget *>("updateNow")); // Space updates
     QVERIFY(!sheet->findChild<QLabel *>("updateNotes"));
     w.m().set(&ModelState::updating, true);
     QCOMPARE(sheet->findChild<QLabel *>("updateProgress")->text(), QString("正在更新…"));

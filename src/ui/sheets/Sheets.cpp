@@ -167,7 +167,7 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
     : QDialog(parent), model_(model)
 {
     setObjectName(QStringLiteral("updateSheet"));
-    setWindowTitle(QStringLiteral("发现新版本"));
+    setWindowTitle(QStringLiteral("发现新版本 v") + info.version);
     sheetLook(this, 420);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
@@ -227,6 +227,8 @@ UpdateView::UpdateView(HelperModel *model, const UpdateInfo &info, QWidget *pare
     column->addWidget(how_);
     QObject::connect(&model_->board(), &StateBoard::changed, this, [this] { refresh(); });
     refresh();
+    // The keyboard starts on the sheet's action (Space presses it).
+    (now_->isVisibleTo(this) ? now_ : later_)->setFocus();
 }
 
 void UpdateView::refresh()
