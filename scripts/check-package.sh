@@ -8,35 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=$(realpath "${1:-$(ls build-package/quorrel_*.deb)}")
-[ "$(id -u)" -eq 0 ] || { echo "Run as root (debootstrap, chroot)." >&2; exit 1; }
-command -v debootstrap >/dev/null || { apt-get update -q && apt-get install -y -q debootstrap; }
-
-# The Debian mirror this machine uses.
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
-  grep -E '^(URIs:|deb )' | grep -oE 'https?://[^ ]+/debian/?( |$)' | head -1 | tr -d ' ' || true)
-mirror=${mirror:-http://deb.debian.org/debian}
-
-root=$(realpath -m build-package/fresh-root)
-cleanup() {
-  # Whatever was started inside is stopped before its file systems go.
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$root" ] && kill -9 "$pid" 2>/dev/null
-  done
-  sleep 1
-  for m in dev/pts proc; do mountpoint -q "$root/$m" && umount "$root/$m"; done
-  if ! mountpoint -q "$root/proc" && ! mountpoint -q "$root/dev/pts"; then rm -rf --one-file-system "$root"; fi
-}
-trap cleanup EXIT
-cleanup
-
-echo "== debootstrap bookworm from $mirror"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >/dev/null
-mount -t proc proc "$root/proc"
-mount -t devpts devpts "$root/dev/pts"
-printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d" # no services start in here
-chmod 755 "$root/usr/sbin/policy-rc.d"
+source scripts/fresh-root.sh
+trap root_cleanup EXIT
+fresh_root build-package/fresh-root
+root=$ROOT
 cp "$deb" "$root/tmp/"
-in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
 
 echo "== apt-get install ./$(basename "$deb")"
 in_root apt-get update -q >/dev/null

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Checks a release the way the maker publishes it and a parent meets it, in a
+# brand-new Debian 12 root (debootstrap) with a network namespace of its own:
+#   - scripts/release.sh publishes 1.0.0 (throwaway test keys) into a site that
+#     nginx, configured by packaging/site/nginx.conf, serves over HTTPS on the
+#     namespace's 127.0.0.1 as quorrel.test (an /etc/hosts line, a test CA in
+#     the root's trust store);
+#   - the parent follows the store page: adds the source, `apt install quorrel`
+#     brings 1.0.0, whose window opens and takes a store link (xdg-open);
+#   - 1.0.1 is published into the same site: the installed 1.0.0's update
+#     check names it, `apt update && apt upgrade` brings it;
+#   - a bundle install (the site's 1.0.0 zip) updates itself to 1.0.1;
+#   - a forged index (1.0.2 in a tampered InRelease) is refused and installs
+#     nothing; lintian finds no errors; purging removes the source and key.
+# Runs as root; takes some minutes and a download from the Debian mirror
+# (before the namespace is entered; the checks themselves use loopback only).
+#   bash scripts/check-release.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+work=$repo/build-check
+host=quorrel.test
+base=https://$host
+started=$SECONDS
+step() { echo "== [$(((SECONDS - started) / 60))m$(((SECONDS - started) % 60))s] $*"; }
+
+source scripts/fresh-root.sh
+[ "$(id -u)" -eq 0 ] || { echo "Run as root (debootstrap, chroot, ip netns)." >&2; exit 1; }
+command -v ip >/dev/null || { apt-get update -q && apt-get install -y -q iproute2; }
+command -v openssl >/dev/null || { apt-get update -q && apt-get install -y -q openssl; }
+# The keys live outside the repository, as release.sh wants, and die with the check.
+keys=$(mktemp -d /tmp/quorrel-check-keys.XXXXXX)
+trap 'root_cleanup; rm -rf "$keys"' EXIT
+rm -rf "$work/site" "$work/src-next" "$work/tls" "$work/dists.kept"
+mkdir -p "$work/tls"
+bash scripts/deps.sh --release
+
+step "throwaway maker's keys"
+export GNUPGHOME=$keys/gnupg
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-gen-key "Quorrel archive (check) <archive@$host>" ed25519 sign never 2>/dev/null
+gpg --batch --armor --export-secret-keys >"$keys/archive-secret.asc"
+unset GNUPGHOME
+cmake -S . -B "$work/tools" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/tools" --target quorrel-sign >/dev/null
+QUORREL_SIGNING_KEY=$("$work/tools/bin/quorrel-sign" keygen | awk '$1 == "secret" {print $2}')
+export QUORREL_SIGNING_KEY QUORREL_ARCHIVE_KEY=$keys/archive-secret.asc QRL_WEB_BASE=$base
+
+step "test CA and the certificate of $host"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quorrel check CA" \
+  -keyout "$work/tls/ca.key" -out "$work/tls/ca.crt" 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -subj "/CN=$host" -keyout "$work/tls/privkey.pem" -out "$work/tls/site.csr" 2>/dev/null
+openssl x509 -req -in "$work/tls/site.csr" -CA "$work/tls/ca.crt" -CAkey "$work/tls/ca.key" -CAcreateserial -days 2 \
+  -extfile <(printf 'subjectAltName=DNS:%s\nextendedKeyUsage=serverAuth\n' "$host") -out "$work/tls/fullchain.pem" 2>/dev/null
+
+step "publish $(sed -n 's/^project(Quorrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+QRL_RELEASE_NOTES="第一版" bash scripts/release.sh "$work/site" | tail -4
+first=$(sed -n 's/.*"version":"\([^"]*\)".*/\1/p' "$work/site/quorrel/api/update/linux.json")
+first_deb=$(ls "$work/site/apt/pool/main/q/quorrel/")
+
+# The next version, made from the same sources as a maker would: the version raised.
+next=$(awk -F. '{print $1 "." $2 "." $3 + 1}' <<<"$first")
+mkdir -p "$work/src-next"
+git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/src-next"
+sed -i "s/^project(Quorrel VERSION $first /project(Quorrel VERSION $next /" "$work/src-next/CMakeLists.txt"
+grep -q "VERSION $next " "$work/src-next/CMakeLists.txt"
+
+fresh_root "$work/root"
+root=$ROOT
+step "the parent's desktop: Quorrel's libraries, nginx and the check's tools"
+in_root apt-get update -q >/dev/null
+deps=$(dpkg-deb -f "$work/site/apt/pool/main/q/quorrel/$first_deb" Depends)
+in_root apt-get satisfy -y -q --no-install-recommends "$deps" >/dev/null
+in_root apt-get install -y -q --no-install-recommends nginx ca-certificates curl xvfb x11-utils xdotool \
+  xdg-utils desktop-file-utils unzip lintian >/dev/null
+# From here on only the site is an apt source, and only loopback is there.
+mv "$root/etc/apt/sources.list" "$root/etc/apt/sources.list.away"
+in_root apt-get clean
+echo "127.0.0.1 $host" >>"$root/etc/hosts"
+cp "$work/tls/ca.crt" "$root/usr/local/share/ca-certificates/quorrel-check-ca.crt"
+in_root update-ca-certificates >/dev/null
+mkdir -p "$root/etc/ssl/quorrel-site" "$root/srv/quorrel-site"
+cp "$work/tls/fullchain.pem" "$work/tls/privkey.pem" "$root/etc/ssl/quorrel-site/"
+chmod 600 "$root/etc/ssl/quorrel-site/privkey.pem"
+# The repository's configuration with its host line set; the namespace has IPv4 loopback only.
+sed -e "s/server_name quorrel.app;/server_name $host;/" -e '/listen \[::\]/d' packaging/site/nginx.conf \
+  >"$root/etc/nginx/conf.d/quorrel.conf"
+rm -f "$root/etc/nginx/sites-enabled/default"
+mount --bind "$work/site" "$root/srv/quorrel-site"
+ROOT_MOUNTS+=(srv/quorrel-site)
+in_root useradd -m parent
+ROOT_NETNS=quorrel-check-$$
+ip netns add "$ROOT_NETNS"
+ip netns exec "$ROOT_NETNS" ip link set lo up
+in_root nginx -t 2>&1 | tail -1
+in_root nginx
+
+step "the site answers over HTTPS"
+fetch() { in_root curl -fsS --max-time 10 "$@"; }
+fetch "$base/quorrel/api/update.php?platform=linux"; echo
+[ "$(fetch "$base/quorrel/api/update.php?platform=../../../etc/passwd")" = '{"ok":false,"error":"no release for this platform"}' ]
+[ "$(fetch "$base/quorrel/api/update.php?platform=mac")" = '{"ok":false,"error":"no release for this platform"}' ]
+if fetch -o /dev/null "$base/quorrel/api/update/linux.json" 2>/dev/null; then
+  echo "The answer file is served apart from update.php." >&2; exit 1
+fi
+[ "$(in_root curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "http://$host/store/")" = "301 $base/store/" ]
+fetch "$base/store/" | grep -q 'href="quorrel://install?app=study"'
+
+step "the parent adds the source as the store page says, and apt installs quorrel"
+# The page's commands, as the parent pastes them (as root here).
+fetch "$base/store/" | sed -n '/<pre>sudo curl/,/<\/pre>/p' |
+  sed -e 's/<\/\?pre>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g' -e 's/sudo //g' \
+    -e 's/apt update/apt-get update -q/' -e 's/apt install/apt-get install -y -q/' >"$root/tmp/from-the-store.sh"
+in_root sh -e /tmp/from-the-store.sh | grep -E "^(Get:.*quorrel|Setting up quorrel)"
+[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$first" ]
+cmp "$root/usr/share/quorrel/quorrel.sources" "$root/etc/apt/sources.list.d/quorrel.sources"
+grep -v '^#' "$root/etc/apt/sources.list.d/quorrel.sources"
+
+# A session of the parent's: Xvfb, the installed app, what it shows.
+cat >"$root/tmp/session.sh" <<'EOF'
+# session.sh PROGRAM EXPECT…
+set -eu
+export DISPLAY=:99 XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/.run QRL_NO_DESKTOP_REGISTRATION=1 \
+  BR_ADB=/nonexistent
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+log=$XDG_STATE_HOME/Quorrel/quorrel.log
+program=$1; shift
+Xvfb :99 -nolisten tcp 2>/dev/null & xvfb=$!
+trap 'pkill -u "$(id -u)" -x quorrel 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
+sleep 2
+"$program" >>"$HOME/quorrel.out" 2>&1 &
+window() { xwininfo -root -tree | awk -v name="$1" 'index($0, "\"" name "\": (\"quorrel\"") {print $1; exit}'; }
+shown() { [ -n "$(window "$1")" ] && xwininfo -id "$(window "$1")" | grep -q IsViewable; }
+wait_for() { for i in $(seq "$2"); do shown "$1" && return 0; sleep 1; done; echo "No window \"$1\" shown." >&2; return 1; }
+version_of() { sed -n 's/.*"version": "\([^"]*\)".*/\1/p' "$1"; }
+for expect in "$@"; do
+  case $expect in
+    window) wait_for Quorrel 30; echo "window shown: $(xwininfo -id "$(window Quorrel)" | grep -o 'Width: [0-9]*\|Height: [0-9]*' | tr '\n' ' ')" ;;
+    link)
+      xdg-open quorrel://install?app=study
+      for i in $(seq 20); do grep -qs "网页请求安装模块：study" "$log" && break; sleep 1; done
+      grep "网页请求安装模块：study" "$log" ;;
+    no-offer)
+      sleep 8 # the start-up check has had its answer
+      if xwininfo -root -tree | grep -q '"发现新版本'; then echo "An update was offered." >&2; exit 1; fi
+      echo "no update offered" ;;
+    offer=*)
+      wait_for "发现新版本 v${expect#offer=}" 30
+      echo "update sheet: 发现新版本 v${expect#offer=}" ;;
+    update-now=*)
+      # Space presses the sheet's 立即更新; the bundle is swapped and reopened.
+      sheet=$(window "发现新版本 v${expect#update-now=}")
+      xdotool windowfocus "$sheet"; sleep 1; xdotool key space
+      bundle=$HOME/.local/share/Quorrel/Quorrel.app
+      for i in $(seq 90); do [ "$(version_of "$bundle/resources/info.json")" = "${expect#update-now=}" ] && break; sleep 1; done
+      echo "bundle now $(version_of "$bundle/resources/info.json")"
+      [ "$(version_of "$bundle/resources/info.json")" = "${expect#update-now=}" ]
+      wait_for Quorrel 30
+      pgrep -u "$(id -u)" -f "^$bundle/bin/quorrel" >/dev/null
+      echo "the new version runs" ;;
+  esac
+done
+EOF
+as_parent() { in_root runuser -u parent -- env HOME=/home/parent bash "$@"; }
+
+step "the installed $first: window, a store link, no newer version yet"
+as_parent /tmp/session.sh /usr/bin/quorrel window link no-offer
+
+step "publish $next into the same site"
+(cd "$work/src-next" && QRL_RELEASE_NOTES="修好了一些小问题" bash scripts/release.sh "$work/site" | tail -4)
+ls "$work/site/apt/pool/main/q/quorrel/"
+
+step "the installed $first's update check names $next"
+as_parent /tmp/session.sh /usr/bin/quorrel offer="$next"
+
+step "apt update && apt upgrade"
+in_root apt-get update -q | grep -i quorrel
+in_root apt-get upgrade -y -q | tee "$work/upgrade.txt" | grep -vE '^(Reading|Building|Calculating)'
+[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$next" ]
+
+step "a bundle install of $first updates itself from the site"
+cat >"$root/tmp/bundle.sh" <<EOF
+set -eu
+mkdir -p ~/.local/share/Quorrel && cd ~/.local/share/Quorrel
+curl -fsS -o /tmp/Quorrel-$first-linux.zip $base/downloads/Quorrel-$first-linux.zip
+unzip -q /tmp/Quorrel-$first-linux.zip
+EOF
+as_parent /tmp/bundle.sh
+as_parent /tmp/session.sh /home/parent/.local/share/Quorrel/Quorrel.app/bin/quorrel offer="$next" update-now="$next"
+
+step "a tampered InRelease (a forged $next.1 in the index) is refused"
+dist=$work/site/apt/dists/stable
+cp -a "$dist" "$work/dists.kept"
+forged=$next.1
+awk -v v="$forged" 'BEGIN {RS = ""; ORS = "\n\n"} /Version: / {last = $0} END {sub(/Version: [^\n]*/, "Version: " v, last); print last}' \
+  "$dist/main/binary-amd64/Packages" >>"$dist/main/binary-amd64/Packages"
+gzip -9n -f -k "$dist/main/binary-amd64/Packages"
+(cd "$work/site/apt" && apt-ftparchive -o APT::FTPArchive::Release::Suite=stable -o APT::FTPArchive::Release::Codename=stable \
+  release dists/stable >"$work/Release.forged")
+# The old signature under the new text.
+{ sed -n '1,/^$/p' "$dist/InRelease"; cat "$work/Release.forged"; sed -n '/^-----BEGIN PGP SIGNATURE-----/,$p' "$dist/InRelease"; } \
+  >"$work/InRelease.forged"
+cp "$work/InRelease.forged" "$dist/InRelease"
+cp "$work/Release.forged" "$dist/Release"
+if in_root apt-get update -q >"$work/tampered.txt" 2>&1; then refused=no; else refused=yes; fi
+grep -E "^(W|E):" "$work/tampered.txt" | head -3
+in_root apt-get upgrade -y -q >/dev/null 2>&1 || true
+[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$next" ]
+echo "still $next: nothing installed (apt-get update failed: $refused)"
+grep -q "not signed\|signatures were invalid\|BADSIG" "$work/tampered.txt"
+rm -rf "$dist" && mv "$work/dists.kept" "$dist"
+
+step "lintian"
+for deb in "$work"/site/apt/pool/main/q/quorrel/*.deb; do
+  cp "$deb" "$root/tmp/"
+  in_root runuser -u parent -- env HOME=/home/parent lintian --fail-on error "/tmp/$(basename "$deb")"
+  echo "$(basename "$deb"): $(du -h "$deb" | cut -f1), no lintian errors"
+done
+
+step "apt purge quorrel: the source and the key go, the parent's files stay"
+in_root apt-get purge -y -q quorrel >/dev/null
+for gone in /etc/apt/sources.list.d/quorrel.sources /usr/share/keyrings/quorrel-archive-keyring.gpg; do
+  if [ -e "$root$gone" ]; then echo "$gone is still there." >&2; exit 1; fi
+done
+in_root test -f /home/parent/.local/state/Quorrel/quorrel.log
+
+step "the release passed"
+echo "packages: $(cd "$work/site/apt/pool/main/q/quorrel" && du -h ./*.deb | tr '\n' ' ')"
+echo "what apt printed on the upgrade:"
+sed -n '/The following packages will be upgraded/,$p' "$work/upgrade.txt"
