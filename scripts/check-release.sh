@@ -72,7 +72,7 @@ in_root apt-get update -q >/dev/null
 deps=$(dpkg-deb -f "$work/site/apt/pool/main/q/quorrel/$first_deb" Depends)
 in_root apt-get satisfy -y -q --no-install-recommends "$deps" >/dev/null
 in_root apt-get install -y -q --no-install-recommends nginx ca-certificates curl xvfb x11-utils xdotool \
-  xdg-utils desktop-file-utils unzip lintian >/dev/null
+  xdg-utils desktop-file-utils unzip procps lintian >/dev/null
 # From here on only the site is an apt source, and only loopback is there.
 mv "$root/etc/apt/sources.list" "$root/etc/apt/sources.list.away"
 in_root apt-get clean
@@ -120,13 +120,13 @@ grep -v '^#' "$root/etc/apt/sources.list.d/quorrel.sources"
 cat >"$root/tmp/session.sh" <<'EOF'
 # session.sh PROGRAM EXPECT…
 set -eu
-export DISPLAY=:99 XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/.run QRL_NO_DESKTOP_REGISTRATION=1 \
+export LANG=C.UTF-8 DISPLAY=:99 XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/.run QRL_NO_DESKTOP_REGISTRATION=1 \
   BR_ADB=/nonexistent
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 log=$XDG_STATE_HOME/Quorrel/quorrel.log
 program=$1; shift
 Xvfb :99 -nolisten tcp 2>/dev/null & xvfb=$!
-trap 'pkill -u "$(id -u)" -x quorrel 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
+trap 'pkill -u "$(id -u)" -x quorrel 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 sleep 2
 "$program" >>"$HOME/quorrel.out" 2>&1 &
 window() { xwininfo -root -tree | awk -v name="$1" 'index($0, "\"" name "\": (\"quorrel\"") {print $1; exit}'; }
@@ -227,4 +227,5 @@ in_root test -f /home/parent/.local/state/Quorrel/quorrel.log
 step "the release passed"
 echo "packages: $(cd "$work/site/apt/pool/main/q/quorrel" && du -h ./*.deb | tr '\n' ' ')"
 echo "what apt printed on the upgrade:"
-sed -n '/The following packages will be upgraded/,$p' "$work/upgrade.txt"
+sed -n '/The following packages will be upgraded/,$p' "$work/upgrade.txt" | tr '\r' '\n' | grep -v '^(Reading database'
+echo "the whole check: $(((SECONDS - started) / 60))m$(((SECONDS - started) % 60))s"
