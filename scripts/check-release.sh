@@ -61,7 +61,8 @@ first_deb=$(ls "$work/site/apt/pool/main/q/quorrel/")
 # The next version, made from the same sources as a maker would: the version raised.
 next=$(awk -F. '{print $1 "." $2 "." $3 + 1}' <<<"$first")
 mkdir -p "$work/src-next"
-git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/src-next"
+git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done | xargs -0 cp --parents -t "$work/src-next"
 sed -i "s/^project(Quorrel VERSION $first /project(Quorrel VERSION $next /" "$work/src-next/CMakeLists.txt"
 grep -q "VERSION $next " "$work/src-next/CMakeLists.txt"
 
@@ -71,7 +72,7 @@ step "the parent's desktop: Quorrel's libraries, nginx and the check's tools"
 in_root apt-get update -q >/dev/null
 deps=$(dpkg-deb -f "$work/site/apt/pool/main/q/quorrel/$first_deb" Depends)
 in_root apt-get satisfy -y -q --no-install-recommends "$deps" >/dev/null
-in_root apt-get install -y -q --no-install-recommends nginx ca-certificates curl xvfb x11-utils xdotool \
+in_root apt-get install -y -q --no-install-recommends nginx ca-certificates curl wget xvfb x11-utils xdotool \
   xdg-utils desktop-file-utils unzip procps lintian >/dev/null
 # From here on only the site is an apt source, and only loopback is there.
 mv "$root/etc/apt/sources.list" "$root/etc/apt/sources.list.away"
@@ -87,7 +88,6 @@ sed -e "s/server_name quorrel.app;/server_name $host;/" -e '/listen \[::\]/d' pa
   >"$root/etc/nginx/conf.d/quorrel.conf"
 rm -f "$root/etc/nginx/sites-enabled/default"
 mount --bind "$work/site" "$root/srv/quorrel-site"
-ROOT_MOUNTS+=(srv/quorrel-site)
 in_root useradd -m parent
 ROOT_NETNS=quorrel-check-$$
 ip netns add "$ROOT_NETNS"
@@ -108,7 +108,7 @@ fetch "$base/store/" | grep -q 'href="quorrel://install?app=study"'
 
 step "the parent adds the source as the store page says, and apt installs quorrel"
 # The page's commands, as the parent pastes them (as root here).
-fetch "$base/store/" | sed -n '/<pre>sudo curl/,/<\/pre>/p' |
+fetch "$base/store/" | sed -n '/<pre>sudo wget/,/<\/pre>/p' |
   sed -e 's/<\/\?pre>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g' -e 's/sudo //g' \
     -e 's/apt update/apt-get update -q/' -e 's/apt install/apt-get install -y -q/' >"$root/tmp/from-the-store.sh"
 in_root sh -e /tmp/from-the-store.sh | grep -E "^(Get:.*quorrel|Setting up quorrel)"
@@ -190,11 +190,12 @@ as_parent /tmp/session.sh /home/parent/.local/share/Quorrel/Quorrel.app/bin/quor
 
 step "a tampered InRelease (a forged $next.1 in the index) is refused"
 dist=$work/site/apt/dists/stable
+arch=$(dpkg --print-architecture)
 cp -a "$dist" "$work/dists.kept"
 forged=$next.1
 awk -v v="$forged" 'BEGIN {RS = ""; ORS = "\n\n"} /Version: / {last = $0} END {sub(/Version: [^\n]*/, "Version: " v, last); print last}' \
-  "$dist/main/binary-amd64/Packages" >>"$dist/main/binary-amd64/Packages"
-gzip -9n -f -k "$dist/main/binary-amd64/Packages"
+  "$dist/main/binary-$arch/Packages" >>"$dist/main/binary-$arch/Packages"
+gzip -9n -f -k "$dist/main/binary-$arch/Packages"
 (cd "$work/site/apt" && apt-ftparchive -o APT::FTPArchive::Release::Suite=stable -o APT::FTPArchive::Release::Codename=stable \
   release dists/stable >"$work/Release.forged")
 # The old signature under the new text.
@@ -227,5 +228,5 @@ in_root test -f /home/parent/.local/state/Quorrel/quorrel.log
 step "the release passed"
 echo "packages: $(cd "$work/site/apt/pool/main/q/quorrel" && du -h ./*.deb | tr '\n' ' ')"
 echo "what apt printed on the upgrade:"
-sed -n '/The following packages will be upgraded/,$p' "$work/upgrade.txt" | tr '\r' '\n' | grep -v '^(Reading database'
+sed -n '/The following packages will be upgraded/,$p' "$work/upgrade.txt" | sed -e 's/\r$//' -e 's/.*\r//'
 echo "the whole check: $(((SECONDS - started) / 60))m$(((SECONDS - started) % 60))s"

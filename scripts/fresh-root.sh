@@ -5,34 +5,42 @@
 #   in_root COMMAND…      runs COMMAND inside with a clean environment
 #                         (in the network namespace ROOT_NETNS when it is set)
 #   root_cleanup          stops what runs inside, unmounts, removes the folder
-# Extra mounts made under the root go in ROOT_MOUNTS to be undone too.
+# Whatever is mounted below the root when it is cleaned up is unmounted first.
 
 ROOT=""
 ROOT_NETNS=""
-ROOT_MOUNTS=()
 
+# DEBIAN_MIRROR when set, else the Debian mirror this machine's own sources name.
 debian_mirror() {
   local mirror
-  mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null |
-    grep -E '^(URIs:|deb )' | grep -oE 'https?://[^ ]+/debian/?( |$)' | head -1 | tr -d ' ' || true)
-  echo "${mirror:-http://deb.debian.org/debian}"
+  mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list 2>/dev/null |
+    grep -E '^(URIs:|deb )' | grep -oE 'https?://[^ ]+/debian/?( |$)' | grep -v '/linux/debian' | head -1 | tr -d ' ' || true)
+  echo "${DEBIAN_MIRROR:-${mirror:-http://deb.debian.org/debian}}"
+}
+
+# Mount points inside the root, from the whole mount table (a folder that is no
+# mount point of its own must never stand for the file system it lies on).
+mounts_below_root() {
+  findmnt -rn -o TARGET 2>/dev/null | awk -v root="$ROOT/" 'index($0, root) == 1' || true
 }
 
 root_cleanup() {
   [ -n "$ROOT" ] || return 0
   # Whatever was started inside is stopped before its file systems go.
   local pid m
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-    [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$ROOT" ] && kill -9 "$pid" 2>/dev/null
+  for pid in $(ls /proc | grep -E '^[0-9]+$' || true); do
+    if [ "$(readlink "/proc/$pid/root" 2>/dev/null)" = "$ROOT" ]; then kill -9 "$pid" 2>/dev/null || true; fi
   done
   sleep 1
-  for m in "${ROOT_MOUNTS[@]}" dev/pts proc; do
-    mountpoint -q "$ROOT/$m" && umount "$ROOT/$m"
+  # Every mount below the root, an earlier run's included, deepest first.
+  for m in $(mounts_below_root | sort -r); do
+    umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
   done
-  [ -n "$ROOT_NETNS" ] && ip netns delete "$ROOT_NETNS" 2>/dev/null
-  for m in "${ROOT_MOUNTS[@]}" dev/pts proc; do
-    mountpoint -q "$ROOT/$m" && return 0 # never remove through a mount
-  done
+  if [ -n "$ROOT_NETNS" ]; then ip netns delete "$ROOT_NETNS" 2>/dev/null || true; fi
+  if [ -n "$(mounts_below_root)" ]; then
+    echo "Still mounted below $ROOT; not removed." >&2 # never remove through a mount
+    return 0
+  fi
   rm -rf --one-file-system "$ROOT"
 }
 

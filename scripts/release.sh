@@ -14,7 +14,7 @@
 #   bash scripts/release.sh [site folder]      (default: release-site)
 #
 # Nothing is published unsigned. From the environment:
-#   QRL_WEB_BASE              where the site is served, https://host[:port][/path]
+#   QRL_WEB_BASE              where the site is served, https://host[:port] (its root)
 #   QUORREL_SIGNING_KEY       the bundles' Ed25519 secret key, hex (quorrel-sign keygen)
 #   QUORREL_ARCHIVE_KEY       a file outside the repository holding the archive's OpenPGP
 #                             secret key (gpg --export-secret-keys)
@@ -22,17 +22,20 @@
 #   QRL_RELEASE_NOTES         the notes the update sheet shows (optional)
 #   QRL_APK_DIR, QRL_CMAKE_ARGS      as for package.sh and bundle.sh
 set -euo pipefail
+# Paths given are the caller's; the default folder sits in the repository.
+site=$(realpath -m "${1:-$(dirname "$0")/../release-site}")
+[ -z "${QUORREL_ARCHIVE_KEY:-}" ] || QUORREL_ARCHIVE_KEY=$(realpath -m "$QUORREL_ARCHIVE_KEY")
 cd "$(dirname "$0")/.."
 repo=$(pwd)
-site=$(realpath -m "${1:-release-site}")
 
 fail() { echo "release.sh: $*" >&2; exit 1; }
 
 # --- what signs the release, checked before anything is built
 base=${QRL_WEB_BASE:-}
 [ -n "$base" ] || fail "QRL_WEB_BASE is not set: the address the site is served at (https://…)."
-[[ "$base" =~ ^https://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~-]+)*/?$ ]] ||
-  fail "QRL_WEB_BASE \"$base\" is not a plain https address (https://host[:port][/path])."
+# The site sits at the root of its host, as packaging/site/nginx.conf serves it.
+[[ "$base" =~ ^https://[A-Za-z0-9.-]+(:[0-9]+)?/?$ ]] ||
+  fail "QRL_WEB_BASE \"$base\" is not a plain https address of a host (https://host[:port], no path)."
 base=${base%/}
 [ -n "${QUORREL_SIGNING_KEY:-}" ] ||
   fail "QUORREL_SIGNING_KEY is not set: the bundle's Ed25519 secret key (hex, from quorrel-sign keygen). Nothing was published."
@@ -72,6 +75,15 @@ echo test | gpg_sign --detach-sign -o /dev/null 2>/dev/null ||
 
 mkdir -p "$site/keys"
 gpg --batch --export "$fpr" >"$work/quorrel-archive-keyring.gpg"
+# Installed copies trust only the keys the site already published.
+if [ -f "$site/keys/quorrel-archive-keyring.gpg" ]; then
+  site_fpr=$(gpg --batch --with-colons --show-keys "$site/keys/quorrel-archive-keyring.gpg" | awk -F: '$1 == "fpr" {print $10; exit}')
+  [ "$site_fpr" = "$fpr" ] ||
+    fail "The site is signed with the archive key $site_fpr, not $fpr; installed copies would refuse it. Nothing was published."
+fi
+if [ -f "$site/keys/quorrel-update-key.txt" ] && [ "$(cat "$site/keys/quorrel-update-key.txt")" != "$update_pubkey" ]; then
+  fail "The site's bundles are signed with another Ed25519 key ($(cat "$site/keys/quorrel-update-key.txt")); installed copies would refuse this one. Nothing was published."
+fi
 gpg --batch --armor --export "$fpr" >"$work/quorrel-archive-key.asc"
 
 # --- the two builds: the Debian package and the self-updating bundle
@@ -90,11 +102,15 @@ QUORREL_PUBLIC_KEY=$update_pubkey build-release/bin/quorrel-sign verify build-re
 dpkg-deb -c "$deb" | grep -q ' ./usr/share/quorrel/quorrel.sources$' || fail "$deb names no apt source."
 dpkg-deb -c "$deb" | grep -q ' ./usr/share/keyrings/quorrel-archive-keyring.gpg$' || fail "$deb holds no archive key."
 
-# --- into the site: a version once published never changes
-put() { # put FILE FOLDER: copies FILE unless the same name with other content is there
+# --- into the site: a version once in the signed index never changes (apt
+# holds its hash); one left by a run that stopped before its index may be replaced
+published=no
+grep -qs "^Filename: pool/main/q/quorrel/$(basename "$deb")\$" "$site/apt/dists/stable/main/binary-$arch/Packages" &&
+  published=yes
+put() { # put FILE FOLDER
   local to="$2/$(basename "$1")"
   mkdir -p "$2"
-  if [ -e "$to" ] && ! cmp -s "$1" "$to"; then
+  if [ -e "$to" ] && ! cmp -s "$1" "$to" && [ "$published" = yes ]; then
     fail "$(basename "$1") is already published with other content; raise the version to publish again."
   fi
   cp "$1" "$to.new" && mv "$to.new" "$to"
@@ -107,24 +123,37 @@ newest=$(ls "$pool" | sed -n "s/^quorrel_\(.*\)_$arch\.deb$/\1/p" | sort -V | ta
 [ "$newest" = "$version" ] ||
   echo "Note: $newest is newer than $version in the pool; apt and the update check keep offering $newest." >&2
 
-# --- the apt repository's indexes, signed
+# --- the apt repository's indexes, signed. apt fetches index files by their
+# hash (by-hash/), so a parent's apt that read the previous InRelease still
+# finds what it names while these are put in place; InRelease goes last.
 dist=$site/apt/dists/stable
-mkdir -p "$dist/main/binary-$arch"
+index=$dist/main/binary-$arch
+mkdir -p "$index/by-hash/SHA256" "$work/dist"
 (cd "$site/apt" && apt-ftparchive --arch "$arch" packages pool/main) >"$work/Packages"
-mv "$work/Packages" "$dist/main/binary-$arch/Packages"
-gzip -9n -c "$dist/main/binary-$arch/Packages" >"$dist/main/binary-$arch/Packages.gz"
+gzip -9n -c "$work/Packages" >"$work/Packages.gz"
+for file in Packages Packages.gz; do
+  cp "$work/$file" "$index/by-hash/SHA256/$(sha256sum "$work/$file" | cut -d' ' -f1)"
+done
+mv "$work/Packages" "$index/Packages"
+mv "$work/Packages.gz" "$index/Packages.gz"
+# Release lists the indexes of every architecture, read from a copy without
+# the previous Release and the by-hash folders.
+cp -r "$dist/main" "$work/dist/"
+rm -rf "$work"/dist/main/*/by-hash
 arches=$(ls "$dist/main" | sed -n 's/^binary-//p' | tr '\n' ' ')
-apt-ftparchive \
+apt-ftparchive -o APT::FTPArchive::Release::Acquire-By-Hash=yes \
   -o APT::FTPArchive::Release::Origin=Quorrel -o APT::FTPArchive::Release::Label=Quorrel \
   -o APT::FTPArchive::Release::Suite=stable -o APT::FTPArchive::Release::Codename=stable \
   -o APT::FTPArchive::Release::Components=main -o "APT::FTPArchive::Release::Architectures=${arches% }" \
   -o APT::FTPArchive::Release::Description="Quorrel, from its maker" \
-  release "$dist" >"$work/Release"
-mv "$work/Release" "$dist/Release"
-gpg_sign --clearsign -o "$dist/InRelease.new" "$dist/Release" && mv "$dist/InRelease.new" "$dist/InRelease"
-gpg_sign --armor --detach-sign -o "$dist/Release.gpg.new" "$dist/Release" && mv "$dist/Release.gpg.new" "$dist/Release.gpg"
-gpg --batch --no-default-keyring --keyring "$work/quorrel-archive-keyring.gpg" --verify "$dist/InRelease" 2>/dev/null ||
+  release "$work/dist" >"$work/Release"
+gpg_sign --clearsign -o "$work/InRelease" "$work/Release"
+gpg_sign --armor --detach-sign -o "$work/Release.gpg" "$work/Release"
+gpg --batch --no-default-keyring --keyring "$work/quorrel-archive-keyring.gpg" --verify "$work/InRelease" 2>/dev/null ||
   fail "The signed index does not verify against the published key."
+for file in Release Release.gpg InRelease; do
+  cp "$work/$file" "$dist/$file.new" && mv "$dist/$file.new" "$dist/$file"
+done
 
 # --- the keys parents and apt check against
 cp "$work/quorrel-archive-keyring.gpg" "$work/quorrel-archive-key.asc" "$site/keys/"
