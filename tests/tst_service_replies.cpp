@@ -91,6 +91,8 @@ private slots:
                                             << true << "" << "AI 的回答里要做的事看不懂";
         QTest::newRow("not JSON") << "我不知道" << false << false << "" << "";
         QTest::newRow("JSON of something else") << QString::fromUtf8(json("{'questions':[]}")) << false << false << "" << "";
+        // A reply as long as the service may send, of braces that never close: read in no time, as nothing.
+        QTest::newRow("a megabyte of open braces") << QString(1024 * 1024, QLatin1Char('{')) << false << false << "" << "";
     }
 
     void aiPlannerAnswer()

@@ -1,6 +1,7 @@
 #include "AiPlanner.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 
 #include "ActionSchema.h"
 #include "core/TextUtil.h"
@@ -11,6 +12,11 @@ namespace {
 
 constexpr qsizetype kMessagesSent = 8;
 constexpr qsizetype kLongestReply = 300;
+// Where the answer sits amid other text: the braces tried as its start, and
+// how far it may reach from there (an answer is a few hundred characters;
+// without these a reply of braces alone would take hours to search).
+constexpr int kMostOpenings = 64;
+constexpr qsizetype kLongestAnswer = 64 * 1024;
 
 QString tvNow(const AgentService::Device &device)
 {
@@ -51,11 +57,14 @@ std::optional<QJsonObject> firstObject(const QString &text)
     const QJsonDocument direct = QJsonDocument::fromJson(whole);
     if (direct.isObject())
         return direct.object();
-    for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0; open = text.indexOf(QLatin1Char('{'), open + 1)) {
+    int tried = 0;
+    for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0 && tried < kMostOpenings;
+         open = text.indexOf(QLatin1Char('{'), open + 1), ++tried) {
         int depth = 0;
         bool inString = false;
         bool escaped = false;
-        for (qsizetype i = open; i < text.size(); ++i) {
+        const qsizetype end = std::min(text.size(), open + kLongestAnswer);
+        for (qsizetype i = open; i < end; ++i) {
             const QChar c = text.at(i);
             if (inString) {
                 if (escaped)

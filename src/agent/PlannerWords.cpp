@@ -1,17 +1,19 @@
 #include "PlannerWords.h"
 
-#include <QHash>
+#include <unordered_map>
 
 namespace PlannerWords {
 
 const QString &word(const char *utf8)
 {
-    // Keyed by the literal's address: each literal is converted once.
-    thread_local QHash<const char *, QString> converted;
+    // Keyed by the literal's address: each literal is converted once. The
+    // map's elements keep their place as it grows, so a word handed out
+    // stays valid while others are added.
+    thread_local std::unordered_map<const char *, QString> converted;
     auto found = converted.find(utf8);
     if (found == converted.end())
-        found = converted.insert(utf8, QString::fromUtf8(utf8));
-    return *found;
+        found = converted.emplace(utf8, QString::fromUtf8(utf8)).first;
+    return found->second;
 }
 
 bool hasAny(QStringView text, Words words)

@@ -25,9 +25,8 @@ QCoro::Task<Result<State>> read(TvSession tv)
     const CmdResult mode = co_await std::move(askMode);
     const CmdResult host = co_await std::move(askHost);
     const CmdResult sdk = co_await std::move(askSdk);
-    for (const CmdResult *r : {&mode, &host, &sdk})
-        if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
-            co_return Result<State>{verdict, std::nullopt};
+    if (const std::optional<Outcome> failed = TvReadings::firstFailure({&mode, &host, &sdk}))
+        co_return Result<State>{*failed, std::nullopt};
     co_return Result<State>::read(State{TvReadings::dnsMode(mode.text()), TvReadings::settingValue(host.text()),
                                         TvReadings::sdkLevel(sdk.text())});
 }

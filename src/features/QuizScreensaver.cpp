@@ -13,9 +13,8 @@ QCoro::Task<Result<State>> read(TvSession tv)
     QCoro::Task<CmdResult> askComponents = tv.shell(Tv::settingsGet(Tv::Setting::screensaverComponents));
     const CmdResult enabled = co_await std::move(askEnabled);
     const CmdResult components = co_await std::move(askComponents);
-    for (const CmdResult *r : {&enabled, &components})
-        if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
-            co_return Result<State>{verdict, std::nullopt};
+    if (const std::optional<Outcome> failed = TvReadings::firstFailure({&enabled, &components}))
+        co_return Result<State>{*failed, std::nullopt};
     co_return Result<State>::read(
         State{TvReadings::screensaverEnabled(enabled.text()), TvReadings::settingValue(components.text())});
 }

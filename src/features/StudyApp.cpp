@@ -94,9 +94,8 @@ QCoro::Task<Result<Setup>> readSetup(TvSession tv)
     const CmdResult sleep = co_await std::move(askSleep);
     const CmdResult saver = co_await std::move(askSaver);
     const CmdResult stayOn = co_await std::move(askStayOn);
-    for (const CmdResult *r : {&sleep, &saver, &stayOn})
-        if (const Outcome verdict = TvReadings::commandVerdict(*r); !verdict.ok)
-            co_return Result<Setup>{verdict, std::nullopt};
+    if (const std::optional<Outcome> failed = TvReadings::firstFailure({&sleep, &saver, &stayOn}))
+        co_return Result<Setup>{*failed, std::nullopt};
     if (!home)
         co_return Result<Setup>::failed(QStringLiteral("电视没有说哪个应用是桌面"));
     co_return Result<Setup>::read(Setup{*version.value, home, sleep.out.trimmed(), saver.out.trimmed(), stayOn.out.trimmed()});

@@ -42,6 +42,14 @@ Outcome commandVerdict(const CmdResult &result)
     return Outcome::success();
 }
 
+std::optional<Outcome> firstFailure(std::initializer_list<const CmdResult *> results)
+{
+    for (const CmdResult *result : results)
+        if (Outcome verdict = commandVerdict(*result); !verdict.ok)
+            return verdict;
+    return std::nullopt;
+}
+
 // /snap/…/scrcpy-server.jar: 1 file pushed. 2.1 MB/s (46144 bytes in 0.021s)
 // adb: error: failed to copy 'a' to '/data/local/b': remote Permission denied
 Outcome pushVerdict(const CmdResult &result)

@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -24,6 +25,9 @@ QStringList trackNames(const QString &listing);
 // Android's tools print (some exit 0 anyway). A failure's reason is what adb
 // or the TV said, in the parent's words (PlainWords::tvAnswer).
 Outcome commandVerdict(const CmdResult &result);
+// The verdict of the first of several commands that did not do their work;
+// none when all did.
+std::optional<Outcome> firstFailure(std::initializer_list<const CmdResult *> results);
 
 // Whether a read reached the TV: a failure when the TV was not reached or did
 // not answer in time, cancelled when the parent stopped it. A command that ran on the TV and exited non-zero
