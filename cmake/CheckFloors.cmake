@@ -2,7 +2,7 @@
 # (the test suite does): each quoted include of a file under src/ must name a
 # file on a lower floor, or one of its own part (its top folder; within
 # models/, its area) on the same floor. Within models/, the areas' published fields come first
-# (one group), then the board, the link, the areas that act through it, the
+# (models/fields/, one header per area), then the board, the link, the areas that act through it, the
 # ones that combine them, and the app's model.
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,10 +19,7 @@ function(floor_of path out)
     # words built on them, the readers built on both, then the rest.
     "tvlink/CmdResult.h=20" "tvlink/AdbAnswers=20" "tvlink/PlainWords=21" "tvlink/TvReadings=22" "tvlink/=23"
     "features/=30" "quiz/=40" "agent/=40" "update/=40"
-    "models/board/Fields.h=50" "models/board/WindowFields.h=50" "models/link/LinkFields.h=50"
-    "models/tv/TvFeatureTable.h=50" "models/ai/AiFields.h=50" "models/agent/AgentFields.h=50"
-    "models/update/UpdateFields.h=50" "models/links/DeepLink=50"
-    "models/board/=51" "models/link/=52" "models/tv/=53" "models/ai/=53" "models/update/=53"
+    "models/fields/=50" "models/board/=51" "models/link/=52" "models/tv/=53" "models/ai/=53" "models/update/=53"
     "models/agent/=54" "models/links/=54" "models/HelperModel=55"
     "ui/=60" "app/=70")
   foreach(entry IN LISTS floors)
@@ -57,7 +54,7 @@ foreach(file IN LISTS sources)
     endif()
     floor_of("${target}" to)
     part_of("${target}" toPart)
-    if(to GREATER from OR (to EQUAL from AND NOT to EQUAL 50 AND NOT toPart STREQUAL fromPart))
+    if(to GREATER from OR (to EQUAL from AND NOT toPart STREQUAL fromPart))
       string(APPEND wrong "  ${file} -> ${target}\n")
     endif()
   endforeach()

@@ -1,3 +1,4 @@
+#include "features/TvCatalog.h"
 #include "FuzzChecks.h"
 
 #include <QUrl>
@@ -125,7 +126,7 @@ QString deepLink(const QByteArray &input)
 {
     const QString module = DeepLink::moduleOf(QUrl(QString::fromUtf8(input)));
     static const QStringList known{"study", "unlock", "clock", "screensaver", "music", "ads", "adblock"};
-    if (!known.contains(module) && DeepLink::requestOf(module) != DeepLink::Request::openStore)
+    if (!known.contains(module) && TvCatalog::linkModule(module))
         return QStringLiteral("a module outside the known set acted on");
     // What the store would send for this module reads back as the same module.
     if (!module.isEmpty() && DeepLink::moduleOf(DeepLink::installLink(module)) != module.toLower())

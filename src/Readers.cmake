@@ -28,6 +28,7 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/tvlink/AdbAnswers.cpp
   ${QRL_SRC}/tvlink/TvReadings.cpp
   ${QRL_SRC}/tvlink/PlainWords.cpp
+  ${QRL_SRC}/features/TvCatalog.cpp
   ${QRL_SRC}/features/TvOriginalsDocument.cpp
   ${QRL_SRC}/features/MusicFiles.cpp
   ${QRL_SRC}/quiz/StudyConfig.cpp

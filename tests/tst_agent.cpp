@@ -143,7 +143,12 @@ void AgentTest::adblockArgumentsAreReadByType()
     AgentWorld w;
     HelperModel model;
     w.connect(model);
-    QCOMPARE(await(model.agent().perform("set_adblock", {{"enabled", "false"}})), QString("✅ 广告拦截已开启"));
+    // A word where a true or false belongs is no order either way: nothing changes.
+    const QString before = w.tv.state().global.value("private_dns_mode");
+    QCOMPARE(await(model.agent().perform("set_adblock", {{"enabled", "false"}})),
+             QString("❌ AI 给「打开或关闭电视的去广告」的参数「enabled」不对，电视上什么都没动。"));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), before);
+    QCOMPARE(await(model.agent().perform("set_adblock", {{"enabled", true}})), QString("✅ 广告拦截已开启"));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
     QCOMPARE(await(model.agent().perform("set_adblock", {{"enabled", false}})), QString("已关闭广告拦截"));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("off"));
@@ -156,11 +161,16 @@ void AgentTest::screensaverKinds()
     HelperModel model;
     w.connect(model);
     const QString quiz = "com.tv.brevant/.StudyDream";
-    for (const QJsonObject &args : {QJsonObject{{"kind", "quiz"}}, QJsonObject{{"kind", "on"}}, QJsonObject{},
-                                    QJsonObject{{"kind", 3}}}) {
+    for (const QJsonObject &args : {QJsonObject{{"kind", "quiz"}}, QJsonObject{}}) {
         w.tv.state().secure.remove("screensaver_components");
         QCOMPARE(await(model.agent().perform("set_screensaver", args)), QString("✅ 已开启做题屏保"));
         QCOMPARE(w.tv.state().secure.value("screensaver_components"), quiz);
+    }
+    // A kind the action does not take is never read as one it does.
+    for (const QJsonObject &args : {QJsonObject{{"kind", "on"}}, QJsonObject{{"kind", 3}}}) {
+        w.tv.state().secure.remove("screensaver_components");
+        QVERIFY(await(model.agent().perform("set_screensaver", args)).endsWith("的参数「kind」不对，电视上什么都没动。"));
+        QVERIFY(!w.tv.state().secure.contains("screensaver_components"));
     }
     // A TV without the clock gets the clock first, then the screensaver that names it.
     QCOMPARE(await(model.agent().perform("set_screensaver", {{"kind", "clock"}})), QString("✅ 已设为翻页时钟屏保"));
@@ -203,15 +213,28 @@ void AgentTest::setQuestionsGeneratesAndPushes()
     model.set(&ModelState::apiKey, QString("sk-test"));
 
     const QString result =
-        await(model.agent().perform("set_questions", {{"preset", "english"}, {"target", 12}, {"minutes", "30"}}));
-    QCOMPARE(model.state().requestText, QString("改成三年级英语单词：看中文选英文，每次 12 题，看 20 分钟"));
+        await(model.agent().perform("set_questions", {{"preset", "english"}, {"target", 12}, {"minutes", 30}}));
+    QCOMPARE(model.state().requestText, QString("改成三年级英语单词：看中文选英文，每次 12 题，看 30 分钟"));
     QCOMPARE(result, QString("✅ 新题目已经推到电视"));
     QCOMPARE(w.tv.state().receivedConfig, std::optional(model.state().generated->jsonString()));
     const QJsonObject sent = QJsonDocument::fromJson(w.service.requests.first().body).object();
     QCOMPARE(sent.value("messages").toArray()[1].toObject().value("content").toString(), model.state().requestText);
 
-    await(model.agent().perform("set_questions", {{"preset", "nope"}, {"target", "10"}}));
-    QCOMPARE(model.state().requestText, QString("把题目改成 100 以内加减法，每次 8 题，看 20 分钟"));
+    // A kind the action does not take writes nothing (and spends no credit).
+    const QString asked = model.state().requestText;
+    const qsizetype requests = w.service.requests.size();
+    QVERIFY(await(model.agent().perform("set_questions", {{"preset", "nope"}, {"target", 10}})).startsWith("❌ "));
+    QCOMPARE(model.state().requestText, asked);
+    QCOMPARE(w.service.requests.size(), requests);
+
+    // Only the count: the questions already pushed stay, with the new count.
+    const qint64 minutes = model.state().generated->minutes;
+    QCOMPARE(await(model.agent().perform("set_questions", {{"target", 25}})),
+             "✅ 已改成每次 25 题、做对后看 " + QString::number(minutes) + " 分钟，推到电视了");
+    QCOMPARE(w.service.requests.size(), requests);
+    const QJsonObject pushed = QJsonDocument::fromJson(w.tv.state().receivedConfig->toUtf8()).object();
+    QCOMPARE(pushed.value("target").toInt(), 25);
+    QCOMPARE(pushed.value("questions").toArray().size(), 1);
 }
 
 void AgentTest::setQuestionsWithoutAKeyPushesNothing()
@@ -262,8 +285,8 @@ void AgentTest::unknownActionCallsNothing()
     w.connect(model);
     w.tv.state().serviceLog.clear();
     // Names are exact; one the app does not know is said, and nothing runs.
-    QCOMPARE(await(model.agent().perform("Get_Status", {})), QString("❌ 没听懂要做的操作「Get_Status」，电视上什么都没动"));
-    QCOMPARE(await(model.agent().perform("reboot_tv", {})), QString("❌ 没听懂要做的操作「reboot_tv」，电视上什么都没动"));
+    QCOMPARE(await(model.agent().perform("Get_Status", {})), QString("❌ AI 想做的「Get_Status」不是我能做的事，电视上什么都没动。"));
+    QCOMPARE(await(model.agent().perform("reboot_tv", {})), QString("❌ AI 想做的「reboot_tv」不是我能做的事，电视上什么都没动。"));
     QVERIFY(w.tv.state().serviceLog.isEmpty());
     QVERIFY(model.state().logs.isEmpty());
 }
@@ -313,7 +336,15 @@ void AgentTest::replies_data()
     QTest::newRow("action without a name") << json({{"ok", true}, {"reply", "嗯"}, {"action", QJsonObject{{"x", 1}}}})
                                            << QStringList{"assistant:嗯"};
     QTest::newRow("unknown action") << json({{"ok", true}, {"action", QJsonObject{{"name", "dance"}}}})
-                                    << QStringList{"result:❌ 没听懂要做的操作「dance」，电视上什么都没动"};
+                                    << QStringList{"result:❌ AI 想做的「dance」不是我能做的事，电视上什么都没动。"};
+    // The service's action passes the same check as the parent's AI's: an app
+    // the action does not take installs nothing (it used to install Brevant).
+    QTest::newRow("unknown app to install")
+        << json({{"ok", true}, {"reply", "好"}, {"action", QJsonObject{{"name", "install_app"}, {"args", QJsonObject{{"app", "piano"}}}}}})
+        << QStringList{"assistant:好", "result:❌ AI 给「装应用到电视（study=Brevant 做题锁，clock=翻页时钟，music=电视音乐）」的参数「app」不对，电视上什么都没动。"};
+    QTest::newRow("count out of range")
+        << json({{"ok", true}, {"action", QJsonObject{{"name", "set_questions"}, {"args", QJsonObject{{"target", 0}}}}}})
+        << QStringList{"result:❌ AI 给「让 AI 出一套新题目并推到电视（要花 AI 额度）」的参数「target」不对，电视上什么都没动。"};
     QTest::newRow("ok false with a reply") << json({{"ok", false}, {"reply", "服务忙"}}) << QStringList{planned, status};
     QTest::newRow("ok as text") << json({{"ok", "true"}, {"reply", "x"}}) << QStringList{planned, status};
     QTest::newRow("not JSON") << QByteArray("<html>502</html>") << QStringList{planned, status};

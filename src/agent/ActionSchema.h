@@ -5,26 +5,15 @@
 #include <QStringList>
 #include <optional>
 
-// The agent's actions as a planner may name them: each action's name, what
-// it does, its arguments with their types and allowed values, and whether it
-// needs Brevant on the TV. The one list the AI's instructions are written
-// from and every planned action is checked against. Pure.
+#include "features/TvCatalog.h"
+
+// The agent's actions as a planner may name them (listed in TvCatalog): the
+// AI's instructions are written from them and every planned action is
+// checked against them. Pure.
 namespace ActionSchema {
 
-struct Arg {
-    enum class Kind { boolean, integer, choice };
-    QString name;
-    Kind kind = Kind::choice;
-    QStringList choices;         // for a choice
-    qint64 least = 0, most = 0;  // for an integer
-    QString meaning;             // for the AI's instructions
-};
-
-struct Action {
-    QString name;
-    QString does; // in the parent's words
-    QList<Arg> args;
-};
+using Arg = TvCatalog::AgentArg;
+using Action = TvCatalog::AgentAction;
 
 const QList<Action> &actions();
 
@@ -35,8 +24,13 @@ bool needsBrevant(const QString &name, const QJsonObject &args);
 // Why a planned action cannot be run as named, in the parent's words: an
 // action the app does not know, an argument it does not take or of the wrong
 // type or out of range, Brevant's work on a TV known to be without Brevant.
-// None when it can.
+// None when it can. Every route's action (the maker's service, the parent's
+// AI, the planner here) passes this check before anything runs.
 std::optional<QString> problem(const QString &name, const QJsonObject &args, bool brevantMissing);
+
+// The value of the argument that picks the action's way ("clock", "false");
+// empty when it is left out or the action has one way.
+QString choosingValue(const Action &action, const QJsonObject &args);
 
 // The actions for an AI's instructions, one per line:
 // "set_adblock {enabled: true|false}：开关去广告".

@@ -115,7 +115,7 @@ QCoro::Task<Result<QuizScreensaver::State>> setAsScreensaver(TvSession tv)
                                          {Tv::Setting::screensaverEnabled, QStringLiteral("1")}};
     Result<QuizScreensaver::State> change = co_await QuizScreensaver::apply(
         tv, writes,
-        [](const QuizScreensaver::State &s) { return s.on && s.components.contains(QLatin1String("FlipClockDream")); },
+        [](const QuizScreensaver::State &s) { return s.on && TvReadings::screensaverIs(s.components, QLatin1String(Tv::Ticara::dream)); },
         failed, QStringLiteral("翻页时钟屏保没生效，部分电视会把屏保换成自己的。"));
     if (!change.outcome.ok)
         co_return change;

@@ -38,7 +38,7 @@ QCoro::Task<Result<State>> enable(TvSession tv)
                                          {Tv::Setting::screensaverEnabled, QStringLiteral("1")},
                                          {Tv::Setting::screensaverActivateOnSleep, QStringLiteral("1")}};
     Result<State> change = co_await apply(
-        tv, writes, [](const State &s) { return s.on && s.components.contains(QLatin1String("StudyDream")); },
+        tv, writes, [](const State &s) { return s.on && TvReadings::screensaverIs(s.components, QLatin1String(Tv::Brevant::studyDream)); },
         QStringLiteral("开启屏保失败："), QStringLiteral("屏保设置没生效，部分电视会把屏保换成自己的。"));
     if (change.outcome.ok) {
         tv.log(LogKind::ok, QStringLiteral("做题屏保已开启"));

@@ -40,15 +40,10 @@ void keepValues(const QString &serial, const Values &values)
         storeAll(all);
 }
 
-Tv::SettingName settingOf(const QString &name)
+std::optional<Tv::SettingName> settingOf(const QString &name)
 {
-    for (const Tv::SettingName s : {Tv::Setting::screenOffTimeout, Tv::Setting::stayOnWhilePluggedIn,
-                                    Tv::Setting::screensaverEnabled, Tv::Setting::screensaverComponents,
-                                    Tv::Setting::screensaverActivateOnSleep, Tv::Setting::privateDnsMode,
-                                    Tv::Setting::privateDnsSpecifier})
-        if (nameOf(s) == name)
-            return s;
-    return {nullptr, nullptr};
+    const TvCatalog::KeptSetting *kept = TvCatalog::keptSetting(name);
+    return kept ? kept->setting : std::nullopt;
 }
 
 QString readValue(const CmdResult &result) { return result.out.trimmed(); }
@@ -104,10 +99,10 @@ QCoro::Task<Outcome> restoreOne(TvSession tv, QString name, QString value)
             co_return Outcome::failure(value);
         co_return Outcome::success();
     }
-    const Tv::SettingName setting = settingOf(name);
-    if (!setting.table)
+    const std::optional<Tv::SettingName> setting = settingOf(name);
+    if (!setting)
         co_return Outcome::failure(name);
-    co_return co_await putBackSetting(tv, setting, value);
+    co_return co_await putBackSetting(tv, *setting, value);
 }
 
 }

@@ -41,55 +41,29 @@ QString serialize(const QMap<QString, Values> &all)
     return QString::fromUtf8(QJsonDocument(tvs).toJson(QJsonDocument::Compact));
 }
 
-QString nameOf(Tv::SettingName setting)
-{
-    return QLatin1String(setting.table) + QLatin1Char('/') + QLatin1String(setting.key);
-}
-
-namespace {
-struct Known {
-    QString name;
-    QString label;
-};
-const QList<Known> &known()
-{
-    static const QList<Known> all{
-        {QLatin1String(homeName), QStringLiteral("桌面")},
-        {nameOf(Tv::Setting::screenOffTimeout), QStringLiteral("休眠时间")},
-        {nameOf(Tv::Setting::stayOnWhilePluggedIn), QStringLiteral("插电常亮")},
-        {nameOf(Tv::Setting::screensaverEnabled), QStringLiteral("屏保开关")},
-        {nameOf(Tv::Setting::screensaverComponents), QStringLiteral("屏保程序")},
-        {nameOf(Tv::Setting::screensaverActivateOnSleep), QStringLiteral("休眠时启动屏保")},
-        {nameOf(Tv::Setting::privateDnsMode), QStringLiteral("私人 DNS")},
-        {nameOf(Tv::Setting::privateDnsSpecifier), QStringLiteral("私人 DNS 服务器")},
-    };
-    return all;
-}
-}
+QString nameOf(Tv::SettingName setting) { return TvCatalog::nameOf(setting); }
 
 QStringList names()
 {
     QStringList all;
-    for (const Known &k : known())
-        all.append(k.name);
+    for (const TvCatalog::KeptSetting &kept : TvCatalog::keptSettings())
+        all.append(kept.name);
     return all;
 }
 
 QStringList labelsOf(const Values &values)
 {
     QStringList labels;
-    for (const Known &k : known())
-        if (values.contains(k.name))
-            labels.append(k.label);
+    for (const TvCatalog::KeptSetting &kept : TvCatalog::keptSettings())
+        if (values.contains(kept.name))
+            labels.append(kept.label);
     return labels;
 }
 
 QString labelOf(const QString &name)
 {
-    for (const Known &k : known())
-        if (k.name == name)
-            return k.label;
-    return QString();
+    const TvCatalog::KeptSetting *kept = TvCatalog::keptSetting(name);
+    return kept ? kept->label : QString();
 }
 
 bool keepableAs(const QString &name, const QString &value)
@@ -106,25 +80,27 @@ bool writableAs(const QString &name, const QString &value)
     static const QRegularExpression component(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)*/[A-Za-z0-9_.$]+$"));
     static const QRegularExpression mode(QStringLiteral("^[a-z_]{1,32}$"));
     static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*\\.?$"));
+    const TvCatalog::KeptSetting *kept = TvCatalog::keptSetting(name);
+    if (!kept)
+        return false;
     const bool unset = value == QLatin1String("null");
-    if (name == QLatin1String(homeName))
+    switch (kept->form) {
+    case TvCatalog::SettingForm::launcher:
         return component.match(value).hasMatch() && !value.startsWith(QLatin1String("android/"));
-    if (name == nameOf(Tv::Setting::screensaverComponents)) {
+    case TvCatalog::SettingForm::components:
         if (unset || value.isEmpty())
             return true;
         for (const QString &one : value.split(QLatin1Char(',')))
             if (!component.match(one).hasMatch())
                 return false;
         return true;
-    }
-    if (name == nameOf(Tv::Setting::privateDnsMode))
+    case TvCatalog::SettingForm::modeWord:
         return unset || mode.match(value).hasMatch();
-    if (name == nameOf(Tv::Setting::privateDnsSpecifier))
+    case TvCatalog::SettingForm::hostName:
         return unset || value.isEmpty() || (value.size() <= 253 && host.match(value).hasMatch());
-    for (const Tv::SettingName s : {Tv::Setting::screenOffTimeout, Tv::Setting::stayOnWhilePluggedIn,
-                                    Tv::Setting::screensaverEnabled, Tv::Setting::screensaverActivateOnSleep})
-        if (name == nameOf(s))
-            return unset || number.match(value).hasMatch();
+    case TvCatalog::SettingForm::number:
+        return unset || number.match(value).hasMatch();
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "TvCatalog.h"
 #include "tvlink/TvContract.h"
 
 // The preferences document that keeps what each TV had before the app first
@@ -13,7 +14,7 @@ namespace TvOriginals {
 // ("null": the setting was unset), and `homeName` → the activity that
 // answered the home button.
 using Values = QMap<QString, QString>;
-inline constexpr const char *homeName = "home";
+using TvCatalog::homeName;
 
 // {"<serial>": {"<name>": "<value>", …}, …}; anything unreadable is dropped.
 QMap<QString, Values> parse(const QString &document);

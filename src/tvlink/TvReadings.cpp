@@ -268,4 +268,19 @@ QStringList mdnsServices(const QString &output)
     return found;
 }
 
+bool screensaverIs(const QString &components, const QString &component)
+{
+    const auto full = [](const QString &name) {
+        const qsizetype slash = name.indexOf(QLatin1Char('/'));
+        if (slash < 0 || slash + 1 >= name.size() || name.at(slash + 1) != QLatin1Char('.'))
+            return name;
+        return name.left(slash + 1) + name.left(slash) + name.mid(slash + 1);
+    };
+    const QString wanted = full(component);
+    for (const QString &one : components.split(QLatin1Char(',')))
+        if (full(one.trimmed()) == wanted)
+            return true;
+    return false;
+}
+
 }

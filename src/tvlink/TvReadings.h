@@ -99,6 +99,10 @@ bool adBlockActive(const std::optional<QString> &mode, const QString &host);
 
 // `screensaver_enabled` counts as on when its value has a 1 in it.
 bool screensaverEnabled(const QString &text);
+// Whether `screensaver_components` (comma-separated, as `settings get`
+// prints it) names this component, in its short or its full form:
+// "com.tv.brevant/.StudyDream" or "com.tv.brevant/com.tv.brevant.StudyDream".
+bool screensaverIs(const QString &components, const QString &component);
 
 // The API level from `getprop ro.build.version.sdk`; 0 when unreadable.
 qint64 sdkLevel(const QString &text);

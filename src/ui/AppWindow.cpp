@@ -15,8 +15,6 @@
 
 namespace {
 
-const Tab kTabs[] = {Tab::agent, Tab::store, Tab::study, Tab::ads, Tab::screensaver, Tab::music};
-
 QWidget *makePage(Tab tab, HelperModel *model)
 {
     switch (tab) {
@@ -40,8 +38,8 @@ AppWindow::AppWindow(HelperModel *model, Pages pages, QWidget *parent)
     model->tv().setMusicChooser([this] { return MusicChooser::choose(this); });
     model->board().setAsker([this](Question question) { return Confirmation::ask(this, std::move(question)); });
     if (pages == Pages::all) {
-        for (Tab tab : kTabs)
-            buildPage(tab);
+        for (const Tabs::Entry &page : Tabs::all())
+            buildPage(page.tab);
     } else {
         buildPage(model->state().tab);
     }

@@ -1,13 +1,17 @@
 #include "AgentActionTable.h"
 
 #include <QHash>
+#include <QPointer>
 
+#include "agent/ActionSchema.h"
 #include "agent/AgentReply.h"
 #include "core/TextUtil.h"
 #include "models/ai/AiModel.h"
 #include "models/board/StateBoard.h"
 #include "models/tv/TvFeaturesModel.h"
 #include "quiz/AiOperations.h"
+#include "tvlink/TvContract.h"
+#include "tvlink/TvReadings.h"
 
 using AgentReply::integerArg;
 using AgentReply::textArg;
@@ -40,26 +44,14 @@ QCoro::Task<Outcome> twoSteps(TvSteps steps, TvAction first, TvAction then, QStr
     co_return Outcome::partlyDone(partly + reasonOf(second, true));
 }
 
-QCoro::Task<Outcome> inTurnOnTv(AgentOrder &order, TvAction first, TvAction then, QString doing, QString partly)
+QCoro::Task<Outcome> inTurn(AgentOrder &order, TvAction first, TvAction then, QString partly)
 {
     if (!order.session)
         return order.tv.run(first); // says "先连接电视"
-    TvOrder both{{first, then}, std::move(doing), [first, then, partly](TvSteps steps) {
+    TvOrder both{{first, then}, TvFeatureTable::doingOf(first), [first, then, partly](TvSteps steps) {
                      return twoSteps(std::move(steps), first, then, partly);
                  }};
     return order.tv.order(*order.session, std::move(both));
-}
-
-// Two operations, the second only when the first happened.
-std::function<QCoro::Task<Outcome>(AgentOrder &)> inTurn(TvAction first, TvAction then, QString doing, QString partly)
-{
-    return [first, then, doing, partly](AgentOrder &order) { return inTurnOnTv(order, first, then, doing, partly); };
-}
-
-AgentStep tvStep(QString doing, TvAction action, QString done, QString notDone)
-{
-    return AgentStep{std::move(doing), [action](AgentOrder &order) { return onTv(order, action); }, std::move(done),
-                     std::move(notDone)};
 }
 
 // Why an action did not happen, for its chat line: the TV being away, or the
@@ -78,16 +70,16 @@ QString reasonOf(const Outcome &outcome, bool hadTv)
 
 QString presetRequest(const QString &preset)
 {
-    if (preset == QLatin1String("multiplication"))
+    if (preset == QStringLiteral("multiplication"))
         return QStringLiteral("改成乘法口诀（2-9 的乘法）");
-    if (preset == QLatin1String("english"))
+    if (preset == QStringLiteral("english"))
         return QStringLiteral("改成三年级英语单词：看中文选英文");
-    if (preset == QLatin1String("idioms"))
+    if (preset == QStringLiteral("idioms"))
         return QStringLiteral("改成成语接龙");
     return QStringLiteral("把题目改成 100 以内加减法");
 }
 
-QCoro::Task<AgentLine> writeThenPush(AgentOrder &order, QString wanted)
+QCoro::Task<AgentLine> writeThenPush(AgentOrder &order, QString wanted, TvCatalog::AgentVariant variant)
 {
     order.board.set(&ModelState::requestText, wanted);
     const QPointer<StateBoard> alive(&order.board);
@@ -101,23 +93,55 @@ QCoro::Task<AgentLine> writeThenPush(AgentOrder &order, QString wanted)
         co_return AgentLine{QStringLiteral("❌ 题目没生成出来：") + (written.message.isEmpty() ? QStringLiteral("没有成功") : written.message),
                             false};
     }
-    const Outcome pushed = co_await onTv(order, TvAction::questionsPush);
+    const Outcome pushed = co_await onTv(order, variant.steps.first());
     if (pushed.ok)
-        co_return AgentLine{QStringLiteral("✅ 新题目已经推到电视"), true};
-    co_return AgentLine{QStringLiteral("题目生成好了，但推送失败"), false};
+        co_return AgentLine{variant.done, true};
+    co_return AgentLine{variant.notDone, false};
 }
 
-// The AI writes the questions, then they go to the order's TV.
-AgentStep setQuestions(const QJsonObject &args)
+// Only the count or the time changes: the questions the app pushed stay,
+// with the new numbers, and no AI credit is spent.
+QCoro::Task<AgentLine> renumberThenPush(AgentOrder &order, std::optional<qint64> target, std::optional<qint64> minutes,
+                                        TvCatalog::AgentVariant variant)
 {
-    const QString request = presetRequest(textArg(args, "preset").value_or(QString()));
+    std::optional<StudyConfig> config = order.board.state().generated;
+    if (!config)
+        co_return AgentLine{QStringLiteral("❌ 我还不知道电视上现在是哪套题：说一声要哪种题（比如「换成乘法口诀，每次 ")
+                                + QString::number(target.value_or(10)) + QStringLiteral(" 题」）就行。电视上什么都没动。"),
+                            false};
+    config->target = target.value_or(config->target);
+    config->minutes = minutes.value_or(config->minutes);
+    order.board.set(&ModelState::generated, config);
+    const Outcome pushed = co_await onTv(order, variant.steps.first());
+    if (pushed.ok)
+        co_return AgentLine{QStringLiteral("✅ 已改成每次 ") + QString::number(config->target) + QStringLiteral(" 题、做对后看 ")
+                                + QString::number(config->minutes) + QStringLiteral(" 分钟，推到电视了"),
+                            true};
+    co_return AgentLine{variant.notDone, false};
+}
+
+// The AI writes the questions, then they go to the order's TV; without a
+// count or time, the usual ones. A count or time without a kind changes only
+// the numbers of the questions already there.
+AgentStep setQuestions(const QJsonObject &args, const TvCatalog::AgentVariant &variant)
+{
+    const std::optional<QString> preset = textArg(args, "preset");
+    if (!preset && (args.contains(QLatin1String("target")) || args.contains(QLatin1String("minutes")))) {
+        AgentStep step;
+        step.doing = TvCatalog::operation(variant.steps.first()).doing;
+        step.talk = [target = integerArg(args, "target"), minutes = integerArg(args, "minutes"), variant](AgentOrder &order) {
+            return renumberThenPush(order, target, minutes, variant);
+        };
+        return step;
+    }
+    const QString request = presetRequest(preset.value_or(QString()));
     const qint64 target = integerArg(args, "target").value_or(8);
     const qint64 minutes = integerArg(args, "minutes").value_or(20);
     const QString wanted = request + QStringLiteral("，每次 ") + QString::number(target) + QStringLiteral(" 题，看 ")
         + QString::number(minutes) + QStringLiteral(" 分钟");
     AgentStep step;
-    step.doing = QStringLiteral("正在出题并推送到电视…");
-    step.talk = [wanted](AgentOrder &order) { return writeThenPush(order, wanted); };
+    step.doing = TvCatalog::doingOf(variant);
+    step.talk = [wanted, variant](AgentOrder &order) { return writeThenPush(order, wanted, variant); };
     return step;
 }
 
@@ -143,71 +167,6 @@ AgentLine statusLine(const AgentOrder &order)
     return AgentLine{line, true};
 }
 
-AgentStep installApp(const QJsonObject &args)
-{
-    const QString app = textArg(args, "app").value_or(QStringLiteral("study"));
-    if (app == QLatin1String("clock"))
-        return AgentStep{QStringLiteral("正在安装翻页时钟…"),
-                         inTurn(TvAction::clockInstall, TvAction::clockShow, QStringLiteral("正在安装翻页时钟…"),
-                                QStringLiteral("翻页时钟已装好，但没能显示在电视上：")),
-                         QStringLiteral("✅ 翻页时钟已装到电视"), QStringLiteral("翻页时钟没装成"), false};
-    if (app == QLatin1String("music"))
-        return AgentStep{QStringLiteral("正在安装电视音乐…"),
-                         inTurn(TvAction::installStudy, TvAction::musicPlay, QStringLiteral("正在安装电视音乐…"),
-                                QStringLiteral("Brevant 已装好，但音乐没放成：")),
-                         QStringLiteral("✅ 电视音乐已装好"), QStringLiteral("电视音乐没装好")};
-    return AgentStep{QStringLiteral("正在安装 Brevant…"),
-                     [](AgentOrder &order) { return onTv(order, TvAction::installAndSetUpStudy); },
-                     QStringLiteral("✅ Brevant已装到电视"),
-                     QStringLiteral("Brevant没有装完，电视可能没连上，检查连接后再试一次"), false};
-}
-
-AgentStep uninstallApp(const QJsonObject &args)
-{
-    const std::optional<QString> app = textArg(args, "app");
-    if (app == QStringLiteral("clock"))
-        return tvStep(QStringLiteral("正在卸载翻页时钟…"), TvAction::clockUninstall, QStringLiteral("已卸载翻页时钟"),
-                      QStringLiteral("翻页时钟没卸载成"));
-    // Only a clear "study" (or nothing) removes the child lock; a typo never does.
-    if (app && *app != QLatin1String("study")) {
-        AgentStep refused;
-        refused.answer = [name = *app](const AgentOrder &) {
-            return AgentLine{QStringLiteral("❌ 不认识要卸载的应用「") + name + QStringLiteral("」，什么都没有卸载"), false};
-        };
-        return refused;
-    }
-    return tvStep(QStringLiteral("正在卸载 Brevant…"), TvAction::uninstallStudy, QStringLiteral("已卸载"),
-                  QStringLiteral("Brevant没卸载成"));
-}
-
-AgentStep setAdBlock(const QJsonObject &args)
-{
-    const QJsonValue enabled = args.value(QLatin1String("enabled"));
-    if (enabled.isBool() && !enabled.toBool())
-        return tvStep(QStringLiteral("正在关闭广告拦截…"), TvAction::adBlockOff, QStringLiteral("已关闭广告拦截"),
-                      QStringLiteral("广告拦截没关成"));
-    return tvStep(QStringLiteral("正在开启广告拦截…"), TvAction::adBlockOn, QStringLiteral("✅ 广告拦截已开启"),
-                  QStringLiteral("广告拦截没开成"));
-}
-
-AgentStep setScreensaver(const QJsonObject &args)
-{
-    const QString kind = textArg(args, "kind").value_or(QStringLiteral("quiz"));
-    if (kind == QLatin1String("clock"))
-        return AgentStep{QStringLiteral("正在设置翻页时钟屏保…"),
-                         [](AgentOrder &order) {
-                             if (!order.session)
-                                 return order.tv.run(TvAction::clockAsScreensaver);
-                             return order.tv.order(*order.session, clockOrder(TvAction::clockAsScreensaver));
-                         },
-                         QStringLiteral("✅ 已设为翻页时钟屏保"), QStringLiteral("翻页时钟屏保没设成")};
-    if (kind == QLatin1String("off"))
-        return tvStep(QStringLiteral("正在关闭屏保…"), TvAction::quizScreensaverOff, QStringLiteral("已关闭屏保"),
-                      QStringLiteral("屏保没关成"));
-    return tvStep(QStringLiteral("正在开启做题屏保…"), TvAction::quizScreensaverOn, QStringLiteral("✅ 已开启做题屏保"),
-                  QStringLiteral("做题屏保没开成"));
-}
-
 // The clock off the screen, and off as the screensaver when it is the one.
 QCoro::Task<Outcome> hideClockSteps(TvSteps steps)
 {
@@ -215,92 +174,70 @@ QCoro::Task<Outcome> hideClockSteps(TvSteps steps)
     if (!hidden.ok || !steps.alive())
         co_return hidden;
     const ModelState &s = steps.state();
-    if (s.screensaverOn && s.screensaverComponents.contains(QLatin1String("FlipClockDream")))
+    if (s.screensaverOn && TvReadings::screensaverIs(s.screensaverComponents, QLatin1String(Tv::Ticara::dream)))
         co_return co_await steps.run(TvAction::quizScreensaverOff);
     co_return hidden;
 }
 
-QCoro::Task<Outcome> hideClock(AgentOrder &order)
+QCoro::Task<Outcome> hideClock(AgentOrder &order, QList<TvAction> steps)
 {
     if (!order.session)
-        return order.tv.run(TvAction::clockHide);
-    TvOrder hide{{TvAction::clockHide, TvAction::quizScreensaverOff}, QStringLiteral("正在关掉翻页时钟…"), hideClockSteps};
+        return order.tv.run(steps.first());
+    TvOrder hide{steps, TvFeatureTable::doingOf(steps.first()), hideClockSteps};
     return order.tv.order(*order.session, std::move(hide));
 }
 
-// Opens what is on the TV: Brevant (which checks it is there), or the clock
-// when the TV is not known to be without it.
-AgentStep openApp(const QJsonObject &args)
+QCoro::Task<Outcome> notThere(QString why) { co_return Outcome::failure(why); }
+
+// How the variant runs its operations, as the catalog says.
+std::function<QCoro::Task<Outcome>(AgentOrder &)> runOf(const TvCatalog::AgentVariant &variant)
 {
-    if (textArg(args, "app") == QStringLiteral("clock")) {
-        AgentStep clock = tvStep(QStringLiteral("正在打开翻页时钟…"), TvAction::clockShow, QStringLiteral("已在电视上打开翻页时钟"),
-                                 QStringLiteral("翻页时钟没打开"));
-        const auto run = clock.run;
-        clock.run = [run](AgentOrder &order) -> QCoro::Task<Outcome> {
-            if (order.board.state().ticaraVersion.isAbsent())
-                return []() -> QCoro::Task<Outcome> {
-                    co_return Outcome::failure(QStringLiteral("电视上还没有翻页时钟，说「装翻页时钟」就行"));
-                }();
-            return run(order);
+    const QList<TvAction> steps = variant.steps;
+    switch (variant.flow) {
+    case TvCatalog::AgentFlow::inTurn:
+        if (steps.size() > 1)
+            return [steps, partly = variant.partly](AgentOrder &order) { return inTurn(order, steps[0], steps[1], partly); };
+        return [action = steps.first()](AgentOrder &order) { return onTv(order, action); };
+    case TvCatalog::AgentFlow::clockFirst:
+        return [then = steps.first()](AgentOrder &order) {
+            if (!order.session)
+                return order.tv.run(then);
+            return order.tv.order(*order.session, clockOrder(then));
         };
-        return clock;
+    case TvCatalog::AgentFlow::clockThere:
+        return [action = steps.first()](AgentOrder &order) {
+            if (order.board.state().ticaraVersion.isAbsent())
+                return notThere(QStringLiteral("电视上还没有翻页时钟，说「装翻页时钟」就行"));
+            return onTv(order, action);
+        };
+    case TvCatalog::AgentFlow::hideClock:
+        return [steps](AgentOrder &order) { return hideClock(order, steps); };
+    case TvCatalog::AgentFlow::writeQuestions:
+    case TvCatalog::AgentFlow::status:
+        break;
     }
-    return tvStep(QStringLiteral("正在打开 Brevant…"), TvAction::launchStudy, QStringLiteral("已打开电视上的Brevant"),
-                  QStringLiteral("Brevant没打开"));
-}
-
-using StepFor = AgentStep (*)(const QJsonObject &);
-
-const QHash<QString, StepFor> &actions()
-{
-    static const QHash<QString, StepFor> table{
-        {QStringLiteral("install_app"), installApp},
-        {QStringLiteral("uninstall_app"), uninstallApp},
-        {QStringLiteral("set_adblock"), setAdBlock},
-        {QStringLiteral("set_screensaver"), setScreensaver},
-        {QStringLiteral("set_questions"), setQuestions},
-        {QStringLiteral("play_music"),
-         [](const QJsonObject &) {
-             return tvStep(QStringLiteral("正在电视上放音乐…"), TvAction::musicPlay, QStringLiteral("✅ 电视开始放音乐"),
-                           QStringLiteral("音乐没放成"));
-         }},
-        {QStringLiteral("stop_music"),
-         [](const QJsonObject &) {
-             return tvStep(QStringLiteral("正在停止音乐…"), TvAction::musicStop, QStringLiteral("已停止音乐"),
-                           QStringLiteral("音乐没停成"));
-         }},
-        {QStringLiteral("hide_clock"),
-         [](const QJsonObject &) {
-             return AgentStep{QStringLiteral("正在关掉翻页时钟…"), hideClock, QStringLiteral("已关掉翻页时钟"),
-                              QStringLiteral("翻页时钟没关成")};
-         }},
-        {QStringLiteral("clear_music"),
-         [](const QJsonObject &) {
-             return tvStep(QStringLiteral("正在清空电视上的音乐…"), TvAction::musicClear,
-                           QStringLiteral("已清空电视上的音乐"), QStringLiteral("音乐没清空"));
-         }},
-        {QStringLiteral("open_app"), openApp},
-        {QStringLiteral("get_status"),
-         [](const QJsonObject &) {
-             AgentStep status;
-             status.doing = QStringLiteral("正在看电视的状态…");
-             status.answer = statusLine;
-             return status;
-         }},
-    };
-    return table;
+    return {};
 }
 
 }
 
 std::optional<AgentStep> stepFor(const QString &action, const QJsonObject &args)
 {
-    const auto found = actions().constFind(action);
-    if (found == actions().constEnd())
+    const TvCatalog::AgentAction *named = TvCatalog::agentAction(action);
+    if (!named)
         return std::nullopt;
-    return found.value()(args);
+    const TvCatalog::AgentVariant *variant = TvCatalog::variantOf(*named, ActionSchema::choosingValue(*named, args));
+    if (!variant) // a value the check refuses first; never a guess
+        return std::nullopt;
+    if (variant->flow == TvCatalog::AgentFlow::writeQuestions)
+        return setQuestions(args, *variant);
+    AgentStep step{TvCatalog::doingOf(*variant), {}, variant->done, variant->notDone, variant->notDoneSaysWhy};
+    if (variant->flow == TvCatalog::AgentFlow::status)
+        step.answer = statusLine;
+    else
+        step.run = runOf(*variant);
+    return step;
 }
-
 QString doingOf(const QString &action, const QJsonObject &args)
 {
     const std::optional<AgentStep> step = stepFor(action, args);

@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include "AgentActionTable.h"
+#include "agent/ActionSchema.h"
 #include "agent/AgentReply.h"
 #include "agent/AiPlanner.h"
 #include "core/KeyText.h"
@@ -159,6 +160,11 @@ QCoro::Task<QString> AgentModel::perform(QString name, QJsonObject args)
 
 QCoro::Task<AgentLine> AgentModel::performLine(QString name, QJsonObject args)
 {
+    // Whichever route named it, an action runs only as the action table has it.
+    const ModelState &s = board_.state();
+    const bool brevantMissing = s.deviceSerial.has_value() && s.installedVersion.isAbsent();
+    if (const std::optional<QString> problem = ActionSchema::problem(name, args, brevantMissing))
+        co_return AgentLine{QStringLiteral("❌ ") + *problem, false};
     const std::optional<AgentStep> step = AgentActionTable::stepFor(name, args);
     if (!step)
         co_return AgentActionTable::notUnderstood(name);

@@ -1,12 +1,13 @@
 #pragma once
 #include <type_traits>
 
-#include "WindowFields.h"
-#include "models/agent/AgentFields.h"
-#include "models/ai/AiFields.h"
-#include "models/link/LinkFields.h"
-#include "models/tv/TvFeatureTable.h"
-#include "models/update/UpdateFields.h"
+#include "models/fields/AgentFields.h"
+#include "models/fields/AiFields.h"
+#include "models/fields/LinkFields.h"
+#include "models/fields/TvFields.h"
+#include "models/fields/UpdateFields.h"
+#include "models/fields/WindowFields.h"
+#include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
 // Every field the window shows: one published state, each part of it owned
@@ -56,9 +57,9 @@ inline QString activeScreensaver(const ModelState &s)
 {
     if (!s.screensaverOn)
         return QStringLiteral("屏保已关闭");
-    if (s.screensaverComponents.contains(QLatin1String("StudyDream")))
+    if (TvReadings::screensaverIs(s.screensaverComponents, QLatin1String(Tv::Brevant::studyDream)))
         return QStringLiteral("做题屏保");
-    if (s.screensaverComponents.contains(QLatin1String("FlipClockDream")))
+    if (TvReadings::screensaverIs(s.screensaverComponents, QLatin1String(Tv::Ticara::dream)))
         return QStringLiteral("翻页时钟");
     return QStringLiteral("电视自带的屏保");
 }

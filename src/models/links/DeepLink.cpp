@@ -15,19 +15,6 @@ QString moduleOf(const QUrl &url)
     return host;
 }
 
-Request requestOf(const QString &module)
-{
-    if (module == QLatin1String("study") || module == QLatin1String("unlock"))
-        return Request::installStudy;
-    if (module == QLatin1String("clock") || module == QLatin1String("screensaver"))
-        return Request::showClock;
-    if (module == QLatin1String("music"))
-        return Request::playMusic;
-    if (module == QLatin1String("ads") || module == QLatin1String("adblock"))
-        return Request::blockAds;
-    return Request::openStore;
-}
-
 QUrl installLink(const QString &module)
 {
     QUrl url(QStringLiteral("quorrel://install"));

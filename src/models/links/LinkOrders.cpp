@@ -1,6 +1,7 @@
 #include "LinkOrders.h"
 
 #include "DeepLink.h"
+#include "features/TvCatalog.h"
 #include "models/board/StateBoard.h"
 #include "models/link/TvLinkModel.h"
 #include "models/tv/TvFeaturesModel.h"
@@ -43,29 +44,18 @@ QCoro::Task<> handle(Models m, QUrl url)
 
     // Each order is queued on the TV like a click; the same order asked for
     // again while it waits or runs is the same order.
-    switch (DeepLink::requestOf(module)) {
-    case DeepLink::Request::installStudy:
-        m.board.set(&ModelState::tab, Tab::study);
-        co_await m.tv.runOn(*tv, TvAction::installAndSetUpStudy);
-        break;
-    case DeepLink::Request::showClock: {
-        m.board.set(&ModelState::tab, Tab::screensaver);
-        TvOrder clock = clockOrder(TvAction::clockShow);
-        co_await m.tv.order(*tv, std::move(clock));
-        break;
-    }
-    case DeepLink::Request::playMusic:
-        m.board.set(&ModelState::tab, Tab::music);
-        co_await m.tv.runOn(*tv, TvAction::musicPlay);
-        break;
-    case DeepLink::Request::blockAds:
-        m.board.set(&ModelState::tab, Tab::ads);
-        co_await m.tv.runOn(*tv, TvAction::adBlockOn);
-        break;
-    case DeepLink::Request::openStore:
+    const TvCatalog::LinkModule *wanted = TvCatalog::linkModule(module);
+    if (!wanted) {
         m.board.set(&ModelState::tab, Tab::store);
         m.board.notify(QStringLiteral("请在应用市场里选择要安装的应用"), false);
-        break;
+        co_return;
+    }
+    m.board.set(&ModelState::tab, wanted->tab);
+    if (wanted->flow == TvCatalog::AgentFlow::clockFirst) {
+        TvOrder clock = clockOrder(wanted->action);
+        co_await m.tv.order(*tv, std::move(clock));
+    } else {
+        co_await m.tv.runOn(*tv, wanted->action);
     }
 }
 

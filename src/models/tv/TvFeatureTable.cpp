@@ -1,9 +1,11 @@
 #include "TvFeatureTable.h"
 
-#include <QHash>
+#include <array>
+#include <type_traits>
 
 #include "core/RuntimeConfig.h"
 #include "features/AdBlock.h"
+#include "features/AndroidVersion.h"
 #include "features/FlipClock.h"
 #include "features/QuizScreensaver.h"
 #include "features/StudyApp.h"
@@ -42,6 +44,7 @@ void showClock(StateBoard &b, const FlipClock::State &read)
     b.set(&S::clockOverlayRunning, read.overlayRunning);
 }
 void showTracks(StateBoard &b, const QStringList &tracks) { b.set(&S::musicTracks, tracks); }
+void showRelease(StateBoard &b, const QString &release) { b.set(&S::androidRelease, release); }
 
 template <typename T>
 QList<TvReadBack> shown(const std::optional<T> &value, void (*show)(StateBoard &, const T &))
@@ -234,31 +237,36 @@ QCoro::Task<TvDone> pushQuestions(TvContext ctx)
 
 // ---- The table ---------------------------------------------------------
 
-template <typename T>
-std::function<QCoro::Task<TvDone>(TvContext)> reading(QCoro::Task<Result<T>> (*change)(TvSession),
-                                                       void (*show)(StateBoard &, const T &))
-{
-    return [change, show](TvContext ctx) -> QCoro::Task<TvDone> { return wrap(change(ctx.tv), show); };
-}
 
 // Brevant's own work (its setup, its player, its questions): on a TV known
 // not to have Brevant nothing is sent, and the parent is told to install it.
 using TvRun = std::function<QCoro::Task<TvDone>(TvContext)>;
 
-QCoro::Task<TvDone> withBrevant(TvContext ctx, QString what, TvRun run)
+QCoro::Task<TvDone> withBrevant(TvContext ctx, TvAction action, TvRun run)
 {
+    const QString failed = TvCatalog::failedLead(action);
     const Result<std::optional<QString>> brevant = co_await readPackageVersion(ctx.tv, QLatin1String(Tv::Brevant::package));
     if (!brevant.outcome.ok)
-        co_return done(Outcome::failure(what + QStringLiteral("失败：") + brevant.outcome.message));
+        co_return done(Outcome::failure(failed + brevant.outcome.message));
     if (!*brevant.value)
-        co_return TvDone{Outcome::failure(what + QStringLiteral("失败：电视上没有装 Brevant，先装好 Brevant。")),
+        co_return TvDone{Outcome::failure(failed + QStringLiteral("电视上没有装 Brevant，先装好 Brevant。")),
                          shown(std::optional<AppOnTv>(AppOnTv::absent()), showVersion)};
     co_return co_await run(ctx);
 }
 
-TvRun needsBrevant(QString what, TvRun run)
+// ---- Music from the computer -------------------------------------------
+
+// The files go to the TV, then its player starts: the songs are said to
+// play only once it has.
+QCoro::Task<TvDone> pushMusic(TvContext ctx)
 {
-    return [what, run](TvContext ctx) { return withBrevant(std::move(ctx), what, run); };
+    const Result<QStringList> pushed = co_await TvMusic::push(ctx.tv, ctx.files);
+    TvDone result{pushed.outcome, shown(pushed.value, showTracks)};
+    if (!pushed.outcome.ok)
+        co_return result; // each file's own failure is in the run log
+    const Outcome playing = co_await TvMusic::play(ctx.tv);
+    result.outcome = playing.ok ? Outcome::success(pushed.outcome.message + QStringLiteral("，正在电视上播放")) : playing;
+    co_return result;
 }
 
 // ---- What an order cut short left ------------------------------------
@@ -298,100 +306,95 @@ QCoro::Task<TvLeftover> adBlockLeft(TvSession tv, TvFields before)
     co_return left;
 }
 
-QHash<TvAction, TvOperation> makeTable()
+using A = TvAction;
+
+// A change whose feature reads the TV back.
+template <typename T>
+TvRun reading(QCoro::Task<Result<T>> (*change)(TvSession), void (*show)(StateBoard &, const T &))
 {
-    QHash<TvAction, TvOperation> t;
-    t[TvAction::installStudy] = {.doing = QStringLiteral("正在安装 Brevant…"), .busy = &S::installing, .run = installStudy,
-                                 .now = TvNow::brevant};
-    t[TvAction::setUpStudy] = {.doing = QStringLiteral("正在设置 Brevant…"),
-                               .run = needsBrevant(QStringLiteral("设置 Brevant "), setUpStudy),
-                               .now = TvNow::brevant,
-                               .leftover = setupLeft,
-                               .finish = TvAction::setUpStudy};
-    t[TvAction::installAndSetUpStudy] = {.doing = QStringLiteral("正在安装并设置 Brevant…"),
-                                         .busy = &S::installing,
-                                         .run = installAndSetUpStudy,
-                                         .now = TvNow::brevant,
-                                         .leftover = setupLeft,
-                                         .finish = TvAction::setUpStudy};
-    t[TvAction::uninstallStudy] = {.doing = QStringLiteral("正在卸载 Brevant…"), .run = uninstallStudy, .now = TvNow::brevant};
-    t[TvAction::restoreOriginals] = {.doing = QStringLiteral("正在恢复电视原来的设置…"), .run = restoreOriginals,
-                                     .now = TvNow::brevant};
-    t[TvAction::launchStudy] = {.doing = QStringLiteral("正在打开 Brevant…"),
-                                .run = needsBrevant(QStringLiteral("打开 Brevant "),
-                                                    [](TvContext ctx) { return withoutReadBack(StudyApp::launch(ctx.tv)); }),
-                                .now = TvNow::brevant};
+    return [change, show](TvContext ctx) -> QCoro::Task<TvDone> { return wrap(change(ctx.tv), show); };
+}
+
+TvRun plain(QCoro::Task<Outcome> (*change)(TvSession))
+{
+    return [change](TvContext ctx) { return withoutReadBack(change(ctx.tv)); };
+}
+
+std::optional<Outcome> adBlockReady(const ModelState &s) { return AdBlock::refusal(s.androidSdk); }
+
+QCoro::Task<TvDone> adBlockOn(TvContext ctx)
+{
+    return wrap(AdBlock::enable(ctx.tv, ctx.board->state().androidSdk, RuntimeConfig::adBlockDnsHost()), showAdBlock);
+}
+
+QCoro::Task<TvDone> installClock(TvContext ctx)
+{
+    return wrap(FlipClock::install(ctx.tv, AdbAccess::resourceFile(QLatin1String(Tv::Ticara::apkFile))), showClock);
+}
+
+// In the order of TvAction; the catalog has each one's words.
+const TvOperation kRows[] = {
+    {.action = A::installStudy, .busy = &S::installing, .run = installStudy, .now = TvNow::brevant},
+    {.action = A::setUpStudy, .run = setUpStudy, .now = TvNow::brevant, .leftover = setupLeft, .finish = A::setUpStudy},
+    {.action = A::installAndSetUpStudy, .busy = &S::installing, .run = installAndSetUpStudy, .now = TvNow::brevant,
+     .leftover = setupLeft, .finish = A::setUpStudy},
+    {.action = A::uninstallStudy, .run = uninstallStudy, .now = TvNow::brevant},
+    {.action = A::restoreOriginals, .run = restoreOriginals, .now = TvNow::brevant},
+    {.action = A::launchStudy, .run = plain(StudyApp::launch), .now = TvNow::brevant},
     // An old TV is refused before anything is sent.
-    t[TvAction::adBlockOn] = {.doing = QStringLiteral("正在开启广告拦截…"),
-                              .busy = &S::adBusy,
-                              .ready = [](const ModelState &s) { return AdBlock::refusal(s.androidSdk); },
-                              .run =
-                                  [](TvContext ctx) {
-                                      return wrap(AdBlock::enable(ctx.tv, ctx.board->state().androidSdk,
-                                                                  RuntimeConfig::adBlockDnsHost()),
-                                                  showAdBlock);
-                                  },
-                              .now = TvNow::adBlock,
-                              .leftover = adBlockLeft,
-                              .finish = TvAction::adBlockOn};
-    t[TvAction::adBlockOff] = {.doing = QStringLiteral("正在关闭广告拦截…"), .busy = &S::adBusy,
-                               .run = reading(AdBlock::disable, showAdBlock), .now = TvNow::adBlock};
+    {.action = A::adBlockOn, .busy = &S::adBusy, .ready = adBlockReady, .run = adBlockOn, .now = TvNow::adBlock,
+     .leftover = adBlockLeft, .finish = A::adBlockOn},
+    {.action = A::adBlockOff, .busy = &S::adBusy, .run = reading(AdBlock::disable, showAdBlock), .now = TvNow::adBlock},
     // The quiz is Brevant's own screensaver: without Brevant it would point at nothing.
-    t[TvAction::quizScreensaverOn] = {.doing = QStringLiteral("正在开启做题屏保…"), .busy = &S::screensaverBusy,
-                                      .run = needsBrevant(QStringLiteral("开启做题屏保"), reading(QuizScreensaver::enable, showScreensaver)),
-                                      .now = TvNow::screensaver};
-    t[TvAction::quizScreensaverOff] = {.doing = QStringLiteral("正在关闭屏保…"), .busy = &S::screensaverBusy,
-                                       .run = reading(QuizScreensaver::disable, showScreensaver), .now = TvNow::screensaver};
-    t[TvAction::clockInstall] = {.doing = QStringLiteral("正在安装翻页时钟…"),
-                                 .busy = &S::ticaraBusy,
-                                 .run =
-                                     [](TvContext ctx) {
-                                         return wrap(FlipClock::install(ctx.tv, AdbAccess::resourceFile(
-                                                                                    QLatin1String(Tv::Ticara::apkFile))),
-                                                     showClock);
-                                     },
-                                 .now = TvNow::clock};
-    t[TvAction::clockShow] = {.doing = QStringLiteral("正在打开翻页时钟…"), .busy = &S::ticaraBusy, .run = showClockOverlay,
-                              .now = TvNow::clock};
-    t[TvAction::clockHide] = {.doing = QStringLiteral("正在关掉翻页时钟…"), .quietWithoutTv = true, .run = hideClockOverlay,
-                              .now = TvNow::clock};
-    t[TvAction::clockAsScreensaver] = {.doing = QStringLiteral("正在设置翻页时钟屏保…"), .busy = &S::screensaverBusy,
-                                       .run = clockAsScreensaver, .now = TvNow::clock};
-    t[TvAction::clockUninstall] = {.doing = QStringLiteral("正在卸载翻页时钟…"), .run = reading(FlipClock::uninstall, showClock),
-                                   .now = TvNow::clock};
-    t[TvAction::musicPlay] = {.doing = QStringLiteral("正在电视上放音乐…"),
-                              .run = needsBrevant(QStringLiteral("播放音乐"),
-                                                  [](TvContext ctx) { return withoutReadBack(TvMusic::play(ctx.tv)); }),
-                              .now = TvNow::music};
-    t[TvAction::musicStop] = {.doing = QStringLiteral("正在停止音乐…"), .quietWithoutTv = true,
-                              .run = [](TvContext ctx) { return withoutReadBack(TvMusic::stop(ctx.tv)); },
-                              .now = TvNow::music};
-    t[TvAction::musicClear] = {.doing = QStringLiteral("正在清空电视上的音乐…"), .run = clearMusic, .now = TvNow::music};
-    t[TvAction::questionsPush] = {.doing = QStringLiteral("正在把题目推到电视…"), .busy = &S::pushing, .ready = questionsReady,
-                                  .run = pushQuestions, .now = TvNow::brevant};
-    t[TvAction::questionsReset] = {.doing = QStringLiteral("正在恢复默认出题…"),
-                                   .run = needsBrevant(QStringLiteral("恢复默认出题"),
-                                                       [](TvContext ctx) { return withoutReadBack(ConfigPush::clear(ctx.tv)); }),
-                                   .now = TvNow::brevant};
-    return t;
+    {.action = A::quizScreensaverOn, .busy = &S::screensaverBusy, .run = reading(QuizScreensaver::enable, showScreensaver),
+     .now = TvNow::screensaver},
+    {.action = A::quizScreensaverOff, .busy = &S::screensaverBusy, .run = reading(QuizScreensaver::disable, showScreensaver),
+     .now = TvNow::screensaver},
+    {.action = A::clockInstall, .busy = &S::ticaraBusy, .run = installClock, .now = TvNow::clock},
+    {.action = A::clockShow, .busy = &S::ticaraBusy, .run = showClockOverlay, .now = TvNow::clock},
+    {.action = A::clockHide, .quietWithoutTv = true, .run = hideClockOverlay, .now = TvNow::clock},
+    {.action = A::clockAsScreensaver, .busy = &S::screensaverBusy, .run = clockAsScreensaver, .now = TvNow::clock},
+    {.action = A::clockUninstall, .run = reading(FlipClock::uninstall, showClock), .now = TvNow::clock},
+    {.action = A::musicPlay, .run = plain(TvMusic::play), .now = TvNow::music},
+    {.action = A::musicPush, .busy = &S::musicBusy, .run = pushMusic, .now = TvNow::music},
+    {.action = A::musicStop, .quietWithoutTv = true, .run = plain(TvMusic::stop), .now = TvNow::music},
+    {.action = A::musicClear, .run = clearMusic, .now = TvNow::music},
+    {.action = A::questionsPush, .busy = &S::pushing, .ready = questionsReady, .run = pushQuestions, .now = TvNow::brevant},
+    {.action = A::questionsReset, .run = plain(ConfigPush::clear), .now = TvNow::brevant},
+};
+static_assert(std::extent_v<decltype(kRows)> == tvActionCount, "every TvAction has its row");
+
+// The rows with Brevant's own work checked first, as the catalog says.
+std::array<TvOperation, tvActionCount> makeTable()
+{
+    std::array<TvOperation, tvActionCount> table;
+    for (std::size_t i = 0; i < tvActionCount; ++i) {
+        table[i] = kRows[i];
+        if (TvCatalog::operation(kRows[i].action).brevant == TvCatalog::Brevant::checkedFirst)
+            table[i].run = [action = kRows[i].action, run = kRows[i].run](TvContext ctx) {
+                return withBrevant(std::move(ctx), action, run);
+            };
+    }
+    return table;
 }
 
 }
 
 const TvOperation &operation(TvAction action)
 {
-    static const QHash<TvAction, TvOperation> table = makeTable();
-    return table.find(action).value();
+    static const std::array<TvOperation, tvActionCount> table = makeTable();
+    return table[std::size_t(action)];
 }
 
 const QList<TvRefresh> &refreshes()
 {
     static const QList<TvRefresh> all{
-        [](TvSession tv) { return wrap(StudyApp::readVersion(tv), showVersion); },
-        [](TvSession tv) { return wrap(AdBlock::read(tv), showAdBlock); },
-        [](TvSession tv) { return wrap(QuizScreensaver::read(tv), showScreensaver); },
-        [](TvSession tv) { return wrap(FlipClock::read(tv), showClock); },
-        [](TvSession tv) { return wrap(TvMusic::list(tv), showTracks); },
+        {[](TvSession tv) { return wrap(StudyApp::readVersion(tv), showVersion); }},
+        {[](TvSession tv) { return wrap(AdBlock::read(tv), showAdBlock); }},
+        {[](TvSession tv) { return wrap(QuizScreensaver::read(tv), showScreensaver); }},
+        {[](TvSession tv) { return wrap(FlipClock::read(tv), showClock); }},
+        {[](TvSession tv) { return wrap(TvMusic::list(tv), showTracks); }},
+        {[](TvSession tv) { return wrap(AndroidVersion::read(tv), showRelease); }, true},
     };
     return all;
 }

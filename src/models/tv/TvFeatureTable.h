@@ -3,78 +3,20 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QStringList>
 #include <functional>
 #include <optional>
 
 #include "core/Outcome.h"
 #include "core/Question.h"
-#include "models/board/Fields.h"
+#include "features/TvCatalog.h"
+#include "models/fields/TvFields.h"
 #include "tvlink/AppOnTv.h"
 #include "tvlink/TvSession.h"
 
 class StateBoard;
 struct ModelState;
-
-// What the window shows of the chosen TV, as read from it (and what the app
-// keeps and knows about that TV): all of it goes back to unread when the
-// parent disconnects.
-#define QRL_TV_READ_FIELDS(X)                                                                      \
-    X(AppOnTv, installedVersion, AppOnTv())                                                        \
-    X(std::optional<bool>, homeTaken, std::nullopt)                                               \
-    X(std::optional<QString>, dnsMode, std::nullopt)                                              \
-    X(QString, dnsSpecifier, QString())                                                            \
-    X(qint64, androidSdk, 0)                                                                       \
-    X(QString, androidRelease, QString())                                                          \
-    X(bool, screensaverOn, false)                                                                  \
-    X(QString, screensaverComponents, QString())                                                   \
-    X(AppOnTv, ticaraVersion, AppOnTv())                                                           \
-    X(bool, clockOverlayRunning, false)                                                            \
-    X(QStringList, musicTracks, QStringList())                                                     \
-    X(QStringList, keptSettings, QStringList())                                                    \
-    X(QString, unfinishedOrder, QString())
-
-// The orders under way: each operation's busy flag while it runs, and for
-// the busy line what the order running now is doing and how many wait.
-#define QRL_TV_ORDER_FIELDS(X)                                                                     \
-    X(bool, installing, false)                                                                     \
-    X(bool, adBusy, false)                                                                         \
-    X(bool, screensaverBusy, false)                                                                \
-    X(bool, ticaraBusy, false)                                                                     \
-    X(bool, musicBusy, false)                                                                      \
-    X(bool, pushing, false)                                                                        \
-    X(QString, tvOrderDoing, QString())                                                            \
-    X(int, tvOrdersWaiting, 0)
-
-#define QRL_TV_FIELDS(X) QRL_TV_READ_FIELDS(X) QRL_TV_ORDER_FIELDS(X)
-
-struct TvFields {
-    QRL_TV_FIELDS(QRL_DECLARE_FIELD)
-};
-
-// Everything the app does to a TV.
-enum class TvAction {
-    installStudy,
-    setUpStudy,
-    installAndSetUpStudy,
-    uninstallStudy,
-    restoreOriginals,
-    launchStudy,
-    adBlockOn,
-    adBlockOff,
-    quizScreensaverOn,
-    quizScreensaverOff,
-    clockInstall,
-    clockShow,
-    clockHide,
-    clockAsScreensaver,
-    clockUninstall,
-    musicPlay,
-    musicStop,
-    musicClear,
-    questionsPush,
-    questionsReset,
-};
 
 // One change of the published TV fields, made from what a TV read back.
 using TvReadBack = std::function<void(StateBoard &)>;
@@ -93,6 +35,7 @@ struct TvContext {
     TvSession tv;
     QPointer<StateBoard> board; // gone once the app closes while the TV answers
     std::function<bool(const TvSession &)> stillChosen;
+    QList<QUrl> files = {}; // what a push sends, for the order that carries files
 
     // Applies what this TV read back, while it is still the chosen one.
     void apply(const QList<TvReadBack> &readBack) const;
@@ -111,9 +54,10 @@ struct TvLeftover {
 };
 using TvJudge = std::function<QCoro::Task<TvLeftover>(TvSession tv, TvFields before)>;
 
-// One entry of the table: everything about one operation lives in its row.
+// What runs one operation of the catalog (TvCatalog: its words, whether it is
+// Brevant's own work, what it keeps) on a TV.
 struct TvOperation {
-    QString doing;                  // the busy line while it runs ("正在开启广告拦截…")
+    TvAction action;
     bool TvFields::*busy = nullptr; // the flag the window shows while it runs; none for quick ones
     bool quietWithoutTv = false;     // with no TV it ends silently (the stops) instead of asking for one
     // Checked first, before a TV is looked for, and again when its turn
@@ -129,25 +73,23 @@ struct TvOperation {
     std::optional<TvAction> finish;
 };
 
-// The table: every operation on the TV, and every reading of its state.
-//
-// A new feature touches these places and no others:
-//  - its unit in src/features (read, change; a pure reader in TvReadings for
-//    what the TV prints, with a captured sample);
-//  - its fields above: a reading in QRL_TV_READ_FIELDS (cleared on a
-//    disconnect by itself), a busy flag in QRL_TV_ORDER_FIELDS;
-//  - its TvAction, its row in makeTable() (TvFeatureTable.cpp: busy words,
-//    flag, run, what the area has now, how a cut order is judged) and its
-//    reading in refreshes();
-//  - its page in src/ui/pages, and its test (tests/tst_feature_decisions.cpp).
-// Orders from buttons, links and the agent all go through the row, one at a
-// time per TV (TvFeaturesModel).
+// The table: what runs every operation of the catalog, and every reading of
+// the TV's state. Orders from buttons, links and the agent all go through
+// the row, one at a time per TV (TvFeaturesModel). How a feature is built:
+// README, "How a feature is built".
 namespace TvFeatureTable {
 
 const TvOperation &operation(TvAction action);
+// The busy line while it runs ("正在开启广告拦截…"), from the catalog.
+inline const QString &doingOf(TvAction action) { return TvCatalog::operation(action).doing; }
 
-// One reading per feature; a refresh runs them all at once, on one TV.
-using TvRefresh = std::function<QCoro::Task<TvDone>(TvSession)>;
+// One reading per feature; a refresh runs them all at once, on one TV. A
+// reading of what cannot change while the TV stays connected (its Android
+// version) is read once per TV.
+struct TvRefresh {
+    std::function<QCoro::Task<TvDone>(TvSession)> read;
+    bool oncePerTv = false;
+};
 const QList<TvRefresh> &refreshes();
 
 }

@@ -29,9 +29,13 @@ TvReadBack keptOf(const QString &serial)
     return [labels](StateBoard &b) { b.set(&S::keptSettings, labels); };
 }
 
-QCoro::Task<> applyWhenRead(TvContext ctx, QCoro::Task<TvDone> reading)
+// A reading made once per TV is marked read once this TV answered it.
+QCoro::Task<> applyWhenRead(TvContext ctx, QCoro::Task<TvDone> reading, QPointer<TvFeaturesModel> model, qsizetype once)
 {
-    ctx.apply((co_await std::move(reading)).readBack);
+    const TvDone done = co_await std::move(reading);
+    ctx.apply(done.readBack);
+    if (model && once >= 0 && done.outcome.ok && ctx.stillChosen(ctx.tv))
+        model->markReadOnce(once, ctx.tv.serial());
 }
 
 }
@@ -110,7 +114,7 @@ QCoro::Task<Outcome> installClockThen(TvSteps steps, TvAction then)
 
 TvOrder clockOrder(TvAction then)
 {
-    return TvOrder{{TvAction::clockInstall, then}, TvFeatureTable::operation(then).doing,
+    return TvOrder{{TvAction::clockInstall, then}, TvFeatureTable::doingOf(then),
                    [then](TvSteps steps) { return installClockThen(std::move(steps), then); }};
 }
 
@@ -128,7 +132,7 @@ QCoro::Task<Outcome> TvFeaturesModel::run(TvAction action)
 
 QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
 {
-    TvOrder single{{action}, TvFeatureTable::operation(action).doing,
+    TvOrder single{{action}, TvFeatureTable::doingOf(action),
                    [action](TvSteps steps) { return oneStep(std::move(steps), action); }};
     return order(std::move(tv), std::move(single));
 }
@@ -167,16 +171,17 @@ TvSteps::TvSteps(TvFeaturesModel *model, TvSession tv, std::shared_ptr<Operation
 {
 }
 
-QCoro::Task<Outcome> TvSteps::run(TvAction action) const
+QCoro::Task<Outcome> TvSteps::run(TvAction action, QList<QUrl> files) const
 {
     if (!model_)
         return []() -> QCoro::Task<Outcome> { co_return Outcome::cancelledByParent(QStringLiteral("已取消")); }();
-    return model_->step(tv_, stop_, action);
+    return model_->step(tv_, stop_, action, std::move(files));
 }
 
 const ModelState &TvSteps::state() const { return model_->board_.state(); }
 
-QCoro::Task<Outcome> TvFeaturesModel::step(TvSession tv, std::shared_ptr<OperationStop> stop, TvAction action)
+QCoro::Task<Outcome> TvFeaturesModel::step(TvSession tv, std::shared_ptr<OperationStop> stop, TvAction action,
+                                           QList<QUrl> files)
 {
     const TvOperation &op = TvFeatureTable::operation(action);
     if (stop->cancelled())
@@ -186,7 +191,8 @@ QCoro::Task<Outcome> TvFeaturesModel::step(TvSession tv, std::shared_ptr<Operati
             co_return board_.present(*refused);
     const TvFields before = board_.state();
     const int sentBefore = stop->sent();
-    const TvContext ctx = contextFor(TvSession(tv.serial(), std::make_shared<CancellablePort>(tv.port(), stop)));
+    TvContext ctx = contextFor(TvSession(tv.serial(), std::make_shared<CancellablePort>(tv.port(), stop)));
+    ctx.files = std::move(files);
     const BusyFlag busy(board_, op.busy);
     const QPointer<TvFeaturesModel> self(this);
     const TvDone done = co_await op.run(ctx);
@@ -241,12 +247,13 @@ QCoro::Task<Outcome> TvFeaturesModel::readEverything(TvSession tv)
     // Every reading at once, each with its own reads in order, and each
     // applied as it arrives: the round trips to the TV overlap.
     const TvContext ctx = contextFor(tv);
-    std::vector<QCoro::Task<>> readings;
-    for (const TvFeatureTable::TvRefresh &read : TvFeatureTable::refreshes())
-        readings.push_back(applyWhenRead(ctx, read(tv)));
-    ctx.apply({keptOf(tv.serial())});
     const QPointer<TvFeaturesModel> self(this);
-    co_await readAndroidReleaseOnce(tv);
+    const QList<TvFeatureTable::TvRefresh> &refreshes = TvFeatureTable::refreshes();
+    std::vector<QCoro::Task<>> readings;
+    for (qsizetype i = 0; i < refreshes.size(); ++i)
+        if (!refreshes[i].oncePerTv || readOnce_.value(i) != tv.serial())
+            readings.push_back(applyWhenRead(ctx, refreshes[i].read(tv), self, refreshes[i].oncePerTv ? i : -1));
+    ctx.apply({keptOf(tv.serial())});
     for (QCoro::Task<> &reading : readings)
         co_await std::move(reading);
     if (self)
@@ -314,21 +321,7 @@ QCoro::Task<Outcome> TvFeaturesModel::finishUnfinished()
     co_return co_await runOn(*tv, *finish);
 }
 
-// The Android version does not change while the TV stays connected: it is
-// read once per TV.
-QCoro::Task<> TvFeaturesModel::readAndroidReleaseOnce(TvSession tv)
-{
-    if (androidReleaseOf_ == tv.serial())
-        co_return;
-    const QPointer<TvFeaturesModel> self(this);
-    const CmdResult release = co_await tv.shell(QStringLiteral("getprop ") + QLatin1String(Tv::releaseProperty));
-    if (!self)
-        co_return;
-    if (TvReadings::readVerdict(release).ok && link_.stillChosen(tv)) {
-        board_.set(&S::androidRelease, TvReadings::androidRelease(release.out));
-        androidReleaseOf_ = tv.serial();
-    }
-}
+void TvFeaturesModel::markReadOnce(qsizetype reading, const QString &serial) { readOnce_.insert(reading, serial); }
 
 void TvFeaturesModel::forgetTv()
 {
@@ -337,7 +330,7 @@ void TvFeaturesModel::forgetTv()
 #define QRL_FORGET_FIELD(Type, name, initial) board_.set(&S::name, unread.name);
     QRL_TV_READ_FIELDS(QRL_FORGET_FIELD)
 #undef QRL_FORGET_FIELD
-    androidReleaseOf_.reset();
+    readOnce_.clear();
 }
 
 // ---- Music from the computer -------------------------------------------
@@ -385,34 +378,7 @@ QCoro::Task<Outcome> TvFeaturesModel::pushMusic(QList<QUrl> urls)
     QStringList files;
     for (const QUrl &url : std::as_const(urls))
         files.append(url.toString());
-    TvOrder push{{TvAction::musicPlay}, QStringLiteral("正在把音乐推到电视…"),
-                 [this, urls](TvSteps steps) { return pushMusicSteps(std::move(steps), urls); }, files.join(QLatin1Char('\n'))};
+    TvOrder push{{TvAction::musicPush}, TvFeatureTable::doingOf(TvAction::musicPush),
+                 [urls](TvSteps steps) { return steps.run(TvAction::musicPush, urls); }, files.join(QLatin1Char('\n'))};
     co_return co_await order(*tv, std::move(push));
-}
-
-QCoro::Task<Outcome> TvFeaturesModel::pushMusicSteps(TvSteps steps, QList<QUrl> urls)
-{
-    const std::shared_ptr<OperationStop> stop = steps.stop_;
-    const TvSession guarded(steps.tv_.serial(), std::make_shared<CancellablePort>(steps.tv_.port(), stop));
-    const TvContext ctx = contextFor(guarded);
-    const BusyFlag busy(board_, &S::musicBusy);
-    const QPointer<TvFeaturesModel> self(this);
-    const Result<QStringList> pushed = co_await TvMusic::push(guarded, urls);
-    if (!self)
-        co_return pushed.outcome;
-    if (pushed.value)
-        ctx.apply({[tracks = *pushed.value](StateBoard &b) { b.set(&S::musicTracks, tracks); }});
-    if (stop->cancelled())
-        co_return co_await stoppedByParent(TvAction::musicPlay);
-    if (!pushed.outcome.ok)
-        co_return board_.present(pushed.outcome); // each file's own failure is in the run log
-    // The songs are said to play only once the player has started.
-    const Outcome playing = co_await TvMusic::play(guarded);
-    if (!self)
-        co_return playing;
-    if (stop->cancelled())
-        co_return co_await stoppedByParent(TvAction::musicPlay);
-    if (playing.ok)
-        co_return board_.present(Outcome::success(pushed.outcome.message + QStringLiteral("，正在电视上播放")));
-    co_return board_.present(playing);
 }

@@ -23,7 +23,7 @@ class TvFeaturesModel;
 // applied while that TV is still chosen, outcome shown).
 class TvSteps {
 public:
-    QCoro::Task<Outcome> run(TvAction action) const;
+    QCoro::Task<Outcome> run(TvAction action, QList<QUrl> files = {}) const;
     const ModelState &state() const;
     bool alive() const { return model_ != nullptr; }
 
@@ -84,6 +84,8 @@ public:
 
     // Forgets what was read from the TV the parent disconnected from.
     void forgetTv();
+    // A reading made once per TV has been made on this one.
+    void markReadOnce(qsizetype reading, const QString &serial);
 
     // Music from the computer. The window supplies the file chooser: it
     // resolves to the chosen files, or none when the parent cancels.
@@ -95,11 +97,9 @@ public:
 private:
     friend class TvSteps;
     TvContext contextFor(TvSession tv);
-    QCoro::Task<Outcome> step(TvSession tv, std::shared_ptr<OperationStop> stop, TvAction action);
+    QCoro::Task<Outcome> step(TvSession tv, std::shared_ptr<OperationStop> stop, TvAction action, QList<QUrl> files);
     QCoro::Task<Outcome> runOrder(TvSession tv, std::function<QCoro::Task<Outcome>(TvSteps)> steps);
     QCoro::Task<Outcome> readEverything(TvSession tv);
-    QCoro::Task<> readAndroidReleaseOnce(TvSession tv);
-    QCoro::Task<Outcome> pushMusicSteps(TvSteps steps, QList<QUrl> urls);
     QList<QUrl> musicAmong(const QList<QUrl> &urls);
     // An order that failed or was stopped may have left the TV half-changed;
     // what it left is judged from what the TV reads back.
@@ -113,7 +113,7 @@ private:
     MusicChooser musicChooser_;
     TvOrderQueue orders_;
     TvOrderQueue reads_;
-    std::optional<QString> androidReleaseOf_; // the TV whose Android version is shown
+    QHash<qsizetype, QString> readOnce_; // a reading made once per TV → the TV it was made on
     std::vector<std::shared_ptr<OperationStop>> running_; // the orders the 取消 ends
     struct HalfDone {
         TvAction action;

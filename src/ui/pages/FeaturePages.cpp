@@ -1,5 +1,8 @@
 #include "FeaturePages.h"
 
+#include "tvlink/TvContract.h"
+#include "tvlink/TvReadings.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -44,7 +47,7 @@ Button *button(ButtonStyle style, const QString &text, const char *name, QWidget
 
 bool isQuizScreensaverOn(const ModelState &s)
 {
-    return s.screensaverComponents.contains(QLatin1String("StudyDream")) && s.screensaverOn;
+    return s.screensaverOn && TvReadings::screensaverIs(s.screensaverComponents, QLatin1String(Tv::Brevant::studyDream));
 }
 
 }

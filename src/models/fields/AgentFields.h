@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "agent/AgentMsg.h"
-#include "models/board/Fields.h"
+#include "Fields.h"
 
 // The agent chat.
 #define QRL_AGENT_FIELDS(X)                                                                        \

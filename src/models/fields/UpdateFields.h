@@ -2,7 +2,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/board/Fields.h"
+#include "Fields.h"
 #include "update/UpdateInfo.h"
 
 // An offered update and its download.

@@ -2,7 +2,7 @@
 #include <QString>
 #include <optional>
 
-#include "models/board/Fields.h"
+#include "Fields.h"
 #include "quiz/StudyConfig.h"
 
 // The AI key and model, its balance, and the questions it wrote.

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "models/board/Fields.h"
+#include "Fields.h"
 #include "tvlink/DeviceList.h"
 #include "tvlink/FoundTvs.h"
 
