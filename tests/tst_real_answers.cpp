@@ -120,7 +120,7 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
         if (listed.isEmpty())
             read.insert("devices", "0");
         for (const DeviceList::Listed &d : listed)
-            read.insert("device", d.serial + QLatin1Char('|') + d.state);
+            read.insert("device", d.serial + QLatin1Char('|') + DeviceList::wordOf(d.state));
     } else if (s.kind == QLatin1String("adb-error")) {
         static const QStringList names{"none", "offline", "unauthorized", "not-found", "no-devices",
                                        "more-than-one", "closed", "no-daemon", "other"};

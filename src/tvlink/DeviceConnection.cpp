@@ -12,31 +12,33 @@ namespace {
 // usable is for the device list to say); a success keeps adb's own words for
 // the run log. A TV that asks the parent first fails as waiting for
 // permission; any other failure says why in the parent's words.
-Outcome connectedFrom(const CmdResult &result)
+Result<AdbAnswers::Connect> connectedFrom(const CmdResult &result)
 {
     if (result.stopped)
-        return Outcome::cancelledByParent(result.text());
-    switch (AdbAnswers::connectAnswer(result.out)) {
+        return {Outcome::cancelledByParent(result.text()), std::nullopt};
+    const AdbAnswers::Connect answer = AdbAnswers::connectAnswer(result.out);
+    switch (answer) {
     case AdbAnswers::Connect::connected:
     case AdbAnswers::Connect::alreadyConnected:
-        return Outcome::success(result.text());
+        return {Outcome::success(result.text()), answer};
     case AdbAnswers::Connect::authFailed:
-        return Outcome::failure(result.text(), Outcome::Why::needsPermission);
+        return {Outcome::failure(result.text(), Outcome::Why::needsPermission), answer};
     default:
-        return Outcome::failure(result.text().isEmpty() && !result.timedOut ? QStringLiteral("超时")
-                                                                            : PlainWords::tvAnswer(result));
+        return {Outcome::failure(result.text().isEmpty() && !result.timedOut ? QStringLiteral("超时")
+                                                                             : PlainWords::tvAnswer(result)),
+                answer};
     }
 }
 }
 
-QCoro::Task<Outcome> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
+QCoro::Task<Result<AdbAnswers::Connect>> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
 {
     const QStringList args{QStringLiteral("connect"), address};
     const CmdResult result = co_await port.adb(args, 30, true, std::move(stop));
     co_return connectedFrom(result);
 }
 
-QCoro::Task<Outcome> reconnect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
+QCoro::Task<Result<AdbAnswers::Connect>> reconnect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop)
 {
     const QStringList drop{QStringLiteral("disconnect"), address};
     co_await port.adb(drop, 10, false);

@@ -2,6 +2,7 @@
 #include <QCoroTask>
 #include <QStringList>
 
+#include "AdbAnswers.h"
 #include "CmdResult.h"
 #include "TvSession.h"
 
@@ -13,9 +14,10 @@ namespace DeviceConnection {
 // the parent's words, or "超时" when adb said nothing; cancelled when the
 // parent stopped the wait.
 // `adb connect address`, logged; `stop` cancels the wait.
-QCoro::Task<Outcome> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop = nullptr);
+// The value is adb's answer, where it gave one.
+QCoro::Task<Result<AdbAnswers::Connect>> connect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop = nullptr);
 // Drops a stale connection and connects again, both quietly; the new answer.
-QCoro::Task<Outcome> reconnect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop = nullptr);
+QCoro::Task<Result<AdbAnswers::Connect>> reconnect(TvPort &port, QString address, std::shared_ptr<StopSwitch> stop = nullptr);
 // `adb disconnect serial`, logged; its answer does not matter.
 QCoro::Task<> disconnect(TvPort &port, QString serial);
 // `adb devices -l` run directly, unlogged; empty output when adb failed.

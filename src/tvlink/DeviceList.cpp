@@ -33,6 +33,14 @@ bool isState(const QString &word)
     return states.contains(word);
 }
 
+State stateFrom(const QString &word)
+{
+    for (const State state : {State::device, State::offline, State::unauthorized, State::authorizing, State::noPermissions})
+        if (wordOf(state) == word)
+            return state;
+    return State::other;
+}
+
 // One line: the serial (which may hold spaces: mDNS names such as
 // "adb-XXXX (2)._adb-tls-connect._tcp"), the state (the word before the
 // product:/model:/device:/transport_id: fields; "no permissions (…)" is one),
@@ -58,7 +66,7 @@ std::optional<Listed> parseLine(const QString &line)
             continue;
         Listed listed;
         listed.serial = line.left(words.at(i).capturedStart()).trimmed();
-        listed.state = state;
+        listed.state = stateFrom(state);
         listed.name = listed.serial;
         const qsizetype at = line.indexOf(QLatin1String(" model:"));
         if (at >= 0) {
@@ -71,6 +79,19 @@ std::optional<Listed> parseLine(const QString &line)
     return std::nullopt;
 }
 
+}
+
+QString wordOf(State state)
+{
+    switch (state) {
+    case State::device: return QStringLiteral("device");
+    case State::offline: return QStringLiteral("offline");
+    case State::unauthorized: return QStringLiteral("unauthorized");
+    case State::authorizing: return QStringLiteral("authorizing");
+    case State::noPermissions: return QStringLiteral("no permissions");
+    case State::other: break;
+    }
+    return QStringLiteral("other");
 }
 
 QList<Listed> devices(const QString &devicesOutput)
@@ -86,7 +107,7 @@ QList<Device> usable(const QString &devicesOutput)
 {
     QList<Device> found;
     for (const Listed &listed : devices(devicesOutput))
-        if (listed.state == QLatin1String("device"))
+        if (listed.state == State::device)
             found.append(Device{listed.serial, listed.name});
     return found;
 }
@@ -108,7 +129,7 @@ std::optional<Device> choose(const QString &devicesOutput, const std::optional<Q
     return choose(devicesOutput, wish ? QStringList{*wish} : QStringList());
 }
 
-std::optional<QString> stateOf(const QString &devicesOutput, const QString &serial)
+std::optional<State> stateOf(const QString &devicesOutput, const QString &serial)
 {
     for (const Listed &listed : devices(devicesOutput))
         if (listed.serial == serial)

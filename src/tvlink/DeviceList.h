@@ -12,12 +12,23 @@ struct Device {
     bool operator==(const Device &) const = default;
 };
 
-// One line of the listing: its serial, its state ("device", "offline",
-// "unauthorized", "no permissions", …) and its name for the parent (the
-// model with "_" shown as spaces, else the serial).
+// A TV's state as adb lists it, read once from its word.
+enum class State {
+    device,        // usable
+    offline,       // listed, not answering (asleep, or a connection gone stale)
+    unauthorized,  // waiting for 允许 on the TV
+    authorizing,   // adb is still checking its key
+    noPermissions, // a USB device this user may not open
+    other,         // bootloader, recovery, sideload, …
+};
+// adb's word for it ("device", "no permissions", …; "other" for the rest).
+QString wordOf(State state);
+
+// One line of the listing: its serial, its state and its name for the parent
+// (the model with "_" shown as spaces, else the serial).
 struct Listed {
     QString serial;
-    QString state;
+    State state = State::other;
     QString name;
     bool operator==(const Listed &) const = default;
 };
@@ -33,9 +44,8 @@ std::optional<Device> choose(const QString &devicesOutput, const std::optional<Q
 // Every TV adb lists as usable, in its order.
 QList<Device> usable(const QString &devicesOutput);
 
-// The state adb lists for `serial` ("device", "offline", "unauthorized", …);
-// none when it is not listed.
-std::optional<QString> stateOf(const QString &devicesOutput, const QString &serial);
+// The state adb lists for `serial`; none when it is not listed.
+std::optional<State> stateOf(const QString &devicesOutput, const QString &serial);
 
 // The adb serial of a network TV typed as an address: the port 5555 is added
 // when none is given.

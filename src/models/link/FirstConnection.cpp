@@ -25,7 +25,7 @@ const QString waitingLine = QStringLiteral("正在等电视上的「允许」…
 
 namespace {
 
-QCoro::Task<std::optional<QString>> stateOf(QString address)
+QCoro::Task<std::optional<DeviceList::State>> stateOf(QString address)
 {
     const auto path = AdbAccess::adbPath();
     if (!path)
@@ -53,7 +53,7 @@ QCoro::Task<Outcome> waitForPermission(std::shared_ptr<TvPort> port, QPointer<St
             waitEnds();
             co_return Outcome::cancelledByParent(QString());
         }
-        if (co_await stateOf(address) == QStringLiteral("device")) {
+        if (co_await stateOf(address) == DeviceList::State::device) {
             waitEnds();
             co_return Outcome::success(QStringLiteral("connected to ") + address);
         }
@@ -74,20 +74,20 @@ QCoro::Task<Outcome> waitForPermission(std::shared_ptr<TvPort> port, QPointer<St
 
 }
 
-QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address, Outcome answer,
-                            std::shared_ptr<StopSwitch> stop)
+QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address,
+                            Result<AdbAnswers::Connect> answer, std::shared_ptr<StopSwitch> stop)
 {
-    if (answer.ok && answer.message.contains(QLatin1String("already connected"))) {
-        const std::optional<QString> state = co_await stateOf(address);
+    if (answer.outcome.ok && answer.value == AdbAnswers::Connect::alreadyConnected) {
+        const std::optional<DeviceList::State> state = co_await stateOf(address);
         // A TV that slept and woke up: a fresh connection reaches it.
-        if (state == QStringLiteral("offline"))
+        if (state == DeviceList::State::offline)
             answer = co_await DeviceConnection::reconnect(*port, address, stop);
-        else if (state == QStringLiteral("unauthorized"))
-            answer = Outcome::failure(answer.message, Outcome::Why::needsPermission);
+        else if (state == DeviceList::State::unauthorized)
+            answer.outcome = Outcome::failure(answer.outcome.message, Outcome::Why::needsPermission);
     }
-    if (answer.why == Outcome::Why::needsPermission)
+    if (answer.outcome.why == Outcome::Why::needsPermission)
         co_return co_await waitForPermission(port, board, address, stop);
-    co_return answer;
+    co_return answer.outcome;
 }
 
 }

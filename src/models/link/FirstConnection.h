@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "tvlink/AdbAnswers.h"
 #include "core/Outcome.h"
 #include "core/StopSwitch.h"
 #include "tvlink/TvSession.h"
@@ -25,7 +26,8 @@ extern const QString waitingLine;
 // The connect's answer, settled: success once the TV is usable; failure
 // (with what to do next) when it stays unusable; cancelled when `stop` is
 // switched on while waiting.
-QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address, Outcome answer,
+QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address,
+                            Result<AdbAnswers::Connect> answer,
                             std::shared_ptr<StopSwitch> stop);
 
 }

@@ -83,9 +83,9 @@ QCoro::Task<Outcome> TvLinkModel::connect()
     connectStop_ = stop;
     // Each wait may outlast the model (the window closed meanwhile).
     const QPointer<TvLinkModel> self(this);
-    const Outcome first = co_await DeviceConnection::connect(*port_, connectAddress, stop);
+    const Result<AdbAnswers::Connect> first = co_await DeviceConnection::connect(*port_, connectAddress, stop);
     if (!self)
-        co_return first;
+        co_return first.outcome;
     const Outcome answer = co_await FirstConnection::settle(port_, &board_, connectAddress, first, stop);
     if (!self)
         co_return answer;
@@ -214,7 +214,7 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
         wishes.append(DeviceList::connectAddress(stored));
 
     if (const auto asked = watch_.connected()) {
-        const auto usable = [&listing, &asked] { return DeviceList::stateOf(listing, *asked) == QLatin1String("device"); };
+        const auto usable = [&listing, &asked] { return DeviceList::stateOf(listing, *asked) == DeviceList::State::device; };
         if (watch_.listed(usable())) {
             co_await reconnectWhileAway(*asked);
             if (!self)
@@ -290,9 +290,9 @@ QCoro::Task<> TvLinkModel::switchTo(QString serial)
 QCoro::Task<> TvLinkModel::reconnectWhileAway(QString address)
 {
     const QPointer<TvLinkModel> self(this);
-    const Outcome again = co_await DeviceConnection::reconnect(*port_, address);
-    if (self && watch_.reconnectEnded(again.ok))
-        board_.log(LogKind::warn, QStringLiteral("电视 ") + address + QStringLiteral(" 掉线了，重新连接没成功：") + again.message);
+    const Result<AdbAnswers::Connect> again = co_await DeviceConnection::reconnect(*port_, address);
+    if (self && watch_.reconnectEnded(again.outcome.ok))
+        board_.log(LogKind::warn, QStringLiteral("电视 ") + address + QStringLiteral(" 掉线了，重新连接没成功：") + again.outcome.message);
 }
 
 // ---- Start-up ----------------------------------------------------------
@@ -323,14 +323,13 @@ QCoro::Task<> TvLinkModel::reconnectLastTv()
     auto stop = std::make_shared<StopSwitch>();
     connectStop_ = stop;
     const QPointer<TvLinkModel> self(this);
-    const Outcome first = co_await DeviceConnection::connect(*port_, last, stop);
+    const Result<AdbAnswers::Connect> first = co_await DeviceConnection::connect(*port_, last, stop);
     if (!self)
         co_return;
     const Outcome answer = co_await FirstConnection::settle(port_, &board_, last, first, stop);
     if (!self)
         co_return;
-    const QString &busy = board_.state().busyMessage;
-    if (busy == waiting || busy == FirstConnection::waitingLine) { // not taken over by the parent's own connect
+    if (connectStop_ == stop) { // not taken over by the parent's own connect
         board_.busy(QString());
         board_.set(&S::connecting, false);
     }
