@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include "models/links/DeepLink.h"
 #include "tvlink/TvAddress.h"
+#include "core/ServiceWords.h"
 #include "core/TextUtil.h"
 #include "quiz/ConfigParser.h"
 #include "features/TvOriginalsDocument.h"
@@ -60,8 +61,8 @@ QString plainServiceWords(const QByteArray &body)
 {
     QStringList sentences;
     for (const int status : {400, 404, 418, 429, 502})
-        sentences << PlainWords::serviceAnswer(PlainWords::Service::update, status, body);
-    sentences << PlainWords::serviceMessage(PlainWords::Service::ai, QString::fromUtf8(body));
+        sentences << ServiceWords::answer(ServiceWords::Service::update, status, body);
+    sentences << ServiceWords::message(ServiceWords::Service::ai, QString::fromUtf8(body));
     for (const QString &sentence : std::as_const(sentences)) {
         if (!oneCleanLine(sentence) || TextUtil::graphemeCount(sentence) > 160)
             return QStringLiteral("a service failure told as something other than one clean, short line");

@@ -18,6 +18,7 @@ add_custom_command(
   VERBATIM)
 add_library(quorrel_readers STATIC
   ${QRL_SRC}/core/TextUtil.cpp
+  ${QRL_SRC}/core/ServiceWords.cpp
   ${QRL_SRC}/core/KeyText.cpp
   ${QRL_SRC}/core/Pinyin.cpp
   ${QRL_PINYIN_TABLE}

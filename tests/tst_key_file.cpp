@@ -242,7 +242,7 @@ void KeyFileTest::theParentIsAskedOnceAndTheAnswerHolds()
         answerWith(model, asked, answer);
         settle(model);
         saveKey(model, "sk-first");
-        QTRY_COMPARE(AppPreferences::value(AiModel::keyFileChoiceKey), std::optional(remembered));
+        QTRY_COMPARE(AppPreferences::value(KeyCustody::keyFileChoiceKey), std::optional(remembered));
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().choices, QStringList({"存到文件", "不存"}));
         QCOMPARE(asked.first().text, "系统的钥匙串（Secret Service）没有回应，AI 密钥存不进去。要不要把密钥存在只有你这个用户能读的文件里（"
@@ -289,7 +289,7 @@ void KeyFileTest::aQuestionLeftOpenIsAskedAgain()
     QTRY_COMPARE(asked.size(), 1);
     saveKey(model, "sk-second");
     QTRY_COMPARE(asked.size(), 2);
-    QVERIFY(!AppPreferences::value(AiModel::keyFileChoiceKey));
+    QVERIFY(!AppPreferences::value(KeyCustody::keyFileChoiceKey));
     QVERIFY(!QFileInfo::exists(SecretStore::filePath(keyName)));
     QVERIFY(!logLines(model).contains("info:密钥只在这次运行里有效，下次启动要重新填。"));
 }

@@ -192,8 +192,8 @@ void ModelTest::storedKey()
     FakeSecretStore store;
     store.entries.insert("qrl.apiKey", "sk-stored");
     store.readDelayMs = 1200;
-    const int standardWait = AiModel::storedKeyWaitMs();
-    AiModel::storedKeyWaitMs() = 100;
+    const int standardWait = KeyCustody::storedKeyWaitMs();
+    KeyCustody::storedKeyWaitMs() = 100;
     {
         // A late answer still counts when nothing was typed meanwhile ...
         HelperModel model;
@@ -206,11 +206,11 @@ void ModelTest::storedKey()
         HelperModel model;
         settle(model);
         model.set(&ModelState::apiKey, QString("sk-typed"));
-        QSignalSpy answered(&model.ai(), &AiModel::storedKeyAnswered);
+        QSignalSpy answered(&model.ai().keys(), &KeyCustody::storedKeyAnswered);
         QVERIFY(answered.wait(3000));
         QCOMPARE(model.state().apiKey, QString("sk-typed"));
     }
-    AiModel::storedKeyWaitMs() = standardWait;
+    KeyCustody::storedKeyWaitMs() = standardWait;
 
     // A store that refuses the key: the alert says so, nothing says "saved".
     store.readDelayMs = 0;

@@ -7,11 +7,11 @@
 #include "agent/AgentReply.h"
 #include "agent/AiPlanner.h"
 #include "core/HttpUtil.h"
-#include "tvlink/PlainWords.h"
+#include "core/ServiceWords.h"
 #include "update/UpdateReply.h"
 
-using PlainWords::Service;
-Q_DECLARE_METATYPE(PlainWords::Service)
+using ServiceWords::Service;
+Q_DECLARE_METATYPE(ServiceWords::Service)
 
 namespace {
 // The answers below are written with ' for " to keep them readable.
@@ -225,7 +225,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
-        QCOMPARE(PlainWords::serviceAnswer(service, status, body), expected);
+        QCOMPARE(ServiceWords::answer(service, status, body), expected);
     }
 
     void serviceErrorMessages()
@@ -240,7 +240,7 @@ private slots:
             {"", "AI 服务报了错，但没说原因。稍后再试。"},
         };
         for (const auto &[message, expected] : table)
-            QCOMPARE(PlainWords::serviceMessage(Service::ai, message), expected);
+            QCOMPARE(ServiceWords::message(Service::ai, message), expected);
     }
 
     // The network's own failures: Qt's English never reaches the parent.

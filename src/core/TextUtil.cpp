@@ -98,4 +98,59 @@ QString shellQuote(const QString &text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+QString headAndTail(const QString &text, qsizetype most)
+{
+    if (text.size() <= most)
+        return text;
+    return text.left(most / 2) + QLatin1Char('\n') + text.right(most / 2);
+}
+
+bool containsAny(const QString &text, std::initializer_list<const char *> words, Qt::CaseSensitivity cs)
+{
+    for (const char *word : words)
+        if (text.contains(QString::fromUtf8(word), cs))
+            return true;
+    return false;
+}
+
+QString cleanLine(const QString &line)
+{
+    QString shown;
+    shown.reserve(line.size());
+    bool blank = false;
+    for (const QChar c : line) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Format)
+            continue;
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph || isBlank(c.unicode())) {
+            blank = true;
+            continue;
+        }
+        if (blank && !shown.isEmpty())
+            shown += QLatin1Char(' ');
+        blank = false;
+        shown += c;
+    }
+    return shown;
+}
+
+namespace {
+// How much of a text shownLine reads.
+constexpr qsizetype kMostRead = 64 * 1024;
+}
+
+QString shownLine(const QString &text, qsizetype most)
+{
+    QString line;
+    for (const QString &raw : headAndTail(text, kMostRead).split(QLatin1Char('\n'))) {
+        line = cleanLine(raw);
+        if (!line.isEmpty())
+            break;
+    }
+    if (graphemeCount(line) > most)
+        return firstGraphemes(line, most) + QStringLiteral("…");
+    return line;
+}
+
 }

@@ -13,7 +13,7 @@
 #include "ConfigParser.h"
 #include "core/HttpUtil.h"
 #include "core/RuntimeConfig.h"
-#include "tvlink/PlainWords.h"
+#include "core/ServiceWords.h"
 
 namespace AI {
 
@@ -85,7 +85,7 @@ QString utf8OrEmpty(const QByteArray &bytes)
 Result<QString> replyContent(int status, const QString &text)
 {
     if (status == 401 || status == 402)
-        return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, status, {}), status), std::nullopt};
+        return {failed(ServiceWords::answer(ServiceWords::Service::ai, status, {}), status), std::nullopt};
 
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     const QJsonObject root = document.object();
@@ -95,14 +95,14 @@ Result<QString> replyContent(int status, const QString &text)
     const bool isReply = status == 200 && document.isObject() && error.isUndefined();
     if (!isReply && (text.contains(QLatin1String("insufficient")) || text.contains(QLatin1String("quota"))
                      || text.contains(QStringLiteral("余额不足"))))
-        return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, 402, {}), 402), std::nullopt};
+        return {failed(ServiceWords::answer(ServiceWords::Service::ai, 402, {}), 402), std::nullopt};
     if (status != 200)
-        return {failed(PlainWords::serviceAnswer(PlainWords::Service::ai, status, text.toUtf8()), status), std::nullopt};
+        return {failed(ServiceWords::answer(ServiceWords::Service::ai, status, text.toUtf8()), status), std::nullopt};
     if (!document.isObject())
         return {failed(QStringLiteral("接口返回的不是 JSON"), status), std::nullopt};
     if (error.isObject() && error.toObject().value(QLatin1String("message")).isString())
-        return {failed(PlainWords::serviceMessage(PlainWords::Service::ai,
-                                                  error.toObject().value(QLatin1String("message")).toString()),
+        return {failed(ServiceWords::message(ServiceWords::Service::ai,
+                                                    error.toObject().value(QLatin1String("message")).toString()),
                        status),
                 std::nullopt};
 

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "PlainWords.h"
+#include "core/TextUtil.h"
 
 namespace FoundTvs {
 
@@ -40,7 +40,7 @@ QString nameOf(const Announcement &a)
                 name = item.mid(3);
     // One line: a break inside a name is a space, like any other blank.
     name.replace(QRegularExpression(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]+")), QStringLiteral(" "));
-    return PlainWords::shownLine(name, kLongestName);
+    return TextUtil::shownLine(name, kLongestName);
 }
 
 }

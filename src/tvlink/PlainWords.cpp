@@ -1,7 +1,5 @@
 #include "PlainWords.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -17,12 +15,7 @@ namespace {
 constexpr qsizetype kMostRead = 64 * 1024;
 constexpr qsizetype kCodeLength = 60;
 
-QString bounded(const QString &text)
-{
-    if (text.size() <= kMostRead)
-        return text;
-    return text.left(kMostRead / 2) + QLatin1Char('\n') + text.right(kMostRead / 2);
-}
+QString bounded(const QString &text) { return TextUtil::headAndTail(text, kMostRead); }
 
 bool has(const QString &text, const char *word, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
@@ -31,10 +24,7 @@ bool has(const QString &text, const char *word, Qt::CaseSensitivity cs = Qt::Cas
 
 bool anyOf(const QString &text, std::initializer_list<const char *> words, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
-    for (const char *word : words)
-        if (has(text, word, cs))
-            return true;
-    return false;
+    return TextUtil::containsAny(text, words, cs);
 }
 
 // Lines that report progress or echo the command, never why it failed:
@@ -57,37 +47,13 @@ bool failureLine(const QString &line)
                  Qt::CaseInsensitive);
 }
 
-// One line as it may be shown: control characters and blanks as one space,
-// direction marks and zero-width characters dropped, no blank at either end.
-QString cleanLine(const QString &line)
-{
-    QString shown;
-    shown.reserve(line.size());
-    bool blank = false;
-    for (const QChar c : line) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Format)
-            continue;
-        if (category == QChar::Other_Control || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph || TextUtil::isBlank(c.unicode())) {
-            blank = true;
-            continue;
-        }
-        if (blank && !shown.isEmpty())
-            shown += QLatin1Char(' ');
-        blank = false;
-        shown += c;
-    }
-    return shown;
-}
-
 // The line that answers, cleaned: the first naming a failure, else the first
 // that is no progress report; empty when there is none.
 QString answerLine(const QString &said)
 {
     QString first;
     for (const QString &raw : said.split(QLatin1Char('\n'))) {
-        const QString line = cleanLine(raw);
+        const QString line = TextUtil::cleanLine(raw);
         if (line.isEmpty() || progressLine(line))
             continue;
         if (failureLine(line))
@@ -109,74 +75,6 @@ QString refusalCode(const QString &said)
 {
     return TextUtil::firstGraphemes(AdbAnswers::failureCode(said).value_or(QString()), kCodeLength);
 }
-
-QString withoutMarkup(QString text)
-{
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    text.replace(tag, QStringLiteral(" "));
-    text.remove(QLatin1Char('<'));
-    text.remove(QLatin1Char('>'));
-    return text;
-}
-
-// An HTML page's <title>, its entities for & < > " ' read, and no angle
-// bracket left.
-QString pageTitle(const QString &page)
-{
-    static const QRegularExpression title(QStringLiteral("<title[^>]*>([^<]*)</title"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString text = title.match(page).captured(1);
-    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    text.remove(QLatin1Char('<'));
-    text.remove(QLatin1Char('>'));
-    return text;
-}
-
-bool looksLikeMarkup(const QString &text)
-{
-    return TextUtil::trimBlanksAndLineBreaks(text).startsWith(QLatin1Char('<'))
-        || anyOf(text, {"<html", "<!doctype", "<body", "<head"}, Qt::CaseInsensitive);
-}
-
-// What the service said in a few words: a JSON error's message, a page's
-// title (never the page), or the first line of plain text.
-QString serviceSaid(const QByteArray &body)
-{
-    const QByteArray head = body.left(kMostRead);
-    const QJsonDocument document = QJsonDocument::fromJson(head);
-    if (document.isObject()) {
-        const QJsonObject root = document.object();
-        const QJsonValue error = root.value(QLatin1String("error"));
-        for (const QJsonValue &value : {error.toObject().value(QLatin1String("message")), error,
-                                        root.value(QLatin1String("message"))})
-            if (value.isString())
-                return shownLine(withoutMarkup(value.toString()));
-        return {};
-    }
-    const QString text = QString::fromUtf8(head);
-    if (looksLikeMarkup(text))
-        return shownLine(pageTitle(text));
-    return shownLine(withoutMarkup(text));
-}
-
-QString serviceName(Service service)
-{
-    switch (service) {
-    case Service::ai:
-        return QStringLiteral("AI 服务");
-    case Service::agent:
-        return QStringLiteral("Agent 服务");
-    case Service::update:
-        return QStringLiteral("更新服务器");
-    }
-    return {};
-}
-
-QString inBrackets(int status) { return QStringLiteral("（%1）").arg(status); }
 
 }
 
@@ -256,7 +154,7 @@ Tv kindOf(const CmdResult &result)
         return Tv::noSuchFile;
     if (has(said, "Exception"))
         return Tv::exception;
-    if (shownLine(answerLine(said)).isEmpty())
+    if (TextUtil::shownLine(answerLine(said)).isEmpty())
         return Tv::noReason;
     return Tv::unknown;
 }
@@ -323,7 +221,7 @@ QString tvAnswer(const CmdResult &result)
         return port.isEmpty() ? QStringLiteral("电视没有回应（可能休眠了）。唤醒电视后再试。") : port;
     }
     case Tv::appSaid:
-        return shownLine(result.err.isEmpty() ? result.out : result.err, 200);
+        return TextUtil::shownLine(result.err.isEmpty() ? result.out : result.err, 200);
     case Tv::noReason:
         if (result.code == -1)
             return QStringLiteral("没能运行 adb。关掉本 App 再打开后再试。");
@@ -334,7 +232,7 @@ QString tvAnswer(const CmdResult &result)
     case Tv::unknown:
         break;
     }
-    return QStringLiteral("电视回答：") + shownLine(answerLine(bounded(result.out) + QLatin1Char('\n') + bounded(result.err)));
+    return QStringLiteral("电视回答：") + TextUtil::shownLine(answerLine(bounded(result.out) + QLatin1Char('\n') + bounded(result.err)));
 }
 
 QString tvAnswer(const QString &said)
@@ -367,77 +265,6 @@ std::optional<QString> installRefusal(const QString &text)
         if (text.contains(QLatin1String(h.code)))
             return QString::fromUtf8(h.hint);
     return std::nullopt;
-}
-
-QString serviceAnswer(Service service, int status, const QByteArray &body)
-{
-    const QString name = serviceName(service);
-    const QString code = inBrackets(status);
-    const bool ai = service == Service::ai;
-    switch (status) {
-    case 401:
-        if (ai)
-            return QStringLiteral("API Key 无效或没充值（401）。");
-        return name + QStringLiteral("拒绝了这次访问") + code + QStringLiteral("。稍后再试；一直这样的话，更新本 App。");
-    case 403:
-        if (ai)
-            return QStringLiteral("API Key 没有使用权限（403）：检查 Key 有没有填错、账户还能不能用。");
-        return name + QStringLiteral("拒绝了这次访问") + code + QStringLiteral("。稍后再试；一直这样的话，更新本 App。");
-    case 402:
-        if (ai)
-            return QStringLiteral("AI 额度用完了，需要充值。");
-        return name + QStringLiteral("暂时不能用") + code + QStringLiteral("。稍后再试。");
-    case 429:
-        return name + QStringLiteral("现在请求太多，忙不过来") + code + QStringLiteral("。等一两分钟再试。");
-    case 404:
-    case 410:
-        return name + QStringLiteral("上没有这个地址") + code
-            + (ai ? QStringLiteral("。检查设置里的接口地址。") : QStringLiteral("。稍后再试；一直这样的话，更新本 App。"));
-    case 408:
-    case 504:
-    case 522:
-    case 524:
-        return name + QStringLiteral("太久没有回应") + code + QStringLiteral("。稍后再试。");
-    default:
-        break;
-    }
-    if (status >= 500 && status <= 599)
-        return name + QStringLiteral("暂时出故障了") + code + QStringLiteral("。过几分钟再试。");
-    const QString said = serviceSaid(body);
-    if (said.isEmpty())
-        return name + QStringLiteral("没有接受这次请求") + code + QStringLiteral("。稍后再试。");
-    return name + QStringLiteral("回答") + code + QStringLiteral("：") + said;
-}
-
-QString serviceMessage(Service service, const QString &message)
-{
-    const QString text = bounded(message);
-    if (has(text, "model", Qt::CaseInsensitive)
-        && anyOf(text, {"not exist", "not found", "does not exist", "no such"}, Qt::CaseInsensitive))
-        return serviceName(service) + QStringLiteral("没有这个模型。到设置里换一个模型名再试。");
-    if (anyOf(text, {"api key", "api_key", "apikey", "authentication", "unauthorized"}, Qt::CaseInsensitive))
-        return serviceAnswer(service, 401, {});
-    if (anyOf(text, {"rate limit", "too many requests"}, Qt::CaseInsensitive))
-        return serviceAnswer(service, 429, {});
-    if (anyOf(text, {"insufficient", "quota", "balance", "余额", "额度"}, Qt::CaseInsensitive))
-        return serviceAnswer(service, 402, {});
-    const QString said = shownLine(withoutMarkup(text));
-    if (said.isEmpty())
-        return serviceName(service) + QStringLiteral("报了错，但没说原因。稍后再试。");
-    return serviceName(service) + QStringLiteral("回答：") + said;
-}
-
-QString shownLine(const QString &text, qsizetype most)
-{
-    QString line;
-    for (const QString &raw : bounded(text).split(QLatin1Char('\n'))) {
-        line = cleanLine(raw);
-        if (!line.isEmpty())
-            break;
-    }
-    if (TextUtil::graphemeCount(line) > most)
-        return TextUtil::firstGraphemes(line, most) + QStringLiteral("…");
-    return line;
 }
 
 QString timeoutText(const CmdResult &result)

@@ -1,13 +1,13 @@
 #pragma once
-#include <QByteArray>
 #include <QString>
 #include <optional>
 
 #include "CmdResult.h"
 
-// What adb, Android's tools and the app's web services answer, said as the
-// parent reads it: plain Chinese, and what to do about it. The answer itself
-// is for the run log; these words are for toasts, alerts and chat lines.
+// What adb and Android's tools answer, said as the parent reads it: plain
+// Chinese, and what to do about it. The answer itself is for the run log;
+// these words are for toasts, alerts and chat lines (the web services' are
+// core/ServiceWords).
 // Pure; everything read here comes from outside and is treated as hostile
 // (bounded, never shown as markup).
 namespace PlainWords {
@@ -62,27 +62,7 @@ QString tvAnswer(const QString &said);
 // app knows.
 std::optional<QString> installRefusal(const QString &text);
 
-// The app's web services, each named in its words.
-enum class Service { ai, agent, update };
-
-// An HTTP answer that is not what was asked for: what its status means for
-// the parent (401/403 a refused key, 402 no credit, 429 too many requests,
-// 404, 408/504 too slow, 5xx down), else "<service>回答（N）：" and the
-// service's own short message (a JSON error's message, an HTML page's
-// <title>, or the first line), never markup.
-QString serviceAnswer(Service service, int status, const QByteArray &body);
-
-// An error message carried in a service's JSON answer, said plainly: known
-// complaints (an unknown model, a refused key, the rate limit, no credit) in
-// their words, anything else as "<service>回答：" and its first line.
-QString serviceMessage(Service service, const QString &message);
-
 // A command that ran out of time: "超时（N 秒没回应）".
 QString timeoutText(const CmdResult &result);
-
-// The first line of `text` that says something, as it may be shown inside a
-// sentence: control and direction characters dropped, blanks joined, at most
-// `most` characters (then "…").
-QString shownLine(const QString &text, qsizetype most = 80);
 
 }

@@ -1,15 +1,11 @@
 #include "ContentView.h"
 
 #include <QDialog>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QShortcut>
@@ -19,13 +15,12 @@
 
 #include <algorithm>
 
-#include "Activity.h"
 #include "Kit.h"
 #include "LogPanel.h"
 #include "Sidebar.h"
 #include "TabInfo.h"
+#include "TopBar.h"
 #include "models/HelperModel.h"
-#include "models/link/FirstConnection.h"
 
 using namespace Kit;
 
@@ -34,21 +29,16 @@ namespace {
 constexpr int kToastMs = 2600;
 constexpr int kToastFadeMs = 200;
 
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setFont(font);
-    l->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
-    return l;
-}
-
 QWidget *placeholderPage(Tab tab)
 {
     auto *page = new Card;
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(label(QString::fromUtf8(tabInfo(tab).title) + QStringLiteral(" 页"), Kit::font(13), Color::dim, page));
+    auto *name = new QLabel(page);
+    name->setTextFormat(Qt::PlainText);
+    name->setText(QString::fromUtf8(tabInfo(tab).title) + QStringLiteral(" 页"));
+    name->setFont(Kit::font(13));
+    name->setStyleSheet(QStringLiteral("color: %1").arg(Color::dim.name(QColor::HexArgb)));
+    layout->addWidget(name);
     return page;
 }
 
@@ -114,10 +104,7 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
 
     QObject::connect(&model_->board(), &StateBoard::changed, this, &ContentView::onChanged);
     showTab();
-    showConnection();
-    showUnfinished();
-    showAllowBanner();
-    showActivity();
+    topBar_->showAll();
     logPanel_->showNewLines();
     showToast();
     showError();
@@ -129,7 +116,8 @@ QWidget *ContentView::buildMainColumn()
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(18, 16, 18, 12);
     layout->setSpacing(10);
-    layout->addWidget(buildTopBar());
+    topBar_ = new TopBar(model_, this);
+    layout->addWidget(topBar_);
 
     pageArea_ = new QStackedWidget(column);
     pageArea_->setObjectName(QStringLiteral("pageArea"));
@@ -145,162 +133,6 @@ QWidget *ContentView::buildMainColumn()
     logPanel_ = new LogPanel(model_, column);
     layout->addWidget(logPanel_);
     return column;
-}
-
-QWidget *ContentView::buildTopBar()
-{
-    auto *bar = new QWidget(this);
-    auto *rows = new QVBoxLayout(bar);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(10);
-
-    auto *heading = new QHBoxLayout;
-    title_ = label(QString(), Kit::font(20, QFont::Bold), Color::ink, bar);
-    title_->setObjectName(QStringLiteral("pageTitle"));
-    subtitle_ = label(QString(), Kit::font(11.5), Color::dim, bar);
-    heading->addWidget(title_, 0, Qt::AlignBaseline);
-    heading->addWidget(subtitle_, 0, Qt::AlignBaseline);
-    heading->addStretch();
-    rows->addLayout(heading);
-
-    auto *connection = new QHBoxLayout;
-    connection->setSpacing(8);
-    statusDot_ = new QLabel(bar);
-    statusDot_->setObjectName(QStringLiteral("statusDot"));
-    statusDot_->setFixedSize(7, 7);
-    statusText_ = new QLabel(bar);
-    statusText_->setTextFormat(Qt::PlainText);
-    statusText_->setObjectName(QStringLiteral("statusText"));
-    statusText_->setFont(Kit::font(12, QFont::Medium));
-    ipField_ = new QLineEdit(bar);
-    ipField_->setObjectName(QStringLiteral("ipField"));
-    ipField_->setPlaceholderText(QStringLiteral("电视 IP"));
-    ipField_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
-    ipField_->setFixedWidth(QFontMetrics(ipField_->font()).horizontalAdvance(QStringLiteral("192.168.100.123:5555")) + 24);
-    ipField_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid "
-                                           "rgba(0,0,0,20); border-radius: 7px; padding: 6px 8px; }")
-                                .arg(Color::text.name())
-                            + focusRingStyle(QStringLiteral("QLineEdit"), 7, QStringLiteral("5px 7px")));
-    // Enter in the address field connects.
-    QObject::connect(ipField_, &QLineEdit::returnPressed, this, [this] { model_->link().connect(); });
-    // Every change counts, typed or not (input methods, pasting, assistive tools).
-    QObject::connect(ipField_, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text != model_->state().ip)
-            model_->set(&ModelState::ip, text);
-    });
-    ipField_->setAccessibleName(QStringLiteral("电视 IP"));
-    auto *connectButton = new Button(ButtonStyle::chip, QStringLiteral("连接"), {}, bar);
-    connectButton_ = connectButton;
-    connectButton->setObjectName(QStringLiteral("connectButton"));
-    QObject::connect(connectButton, &QAbstractButton::clicked, this, [this] { model_->link().connect(); });
-    auto *scanButton = new Button(ButtonStyle::icon, {}, QStringLiteral("wifi"), bar);
-    scanButton->setObjectName(QStringLiteral("scanButton"));
-    scanButton->setToolTip(QStringLiteral("扫描局域网里的电视"));
-    scanButton->setAccessibleName(scanButton->toolTip());
-    // What a scan finds is listed on the guide, with a way to connect to each.
-    QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] {
-        model_->set(&ModelState::guideShown, true);
-        model_->link().scan();
-    });
-    auto *refreshButton = new Button(ButtonStyle::icon, {}, QStringLiteral("arrow.clockwise"), bar);
-    refreshButton_ = refreshButton;
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    refreshButton->setToolTip(QStringLiteral("刷新电视状态"));
-    refreshButton->setAccessibleName(refreshButton->toolTip());
-    QObject::connect(refreshButton, &QAbstractButton::clicked, this, [this] { model_->tv().refreshAll(); });
-    disconnectButton_ = new Button(ButtonStyle::chip, QStringLiteral("断开"), {}, bar);
-    disconnectButton_->setObjectName(QStringLiteral("disconnectButton"));
-    QObject::connect(disconnectButton_, &QAbstractButton::clicked, this, [this] { model_->link().disconnect(); });
-
-    connection->addWidget(statusDot_);
-    connection->addWidget(statusText_);
-    // The other TVs adb lists, when the parent's own is away: switched to only by hand.
-    switchRow_ = new QHBoxLayout;
-    switchRow_->setSpacing(6);
-    connection->addLayout(switchRow_);
-    // What the app is busy with, on every tab, with the seconds it has taken.
-    activity_ = new BusyLine(bar, 11.5);
-    activity_->setObjectName(QStringLiteral("activityLine"));
-    activity_->textLabel()->setObjectName(QStringLiteral("activityText"));
-    activity_->setElideMode(Qt::ElideMiddle); // short of room, the seconds at its end still show
-    stopActivity_ = new Button(ButtonStyle::chip, QStringLiteral("取消"), {}, bar);
-    stopActivity_->setObjectName(QStringLiteral("stopActivity"));
-    stopActivity_->setAccessibleName(QStringLiteral("取消正在进行的操作"));
-    stopActivity_->hide();
-    QObject::connect(stopActivity_, &QAbstractButton::clicked, this, [this] {
-        const auto running = Activity::current(model_->state());
-        if (!running)
-            return;
-        switch (running->stop) {
-        case Activity::Stop::connect: model_->link().cancelConnect(); break;
-        case Activity::Stop::generation: model_->ai().cancelGeneration(); break;
-        case Activity::Stop::agent: model_->agent().cancelRequest(); break;
-        case Activity::Stop::update: model_->update().cancel(); break;
-        case Activity::Stop::tv:
-            model_->agent().cancelRequest();
-            model_->tv().cancel();
-            break;
-        case Activity::Stop::none: break;
-        }
-    });
-    activityTicker_ = new QTimer(this);
-    activityTicker_->setInterval(1000);
-    QObject::connect(activityTicker_, &QTimer::timeout, this, [this] {
-        showActivity();
-        showAllowBanner(); // its seconds count with the busy line's
-    });
-    // 取消 before the line: the seconds counting up never move it from under the pointer.
-    connection->addSpacing(6);
-    connection->addWidget(stopActivity_);
-    connection->addWidget(activity_);
-    connection->addStretch();
-    connection->addWidget(ipField_);
-    connection->addWidget(connectButton);
-    connection->addWidget(scanButton);
-    connection->addWidget(refreshButton);
-    connection->addWidget(disconnectButton_);
-    rows->addLayout(connection);
-
-    // An order a drop or a stop left half-done on this TV, with the way to finish it.
-    unfinished_ = new QWidget(bar);
-    unfinished_->setObjectName(QStringLiteral("unfinishedOrder"));
-    auto *unfinishedRow = new QHBoxLayout(unfinished_);
-    unfinishedRow->setContentsMargins(0, 0, 0, 0);
-    unfinishedRow->setSpacing(8);
-    unfinishedText_ = label(QString(), Kit::font(12, QFont::Medium), Color::orange, unfinished_);
-    unfinishedText_->setObjectName(QStringLiteral("unfinishedText"));
-    unfinishedText_->setWordWrap(true);
-    auto *finish = new Button(ButtonStyle::chip, QStringLiteral("接着做完"), {}, unfinished_);
-    finish->setObjectName(QStringLiteral("finishUnfinished"));
-    finish->setAccessibleName(QStringLiteral("把没做完的设置做完"));
-    QObject::connect(finish, &QAbstractButton::clicked, this, [this] { model_->tv().finishUnfinished(); });
-    unfinishedRow->addWidget(unfinishedText_, 1);
-    unfinishedRow->addWidget(finish, 0, Qt::AlignTop);
-    unfinished_->hide();
-    rows->addWidget(unfinished_);
-
-    // While the TV asks 允许 USB 调试吗？: what to do on the TV, how long it has
-    // waited, and the way out. It stays until the TV is allowed or refused.
-    allowBanner_ = new QWidget(bar);
-    allowBanner_->setObjectName(QStringLiteral("allowBanner"));
-    allowBanner_->setAttribute(Qt::WA_StyledBackground);
-    allowBanner_->setStyleSheet(QStringLiteral("#allowBanner { background: %1; border-radius: 9px; }")
-                                    .arg(rgba(withAlpha(Color::orange, 0.14))));
-    auto *allowRow = new QHBoxLayout(allowBanner_);
-    allowRow->setContentsMargins(12, 9, 10, 9);
-    allowRow->setSpacing(10);
-    allowText_ = label(QString(), Kit::font(12.5, QFont::DemiBold), Color::ink, allowBanner_);
-    allowText_->setObjectName(QStringLiteral("allowText"));
-    allowText_->setWordWrap(true);
-    auto *stopWaiting = new Button(ButtonStyle::chip, QStringLiteral("取消"), {}, allowBanner_);
-    stopWaiting->setObjectName(QStringLiteral("stopWaitingForAllow"));
-    stopWaiting->setAccessibleName(QStringLiteral("不再等电视上的「允许」"));
-    QObject::connect(stopWaiting, &QAbstractButton::clicked, this, [this] { model_->link().cancelConnect(); });
-    allowRow->addWidget(allowText_, 1);
-    allowRow->addWidget(stopWaiting, 0, Qt::AlignVCenter);
-    allowBanner_->hide();
-    rows->addWidget(allowBanner_);
-    return bar;
 }
 
 void ContentView::setPage(Tab tab, QWidget *page)
@@ -331,23 +163,10 @@ void ContentView::setSheetFactories(std::function<QDialog *(QWidget *)> recharge
 void ContentView::onChanged(Field field)
 {
     sidebar_->refresh(field);
-    showActivity();
+    topBar_->refresh(field);
     switch (field) {
     case Field::tab:
     case Field::guideShown: showTab(); break;
-    case Field::deviceSerial:
-    case Field::deviceName:
-    case Field::awayTv:
-    case Field::otherTvs: showConnection(); break;
-    case Field::unfinishedOrder: showUnfinished(); break;
-    case Field::waitingForAllow:
-        showAllowBanner();
-        showConnection();
-        break;
-    case Field::ip:
-        if (ipField_->text() != model_->state().ip)
-            ipField_->setText(model_->state().ip);
-        break;
     case Field::logs: logPanel_->showNewLines(); break;
     case Field::toast: showToast(); break;
     case Field::errorText: showError(); break;
@@ -379,16 +198,14 @@ void ContentView::showTab()
 {
     if (model_->state().guideShown) {
         guideNeeded();
-        title_->setText(QStringLiteral("连接电视"));
-        subtitle_->setText(QStringLiteral("第一次用：打开电视的 ADB 调试，连上这台电脑"));
+        topBar_->setHeading(QStringLiteral("连接电视"), QStringLiteral("第一次用：打开电视的 ADB 调试，连上这台电脑"));
         if (guideScroll_)
             pageArea_->setCurrentWidget(guideScroll_);
         return;
     }
     const Tab tab = model_->state().tab;
     pageNeeded(tab);
-    title_->setText(QString::fromUtf8(tabInfo(tab).title));
-    subtitle_->setText(QString::fromUtf8(tabInfo(tab).subtitle));
+    topBar_->setHeading(QString::fromUtf8(tabInfo(tab).title), QString::fromUtf8(tabInfo(tab).subtitle));
     if (tab == Tab::agent)
         pageArea_->setCurrentWidget(agentSlot_);
     else
@@ -414,83 +231,6 @@ QScrollArea *ContentView::scrollFor(Tab tab)
     scrolls_.insert(tab, scroll);
     pageArea_->addWidget(scroll);
     return scroll;
-}
-
-void ContentView::showActivity()
-{
-    const auto running = Activity::current(model_->state());
-    if (!running) {
-        if (model_->state().waitingForAllow.isEmpty())
-            activityTicker_->stop();
-        activityText_.clear();
-        activity_->showText(QString());
-        stopActivity_->hide();
-        connectButton_->setBusy(false);
-        return;
-    }
-    // The download's percentage changes its text; it is still the same wait.
-    const QString key = running->stop == Activity::Stop::update ? QStringLiteral("update") : running->text;
-    if (key != activityText_) { // another wait begins
-        activityText_ = key;
-        activityClock_.start();
-    }
-    if (!activityTicker_->isActive())
-        activityTicker_->start();
-    activity_->showText(Activity::withElapsed(running->text, activityClock_.elapsed()));
-    connectButton_->setBusy(model_->state().connecting);
-    stopActivity_->setVisible(running->stop != Activity::Stop::none);
-}
-
-void ContentView::showConnection()
-{
-    const ModelState &s = model_->state();
-    const bool connected = s.deviceSerial.has_value();
-    statusDot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                                  .arg((connected ? Color::green : Color::dim).name()));
-    statusText_->setText(connected                       ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
-                         : !s.waitingForAllow.isEmpty() ? QStringLiteral("等电视上的「允许」")
-                         : !s.awayTv.isEmpty()          ? QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 连不上")
-                         : s.otherTvs.size() > 1 ? QStringLiteral("有 ") + QString::number(s.otherTvs.size())
-                                                       + QStringLiteral(" 台电视，选一台")
-                                                 : QStringLiteral("电视未连接"));
-    while (QLayoutItem *item = switchRow_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const DeviceList::Device &tv : s.otherTvs.mid(0, 3)) {
-        auto *use = new Button(ButtonStyle::chip, QStringLiteral("改用 ") + tv.name, {}, this);
-        use->setObjectName(QStringLiteral("switchTo:") + tv.serial);
-        use->setAccessibleName(QStringLiteral("改用电视 ") + tv.name + QStringLiteral("（") + tv.serial + QStringLiteral("）"));
-        use->setToolTip(tv.serial);
-        const QString serial = tv.serial;
-        QObject::connect(use, &QAbstractButton::clicked, this, [this, serial] { model_->link().switchTo(serial); });
-        switchRow_->addWidget(use);
-    }
-    statusText_->setStyleSheet(QStringLiteral("color: %1").arg((connected ? Color::text : Color::dim).name()));
-    disconnectButton_->setVisible(connected);
-    refreshButton_->setEnabled(connected);
-    refreshButton_->setToolTip(connected ? QStringLiteral("刷新电视状态") : QStringLiteral("先连接电视，才能刷新电视状态"));
-    if (ipField_->text() != s.ip)
-        ipField_->setText(s.ip);
-}
-
-void ContentView::showAllowBanner()
-{
-    const bool waiting = !model_->state().waitingForAllow.isEmpty();
-    if (waiting && allowBanner_->isHidden())
-        allowClock_.start();
-    if (waiting && !activityTicker_->isActive())
-        activityTicker_->start();
-    allowBanner_->setVisible(waiting);
-    if (waiting)
-        allowText_->setText(Activity::withElapsed(FirstConnection::prompt, allowClock_.elapsed()));
-}
-
-void ContentView::showUnfinished()
-{
-    const QString &left = model_->state().unfinishedOrder;
-    unfinishedText_->setText(left);
-    unfinished_->setVisible(!left.isEmpty());
 }
 
 // Appends the lines that arrived since the last call; the rest stay as drawn.
@@ -549,7 +289,7 @@ void ContentView::showEvent(QShowEvent *event)
     if (std::exchange(focusPlaced_, true) || model_->state().guideShown)
         return; // the guide puts it on its own address field
     if (!model_->state().deviceSerial)
-        ipField_->setFocus(Qt::OtherFocusReason);
+        topBar_->focusAddress();
     else if (QWidget *row = sidebar_->findChild<QWidget *>(QStringLiteral("tabRow-") + Tabs::rawValue(model_->state().tab)))
         row->setFocus(Qt::OtherFocusReason);
 }

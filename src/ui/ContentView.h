@@ -1,5 +1,4 @@
 #pragma once
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -8,22 +7,16 @@
 
 class HelperModel;
 class QDialog;
-class QHBoxLayout;
 class QGraphicsOpacityEffect;
 class QLabel;
-class QLineEdit;
 class QMessageBox;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
-class QAbstractButton;
 
 class LogPanel;
 class Sidebar;
-namespace Kit {
-class BusyLine;
-class Button;
-}
+class TopBar;
 
 // The app's one window: sidebar, top bar with the TV connection, the selected
 // page, the run log, and over them the toast, the error alert and the sheets.
@@ -53,41 +46,18 @@ protected:
 
 private:
     QWidget *buildMainColumn();
-    QWidget *buildTopBar();
     void onChanged(Field field);
     void showTab();
     QScrollArea *scrollFor(Tab tab);
-    void showConnection();
-    void showActivity();
     void showToast();
     void showError();
-    void showUnfinished();
-    void showAllowBanner();
     void showSheets();
     void placeToast();
     void openTab(Tab tab);
 
     HelperModel *model_;
     Sidebar *sidebar_;
-    QLabel *title_;
-    QLabel *subtitle_;
-    QLabel *statusDot_;
-    QLabel *statusText_;
-    QHBoxLayout *switchRow_;
-    QWidget *unfinished_;
-    QLabel *unfinishedText_;
-    QWidget *allowBanner_;
-    QLabel *allowText_;
-    QElapsedTimer allowClock_;
-    QLineEdit *ipField_;
-    Kit::BusyLine *activity_;
-    QAbstractButton *stopActivity_;
-    QTimer *activityTicker_;
-    QString activityText_;
-    QElapsedTimer activityClock_;
-    QAbstractButton *disconnectButton_;
-    QAbstractButton *refreshButton_;
-    Kit::Button *connectButton_;
+    TopBar *topBar_;
     QStackedWidget *pageArea_; // the agent page, then each other page in a scroll area of its own
     QHash<Tab, QScrollArea *> scrolls_; // made on first use
     QScrollArea *guideScroll_ = nullptr;

@@ -5,7 +5,7 @@
 
 #include "core/HttpUtil.h"
 #include "core/RuntimeConfig.h"
-#include "tvlink/PlainWords.h"
+#include "core/ServiceWords.h"
 
 namespace UpdateCheck {
 
@@ -39,7 +39,7 @@ QCoro::Task<Result<UpdateReply::Offer>> fetch(QNetworkAccessManager &network, QU
     // An error page says what its status means, never what the page says.
     if (const int status = *HttpUtil::status(*reply); status < 200 || status > 299)
         co_return Result<UpdateReply::Offer>::failed(QStringLiteral("检查更新失败：")
-                                                     + PlainWords::serviceAnswer(PlainWords::Service::update, status, body));
+                                                     + ServiceWords::answer(ServiceWords::Service::update, status, body));
     const std::optional<UpdateReply::Offer> offer = UpdateReply::read(body);
     if (!offer)
         co_return Result<UpdateReply::Offer>::failed(QStringLiteral("检查更新失败"));
