@@ -16,9 +16,17 @@
 // (the table that runs them, the agent's instructions and actions, the links,
 // the kept settings) reads this one. Pure: no I/O.
 //
-// A new operation: its TvAction here, its entry in operations(), its row in
-// the table that runs it (src/models/tv/TvFeatureTable.cpp, checked at
-// compile time), and where the agent or a link names it, their entries below.
+// A new reading of one value: its unit in src/features and its line in
+// QRL_TV_SIMPLE_READINGS. A new operation: its TvAction here, its entry in
+// operations(), its row in the table that runs it
+// (src/models/tv/TvFeatureTable.cpp, checked at compile time), and where the
+// agent or a link names it, their entries below.
+
+// What the window shows of the TV that one feature reads as one value, each
+// X(value type, field, unit): the field holds the value once read (none
+// before, and again after a disconnect), and every refresh reads it with
+// Unit::read(TvSession) → Result<value type>, beside the other readings.
+#define QRL_TV_SIMPLE_READINGS(X, M)
 
 enum class TvAction {
     installStudy,

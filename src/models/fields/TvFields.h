@@ -4,7 +4,11 @@
 #include <optional>
 
 #include "Fields.h"
+#include "features/TvCatalog.h"
 #include "tvlink/AppOnTv.h"
+
+// One field per simple reading of the catalog: empty until read.
+#define QRL_TV_READING_FIELD(X, Type, name, Unit) X(std::optional<Type>, name, std::nullopt)
 
 // What the window shows of the chosen TV, as read from it (and what the app
 // keeps and knows about that TV): all of it goes back to unread when the
@@ -22,7 +26,8 @@
     X(bool, clockOverlayRunning, false)                                                            \
     X(QStringList, musicTracks, QStringList())                                                     \
     X(QStringList, keptSettings, QStringList())                                                    \
-    X(QString, unfinishedOrder, QString())
+    X(QString, unfinishedOrder, QString())                                                         \
+    QRL_TV_SIMPLE_READINGS(X, QRL_TV_READING_FIELD)
 
 // The orders under way: each operation's busy flag while it runs, and for
 // the busy line what the order running now is doing and how many wait.

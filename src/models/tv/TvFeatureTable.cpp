@@ -4,13 +4,7 @@
 #include <type_traits>
 
 #include "core/RuntimeConfig.h"
-#include "features/AdBlock.h"
-#include "features/AndroidVersion.h"
-#include "features/FlipClock.h"
-#include "features/QuizScreensaver.h"
-#include "features/StudyApp.h"
-#include "features/TvMusic.h"
-#include "features/TvOriginals.h"
+#include "FeatureUnits.h" // every unit in src/features, listed by the build
 #include "models/board/StateBoard.h"
 #include "models/tv/TvNow.h"
 #include "quiz/ConfigPush.h"
@@ -395,6 +389,12 @@ const QList<TvRefresh> &refreshes()
         {[](TvSession tv) { return wrap(FlipClock::read(tv), showClock); }},
         {[](TvSession tv) { return wrap(TvMusic::list(tv), showTracks); }},
         {[](TvSession tv) { return wrap(AndroidVersion::read(tv), showRelease); }, true},
+#define QRL_SIMPLE_REFRESH(X, Type, name, Unit)                                                    \
+    {[](TvSession tv) {                                                                            \
+        return wrap(Unit::read(tv), +[](StateBoard &b, const Type &v) { b.set(&S::name, std::optional<Type>(v)); }); \
+    }},
+        QRL_TV_SIMPLE_READINGS(_, QRL_SIMPLE_REFRESH)
+#undef QRL_SIMPLE_REFRESH
     };
     return all;
 }
