@@ -197,6 +197,12 @@ void PagesTest::storeCards()
 
     w.connectTv();
     QCOMPARE(w.text("storeHeader"), QString("装到这台电视上的应用"));
+    // The room left for apps, once read.
+    w.m().set(&ModelState::freeStorageKb, std::optional<qint64>(21085644));
+    QCOMPARE(w.text("storeHeader"), QString("装到这台电视上的应用 · 电视存储还剩 20.1 GB"));
+    w.m().set(&ModelState::freeStorageKb, std::optional<qint64>(700416));
+    QCOMPARE(w.text("storeHeader"), QString("装到这台电视上的应用 · 电视存储还剩 684 MB"));
+    w.m().set(&ModelState::freeStorageKb, std::optional<qint64>());
     // Not read yet is said as such, never as installed.
     QCOMPARE(w.text("status", "storeCard-Brevant"), QString("未检测"));
     QCOMPARE(w.text("status", "storeCard-翻页时钟"), QString("未检测"));

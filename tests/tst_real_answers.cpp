@@ -161,6 +161,9 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
         read.insert("services", QString::number(mdnsServices(r.out).size()));
     } else if (s.kind == QLatin1String("dumpsys-services")) {
         read.insert("running", yesNo(overlayServiceListed(r.out)));
+    } else if (s.kind == QLatin1String("df")) {
+        const std::optional<qint64> free = freeKilobytes(r.out, QStringLiteral("/data"));
+        read.insert("free-kb", free ? QString::number(*free) : QStringLiteral("none"));
     } else if (s.kind == QLatin1String("resolve-home")) {
         read.insert("home", homeIsChooser(r.out) ? QStringLiteral("chooser") : homeActivity(r.out).value_or("none"));
     }

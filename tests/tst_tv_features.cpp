@@ -73,6 +73,9 @@ void TvFeaturesTest::adBlockOnAndOff()
     HelperModel model;
     w.connect(model);
     QCOMPARE(model.state().androidSdk, 30);
+    // Every reading of a connect, the TV's free storage among them.
+    QCOMPARE(model.state().freeStorageKb, std::optional<qint64>(w.tv.state().dataFreeKb));
+    QVERIFY(!model.state().androidRelease.isEmpty());
     const QList<bool> busy = valuesOf(model, &ModelState::adBusy, [&] { await(model.tv().run(TvAction::adBlockOn)); });
     QCOMPARE(busy, QList<bool>({true, false}));
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));

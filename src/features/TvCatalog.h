@@ -26,7 +26,8 @@
 // X(value type, field, unit): the field holds the value once read (none
 // before, and again after a disconnect), and every refresh reads it with
 // Unit::read(TvSession) → Result<value type>, beside the other readings.
-#define QRL_TV_SIMPLE_READINGS(X, M)
+#define QRL_TV_SIMPLE_READINGS(X, M)                                                              \
+    M(X, qint64, freeStorageKb, FreeStorage)
 
 enum class TvAction {
     installStudy,

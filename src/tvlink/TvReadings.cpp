@@ -283,4 +283,51 @@ bool screensaverIs(const QString &components, const QString &component)
     return false;
 }
 
+namespace {
+
+// "21085644" (KiB), or a size with its unit: "9.8G", "684K", "0".
+std::optional<qint64> kilobytesOf(const QString &size, bool inBlocks)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,15})(\\.[0-9]{1,3})?([KMGT]?)$"));
+    const QRegularExpressionMatch m = form.match(size);
+    if (!m.hasMatch() || (inBlocks && (!m.captured(2).isEmpty() || !m.captured(3).isEmpty())))
+        return std::nullopt;
+    static const QString units = QStringLiteral("KMGT");
+    const qsizetype unit = m.captured(3).isEmpty() ? (inBlocks ? 0 : -1) : units.indexOf(m.captured(3));
+    double value = (m.captured(1) + m.captured(2)).toDouble();
+    if (unit < 0)
+        value /= 1024; // a plain number of bytes
+    for (qsizetype i = 0; i < unit; ++i)
+        value *= 1024;
+    return qint64(value + 0.5);
+}
+
+}
+
+std::optional<qint64> freeKilobytes(const QString &dfOutput, const QString &mount)
+{
+    const QStringList lines = dfOutput.split(QLatin1Char('\n'));
+    qsizetype freeColumn = -1;
+    bool inBlocks = false;
+    for (const QString &line : lines) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.value(0) == QLatin1String("Filesystem")) {
+            freeColumn = words.indexOf(QLatin1String("Available"));
+            if (freeColumn < 0)
+                freeColumn = words.indexOf(QLatin1String("Avail"));
+            if (freeColumn < 0)
+                freeColumn = words.indexOf(QLatin1String("Free"));
+            inBlocks = words.contains(QLatin1String("1K-blocks"));
+            continue;
+        }
+        if (freeColumn < 0 || words.size() <= freeColumn)
+            continue;
+        // toybox names the mount last, toolbox first.
+        if (words.last() != mount && words.first() != mount)
+            continue;
+        return kilobytesOf(words.at(freeColumn), inBlocks);
+    }
+    return std::nullopt;
+}
+
 }

@@ -83,6 +83,16 @@ ActivityAnswer activityAnswer(const CmdResult &result);
 // that does not look like a version.
 QString androidRelease(const QString &getpropOutput);
 
+// The space left on a mount, in KiB, from `df` as Android prints it: toybox
+// (Android 7 and later) in 1K blocks, or with -h sizes,
+//   Filesystem     1K-blocks    Used Available Use% Mounted on
+//   /dev/block/dm-5  25656980 4571336  21085644  18% /data
+// and the older toolbox, which names the mount first and has no options,
+//   Filesystem               Size     Used     Free   Blksize
+//   /data                   21.9G    12.1G     9.8G   4096
+// None when the mount is not listed or its row cannot be read.
+std::optional<qint64> freeKilobytes(const QString &dfOutput, const QString &mount);
+
 // `ping` said the name does not resolve ("unknown host"); an answer that
 // only lost its packets still resolved.
 bool unknownHost(const CmdResult &ping);

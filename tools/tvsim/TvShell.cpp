@@ -85,6 +85,22 @@ void pingCommand(Run &r)
     r.result.exitCode = 1;
 }
 
+// toybox's df for the data partition, in 1K blocks.
+void dfCommand(Run &r)
+{
+    if (r.arg(1) != QLatin1String("/data")) {
+        r.fail(QStringLiteral("df: ") + r.arg(1) + QStringLiteral(": No such file or directory\n"), 1);
+        return;
+    }
+    const qint64 size = r.tv.dataSizeKb, free = std::min(r.tv.dataFreeKb, size);
+    r.out(QStringLiteral("Filesystem       1K-blocks    Used Available Use% Mounted on\n"
+                         "/dev/block/dm-5  %1 %2  %3  %4% /data\n")
+              .arg(size)
+              .arg(size - free)
+              .arg(free)
+              .arg(size > 0 ? (size - free) * 100 / size : 0));
+}
+
 void getpropCommand(Run &r)
 {
     if (r.args.size() < 2) {
@@ -233,6 +249,8 @@ ShellOutput runCommand(TvState &tv, const Command &command, const QByteArray &in
         settingsCommand(r);
     else if (name == QLatin1String("getprop"))
         getpropCommand(r);
+    else if (name == QLatin1String("df"))
+        dfCommand(r);
     else if (name == QLatin1String("ping"))
         pingCommand(r);
     else if (name == QLatin1String("cmd") && r.arg(1) == QLatin1String("package"))

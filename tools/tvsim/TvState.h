@@ -61,6 +61,7 @@ struct TvState {
     bool stayOn = false;
     QMap<QString, QString> appOps; // "package OP" → mode
     QMap<QString, QByteArray> files;
+    qint64 dataSizeKb = 25656980, dataFreeKb = 21085644; // the data partition, as df counts it
     QSet<QString> directories;
     std::optional<QString> receivedConfig; // last JSON Brevant's receiver decoded
     int configsReceived = 0;

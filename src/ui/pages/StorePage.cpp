@@ -196,10 +196,24 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
     refreshAll();
 }
 
+namespace {
+// "还剩 20.1 GB", "还剩 684 MB": the room left for apps on the TV.
+QString roomLeft(qint64 kilobytes)
+{
+    const double gigabytes = double(kilobytes) / (1024.0 * 1024.0);
+    if (gigabytes >= 1)
+        return QStringLiteral("还剩 ") + QString::number(gigabytes, 'f', 1) + QStringLiteral(" GB");
+    return QStringLiteral("还剩 ") + QString::number(qMax<qint64>(0, kilobytes / 1024)) + QStringLiteral(" MB");
+}
+}
+
 void StorePage::refresh(Field)
 {
     const bool tv = TvWords::connected(state());
-    header_->setText(tv ? QStringLiteral("装到这台电视上的应用") : QStringLiteral("先连接电视，连上后可以一键装应用"));
+    const std::optional<qint64> room = state().freeStorageKb;
+    header_->setText(!tv    ? QStringLiteral("先连接电视，连上后可以一键装应用")
+                     : room ? QStringLiteral("装到这台电视上的应用 · 电视存储") + roomLeft(*room)
+                            : QStringLiteral("装到这台电视上的应用"));
     refresh_->setEnabled(tv);
     for (StoreCard *card : cards_)
         card->refresh();
