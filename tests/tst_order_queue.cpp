@@ -54,6 +54,8 @@ class OrderQueueTest : public QObject {
 private slots:
     void oneAtATimeInTheOrderTheyCame();
     void theSameOrderIsNotQueuedTwice();
+    void theLastWordWins_data();
+    void theLastWordWins();
     void anotherTvDoesNotWait();
     void ordersLeftWaitingEndWhenTheQueueGoes();
 };
@@ -95,6 +97,50 @@ void OrderQueueTest::theSameOrderIsNotQueuedTwice()
     collect(queue.run({"tv", "ads", "ads"}, body(record, "ads")), outcomes);
     waitFor(outcomes, storm.size() + 1);
     QCOMPARE(record->events.count("+ads"), 2);
+}
+
+// Orders as "key:thing"; the first runs while the others arrive. An order
+// joins an equal one only when that one is the last about its thing.
+void OrderQueueTest::theLastWordWins_data()
+{
+    QTest::addColumn<QStringList>("orders");
+    QTest::addColumn<QStringList>("ran");
+    QTest::newRow("on, off, on ends on") << QStringList{"on:ads", "off:ads", "on:ads"} << QStringList{"on", "off", "on"};
+    QTest::newRow("play, stop, play ends playing")
+        << QStringList{"play:music", "stop:music", "play:music"} << QStringList{"play", "stop", "play"};
+    QTest::newRow("asked again at once joins") << QStringList{"on:ads", "on:ads"} << QStringList{"on"};
+    QTest::newRow("on, off, off joins the off") << QStringList{"on:ads", "off:ads", "off:ads"} << QStringList{"on", "off"};
+    QTest::newRow("another thing between does not count")
+        << QStringList{"on:ads", "play:music", "on:ads"} << QStringList{"on", "play"};
+    QTest::newRow("on, off, on, off, on") << QStringList{"on:ads", "off:ads", "on:ads", "off:ads", "on:ads"}
+                                          << QStringList{"on", "off", "on", "off", "on"};
+}
+
+void OrderQueueTest::theLastWordWins()
+{
+    QFETCH(QStringList, orders);
+    QFETCH(QStringList, ran);
+    TvOrderQueue queue;
+    auto record = std::make_shared<Record>();
+    auto outcomes = std::make_shared<QStringList>();
+    for (const QString &order : orders) {
+        const QString key = order.section(':', 0, 0);
+        collect(queue.run({"tv", key, key, {order.section(':', 1)}}, body(record, key)), outcomes);
+    }
+    waitFor(outcomes, orders.size());
+    QStringList started;
+    for (const QString &event : record->events)
+        if (event.startsWith('+'))
+            started << event.mid(1);
+    QCOMPARE(started, ran);
+    // Every order has its own outcome, of what it asked for.
+    QStringList asked;
+    for (const QString &order : orders)
+        asked << order.section(':', 0, 0);
+    QStringList sorted = *outcomes, wanted = asked;
+    sorted.sort();
+    wanted.sort();
+    QCOMPARE(sorted, wanted);
 }
 
 void OrderQueueTest::anotherTvDoesNotWait()

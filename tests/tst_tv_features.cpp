@@ -43,6 +43,7 @@ class TvFeaturesTest : public QObject {
 private slots:
     void adBlockOnAndOff();
     void adBlockRefusedOnOldAndroid();
+    void theParentsLastWordWins();
     void adBlockWithUnknownLevelDecidesByReadBack();
     void adBlockIgnoredByTheTv();
     void adStateReads_data();
@@ -93,6 +94,28 @@ void TvFeaturesTest::adBlockOnAndOff()
     QCOMPARE(logLines(model), QStringList({"info:广告拦截已关闭（DNS 恢复默认）"}));
     QCOMPARE(model.state().toast, std::optional<QString>("已关闭广告拦截"));
     QVERIFY(!model.state().adBusy);
+}
+
+// Orders pressed faster than the TV answers: each runs in its turn and the
+// last one pressed is what the TV has.
+void TvFeaturesTest::theParentsLastWordWins()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QCoro::Task<Outcome> on = model.tv().run(TvAction::adBlockOn);
+    QCoro::Task<Outcome> off = model.tv().run(TvAction::adBlockOff);
+    QCoro::Task<Outcome> onAgain = model.tv().run(TvAction::adBlockOn);
+    QCoro::Task<Outcome> play = model.tv().run(TvAction::musicPlay);
+    QCoro::Task<Outcome> stop = model.tv().run(TvAction::musicStop);
+    QCoro::Task<Outcome> playAgain = model.tv().run(TvAction::musicPlay);
+    for (QCoro::Task<Outcome> *order : {&on, &off, &onAgain, &play, &stop, &playAgain})
+        QVERIFY(await(std::move(*order)).ok);
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MusicActivity"));
+    QVERIFY(StateRules::isAdBlockOn(model.state()));
+    QCOMPARE(w.tv.state().commandLog.filter("private_dns_mode hostname").size(), 2);
 }
 
 void TvFeaturesTest::adBlockRefusedOnOldAndroid()

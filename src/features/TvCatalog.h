@@ -64,6 +64,9 @@ enum class Brevant { notNeeded, checkedFirst, checksItself };
 struct Operation {
     TvAction action;
     QString doing; // the busy line while it runs: "正在开启广告拦截…"
+    // What on the TV it changes: orders about the same thing follow the
+    // parent's last word ("adBlock", "music", "screensaver", …).
+    QString thing;
     Brevant brevant = Brevant::notNeeded;
     QString what = {}; // in a few words, where a failure says what failed: "播放音乐"
     // The TV's own settings it may change, kept as they were the first time

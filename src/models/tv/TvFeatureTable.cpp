@@ -219,6 +219,9 @@ std::optional<Outcome> questionsReady(const ModelState &s)
     return std::nullopt;
 }
 
+// Two pushes are the same order only with the same questions.
+QString questionsCarried(const ModelState &s) { return s.generated ? s.generated->jsonString() : QString(); }
+
 QCoro::Task<TvDone> pushQuestions(TvContext ctx)
 {
     // What was generated when the push started: a generation started
@@ -353,7 +356,8 @@ const TvOperation kRows[] = {
     {.action = A::musicPush, .busy = &S::musicBusy, .run = pushMusic, .now = TvNow::music},
     {.action = A::musicStop, .quietWithoutTv = true, .run = plain(TvMusic::stop), .now = TvNow::music},
     {.action = A::musicClear, .run = clearMusic, .now = TvNow::music},
-    {.action = A::questionsPush, .busy = &S::pushing, .ready = questionsReady, .run = pushQuestions, .now = TvNow::brevant},
+    {.action = A::questionsPush, .busy = &S::pushing, .ready = questionsReady, .run = pushQuestions, .now = TvNow::brevant,
+     .carries = questionsCarried},
     {.action = A::questionsReset, .run = plain(ConfigPush::clear), .now = TvNow::brevant},
 };
 static_assert(std::extent_v<decltype(kRows)> == tvActionCount, "every TvAction has its row");

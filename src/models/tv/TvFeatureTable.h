@@ -71,6 +71,9 @@ struct TvOperation {
     // judged, and the action that finishes it (接着做完). None for the rest.
     TvJudge leftover = {};
     std::optional<TvAction> finish = {};
+    // What the order carries beyond its action, part of what makes two orders
+    // the same (the questions a push sends); none for most.
+    std::function<QString(const ModelState &)> carries = {};
 };
 
 // The table: what runs every operation of the catalog, and every reading of

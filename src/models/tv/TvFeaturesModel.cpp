@@ -132,14 +132,20 @@ QCoro::Task<Outcome> TvFeaturesModel::run(TvAction action)
 
 QCoro::Task<Outcome> TvFeaturesModel::runOn(TvSession tv, TvAction action)
 {
+    const TvOperation &op = TvFeatureTable::operation(action);
     TvOrder single{{action}, TvFeatureTable::doingOf(action),
-                   [action](TvSteps steps) { return oneStep(std::move(steps), action); }};
+                   [action](TvSteps steps) { return oneStep(std::move(steps), action); },
+                   op.carries ? op.carries(board_.state()) : QString()};
     return order(std::move(tv), std::move(single));
 }
 
 QCoro::Task<Outcome> TvFeaturesModel::order(TvSession tv, TvOrder order)
 {
-    const TvOrderQueue::Order entry{tv.serial(), keyOf(order), order.doing};
+    QStringList things;
+    for (const TvAction action : order.actions)
+        if (!things.contains(TvCatalog::operation(action).thing))
+            things.append(TvCatalog::operation(action).thing);
+    const TvOrderQueue::Order entry{tv.serial(), keyOf(order), order.doing, things};
     // Named first: GCC 12 destroys a temporary inside a co_await twice.
     TvOrderQueue::Body body = [this, tv, steps = order.steps] { return runOrder(tv, steps); };
     co_return co_await orders_.run(entry, std::move(body));

@@ -26,6 +26,14 @@ void resumeLater(Waiters &waiters)
         QTimer::singleShot(0, [waiter] { waiter.resume(); });
 }
 
+bool concernsTheSame(const TvOrderQueue::Order &a, const TvOrderQueue::Order &b)
+{
+    for (const QString &thing : a.things)
+        if (b.things.contains(thing))
+            return true;
+    return false;
+}
+
 }
 
 struct TvOrderQueue::Ticket {
@@ -55,10 +63,14 @@ TvOrderQueue::~TvOrderQueue()
 QCoro::Task<Outcome> TvOrderQueue::run(Order order, Body body)
 {
     Line &line = lines_[order.serial];
-    std::shared_ptr<Ticket> same; // held: the line may change while this waits
+    // The last order in the line about any of the same things: only when it
+    // is this very order does this one join it. Held: the line may change
+    // while this waits.
+    std::shared_ptr<Ticket> last;
     for (const std::shared_ptr<Ticket> &queued : line)
-        if (queued->order.key == order.key)
-            same = queued;
+        if (queued->order.key == order.key || concernsTheSame(queued->order, order))
+            last = queued;
+    const std::shared_ptr<Ticket> same = last && last->order.key == order.key ? last : nullptr;
     if (same) {
         co_await Until{same->ended, same->onEnd};
         // As const: QCoro moves out of a non-const lvalue it is handed.

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -11,9 +12,11 @@
 #include "core/Outcome.h"
 
 // Orders to one TV run one at a time, in the order they came; orders to
-// another TV do not wait for them. An order equal to one already running or
-// waiting on that TV is not queued again: it ends with that order's outcome.
-// No I/O of its own: what an order does is its body.
+// another TV do not wait for them. The parent's last word wins: an order
+// equal to the last one running or waiting on that TV for the same things is
+// not queued again (it ends with that order's outcome), but once a different
+// order for those things came after it, it queues and runs in its turn (on,
+// off, on ends on). No I/O of its own: what an order does is its body.
 class TvOrderQueue : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +24,9 @@ public:
         QString serial; // the TV it goes to
         QString key;    // equal keys on one TV are the same order
         QString doing;  // what the busy line says while it runs
+        // What on the TV it changes ("adBlock", "music"); orders that share
+        // none do not stand between equal ones. None: only equal orders count.
+        QStringList things = {};
     };
     using Body = std::function<QCoro::Task<Outcome>()>;
 
