@@ -116,6 +116,21 @@ void TvFeaturesTest::theParentsLastWordWins()
     QCOMPARE(w.tv.state().foreground, QString("com.tv.brevant/com.tv.brevant.MusicActivity"));
     QVERIFY(StateRules::isAdBlockOn(model.state()));
     QCOMPARE(w.tv.state().commandLog.filter("private_dns_mode hostname").size(), 2);
+
+    // A second push of other songs while the first is on its way is an order
+    // of its own: its songs reach the TV too.
+    QTemporaryDir local;
+    QList<QUrl> first, second;
+    for (const QString &name : {"a.mp3", "b.mp3"}) {
+        writeFile(local.filePath(name), "ID3" + QByteArray(50000, '\x01'));
+        (name == QString("a.mp3") ? first : second).append(QUrl::fromLocalFile(local.filePath(name)));
+    }
+    QCoro::Task<Outcome> pushFirst = model.tv().pushMusic(first);
+    QCoro::Task<Outcome> pushSecond = model.tv().pushMusic(second);
+    QVERIFY(await(std::move(pushFirst)).ok);
+    QVERIFY(await(std::move(pushSecond)).ok);
+    QVERIFY(w.tv.state().files.contains(TvMusic::folder() + "/a.mp3"));
+    QVERIFY(w.tv.state().files.contains(TvMusic::folder() + "/b.mp3"));
 }
 
 void TvFeaturesTest::adBlockRefusedOnOldAndroid()
