@@ -14,6 +14,7 @@ class TwoTvsTest : public QObject {
 private slots:
     void theParentsTvAwayNothingReachesTheOther();
     void aFirstStartWithOneTvTakesIt();
+    void cancelStopsOnlyTheShownTvsOrder();
 };
 
 namespace {
@@ -82,6 +83,36 @@ void TwoTvsTest::aFirstStartWithOneTvTakesIt()
     settle(model);
     QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
     QVERIFY(model.state().otherTvs.isEmpty());
+}
+
+// The parent switched TVs while an order ran on the first: 取消 stops the
+// order the busy line names, on the TV shown, and the other TV's order ends
+// as it would have.
+void TwoTvsTest::cancelStopsOnlyTheShownTvsOrder()
+{
+    TvWorld w;
+    const auto bedroom = bedroomTv();
+    QVERIFY(bedroom && w.adb.connect(*bedroom));
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.stallPattern = "put global private_dns_mode";
+    w.tv.state().faults.stallSeconds = 1.5;
+    QCoro::Task<Outcome> living = model.tv().run(TvAction::adBlockOn);
+    QTRY_VERIFY(!w.tv.state().commandLog.filter("private_dns_mode hostname").isEmpty());
+
+    await(model.link().switchTo(bedroom->serial()));
+    QCOMPARE(model.state().deviceSerial, std::optional(bedroom->serial()));
+    bedroom->state().faults.stallPattern = "put global private_dns_mode";
+    bedroom->state().faults.stallSeconds = 20;
+    QCoro::Task<Outcome> shown = model.tv().run(TvAction::adBlockOn);
+    QTRY_VERIFY(!bedroom->state().commandLog.filter("private_dns_mode hostname").isEmpty());
+    QCOMPARE(model.state().tvOrderSerial, std::optional(bedroom->serial()));
+
+    model.tv().cancel();
+    QVERIFY(await(std::move(shown)).cancelled);
+    const Outcome other = await(std::move(living));
+    QVERIFY2(other.ok, qPrintable(other.message));
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
 }
 
 QTEST_GUILESS_MAIN(TwoTvsTest)

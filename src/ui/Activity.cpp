@@ -38,9 +38,12 @@ std::optional<Running> current(const ModelState &s)
     const bool notTv = s.scanning || s.balanceQuerying;
     if (!s.busyMessage.isEmpty())
         return Running{s.busyMessage + (notTv ? QString() : waitingText(s)), notTv ? Stop::none : Stop::tv};
-    // The order running on the TV, in its own words.
+    // The order running on the TV, in its own words, and which TV when it is not the one shown.
     if (!s.tvOrderDoing.isEmpty())
-        return Running{s.tvOrderDoing + waitingText(s), Stop::tv};
+        return Running{(s.tvOrderSerial && s.tvOrderSerial != s.deviceSerial ? QStringLiteral("电视 ") + *s.tvOrderSerial + QStringLiteral("：")
+                                                                           : QString())
+                           + s.tvOrderDoing + waitingText(s),
+                       Stop::tv};
     if (s.scanning)
         return Running{QStringLiteral("正在扫描局域网里的电视…"), Stop::none};
     if (s.balanceQuerying)

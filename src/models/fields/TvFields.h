@@ -30,7 +30,8 @@
     QRL_TV_SIMPLE_READINGS(X, QRL_TV_READING_FIELD)
 
 // The orders under way: each operation's busy flag while it runs, and for
-// the busy line what the order running now is doing and how many wait.
+// the busy line what the order running now is doing, on which TV, and how
+// many wait.
 #define QRL_TV_ORDER_FIELDS(X)                                                                     \
     X(bool, installing, false)                                                                     \
     X(bool, adBusy, false)                                                                         \
@@ -39,6 +40,7 @@
     X(bool, musicBusy, false)                                                                      \
     X(bool, pushing, false)                                                                        \
     X(QString, tvOrderDoing, QString())                                                            \
+    X(std::optional<QString>, tvOrderSerial, std::nullopt)                                         \
     X(int, tvOrdersWaiting, 0)
 
 #define QRL_TV_FIELDS(X) QRL_TV_READ_FIELDS(X) QRL_TV_ORDER_FIELDS(X)

@@ -79,10 +79,14 @@ void TvFeaturesModel::showOrders()
 {
     const QList<TvOrderQueue::Order> running = orders_.runningAll();
     QString doing;
+    std::optional<QString> serial;
     for (const TvOrderQueue::Order &order : running)
-        if (doing.isEmpty() || board_.state().deviceSerial == order.serial)
+        if (doing.isEmpty() || board_.state().deviceSerial == order.serial) {
             doing = order.doing;
+            serial = order.serial;
+        }
     board_.set(&S::tvOrderDoing, doing);
+    board_.set(&S::tvOrderSerial, serial);
     board_.set(&S::tvOrdersWaiting, orders_.waiting());
 }
 
@@ -163,12 +167,12 @@ QCoro::Task<Outcome> TvFeaturesModel::order(TvOrder order)
 QCoro::Task<Outcome> TvFeaturesModel::runOrder(TvSession tv, std::function<QCoro::Task<Outcome>(TvSteps)> steps)
 {
     const auto stop = std::make_shared<OperationStop>();
-    running_.push_back(stop);
+    running_.push_back({tv.serial(), stop});
     const QPointer<TvFeaturesModel> self(this);
     const TvSteps handle(this, tv, stop);
     const Outcome outcome = co_await steps(handle);
     if (self)
-        std::erase(running_, stop);
+        std::erase_if(running_, [&stop](const Running &r) { return r.stop == stop; });
     co_return outcome;
 }
 
@@ -232,8 +236,14 @@ QCoro::Task<Outcome> TvFeaturesModel::stoppedByParent(TvAction area)
 
 void TvFeaturesModel::cancel()
 {
-    for (const std::shared_ptr<OperationStop> &stop : std::exchange(running_, {}))
-        stop->cancel();
+    // The order the busy line names; another TV's orders run on.
+    const std::optional<QString> named = board_.state().tvOrderSerial;
+    if (!named)
+        return;
+    for (const Running &order : running_)
+        if (order.serial == *named)
+            order.stop->cancel();
+    std::erase_if(running_, [&named](const Running &r) { return r.serial == *named; });
 }
 
 // ---- Reading the TV ----------------------------------------------------

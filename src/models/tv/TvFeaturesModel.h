@@ -69,9 +69,10 @@ public:
     // Everything the window shows about the chosen TV, read at once. A
     // refresh asked for while one runs comes after it; more join that one.
     QCoro::Task<> refreshAll();
-    // Stops the orders running (the 取消 on the busy line): the adb child each
-    // waits on ends, no later step starts, and what the TV now has is read
-    // back. Orders still waiting stay.
+    // Stops the order the busy line names (the 取消 beside it), on its TV
+    // only: the adb child it waits on ends, no later step starts, and what
+    // the TV now has is read back. Orders still waiting, and other TVs'
+    // orders, go on.
     void cancel();
 
     // An order a drop or a stop left half-done on this TV (a setup without
@@ -114,7 +115,11 @@ private:
     TvOrderQueue orders_;
     TvOrderQueue reads_;
     QHash<qsizetype, QString> readOnce_; // a reading made once per TV → the TV it was made on
-    std::vector<std::shared_ptr<OperationStop>> running_; // the orders the 取消 ends
+    struct Running {
+        QString serial; // the TV it runs on
+        std::shared_ptr<OperationStop> stop;
+    };
+    std::vector<Running> running_; // the orders a 取消 can end
     struct HalfDone {
         TvAction action;
         TvFields before; // the TV as read before the order
