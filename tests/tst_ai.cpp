@@ -4,7 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
 #include "core/AppPreferences.h"
+#include "core/HttpUtil.h"
 #include "quiz/AiClient.h"
 #include "support/FakeHttpService.h"
 #include "support/LogText.h"
@@ -52,6 +56,7 @@ struct AiWorld {
 class AiTest : public QObject {
     Q_OBJECT
 private slots:
+    void aReplyTooLargeIsRefusedHoweverFastItArrives();
     void keys();
     void chatRequestAsTheServiceSeesIt();
     void generationOutcomes_data();
@@ -351,6 +356,27 @@ void AiTest::aKeyThatCannotGoIntoAHeaderSendsNothing()
     QVERIFY(!w.m().state().generating);
     QVERIFY(w.service.requests.isEmpty());
     QCOMPARE(w.m().state().apiKey, key); // kept in the field, to be mended
+}
+
+// 20 MB ready at once on loopback (it all arrives before any progress
+// report): refused, and no more than the cap is ever held.
+void AiTest::aReplyTooLargeIsRefusedHoweverFastItArrives()
+{
+    FakeHttpService service;
+    const QByteArray big = R"({"choices":[{"message":{"content":"ok"}}],"pad":")" + QByteArray(20 * 1024 * 1024, 'x') + "\"}";
+    service.on("/big", Reply{200, big});
+    service.on("/small", Reply{200, "{}"});
+    constexpr qint64 cap = 1024 * 1024;
+    QNetworkAccessManager network;
+    for (const char *path : {"/big", "/small"}) {
+        HttpUtil::ReplyPtr reply(network.get(QNetworkRequest(QUrl(service.base() + path))));
+        qint64 held = 0;
+        QObject::connect(reply.get(), &QIODevice::readyRead, [&] { held = std::max(held, reply->bytesAvailable()); });
+        await(HttpUtil::finish(reply.get(), std::chrono::seconds(20), cap));
+        held = std::max(held, reply->bytesAvailable());
+        QVERIFY2(held <= cap + 1, qPrintable(QString::number(held)));
+        QCOMPARE(HttpUtil::transportFailed(*reply), QByteArray(path) == "/big");
+    }
 }
 
 QTEST_GUILESS_MAIN(AiTest)

@@ -123,15 +123,35 @@ bool transportFailed(const QNetworkReply &reply)
         || (error > 0 && error < 200) || (error > 300 && error < 400 && !answered);
 }
 
+namespace {
+// More than `maxBytes` held or announced: the reply is refused, whatever
+// arrived. Checked on what is held, not on progress reports, which a reply
+// that arrives at once skips.
+bool refuseIfTooLarge(QNetworkReply *reply, qint64 maxBytes)
+{
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool tooLarge = reply->bytesAvailable() > maxBytes || (announced.isValid() && announced.toLongLong() > maxBytes);
+    if (!tooLarge)
+        return false;
+    reply->setProperty(kTooLargeProperty, true);
+    if (reply->isRunning())
+        reply->abort();
+    return true;
+}
+}
+
 QCoro::Task<> finish(QNetworkReply *reply, std::chrono::milliseconds deadline, qint64 maxBytes)
 {
-    if (maxBytes >= 0)
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64) {
-            if (received > maxBytes && reply->isRunning()) {
-                reply->setProperty(kTooLargeProperty, true);
-                reply->abort();
-            }
-        });
+    if (maxBytes >= 0) {
+        // Qt keeps no more than this in memory however fast the bytes come;
+        // one byte more tells a reply that is too large.
+        reply->setReadBufferSize(maxBytes + 1);
+        const auto check = [reply, maxBytes] { refuseIfTooLarge(reply, maxBytes); };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+        QObject::connect(reply, &QIODevice::readyRead, reply, check);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, check);
+        check();
+    }
     const QDeadlineTimer until(deadline);
     while (!reply->isFinished()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until.remainingTimeAsDuration());
@@ -142,6 +162,8 @@ QCoro::Task<> finish(QNetworkReply *reply, std::chrono::milliseconds deadline, q
         }
         co_await qCoro(reply, &QNetworkReply::finished, left);
     }
+    if (maxBytes >= 0)
+        refuseIfTooLarge(reply, maxBytes);
 }
 
 std::optional<int> status(const QNetworkReply &reply)
