@@ -109,16 +109,17 @@ void ReportedOutcomesTest::changesUnderFaults()
     furnish(w.tv);
     // No periodic check may drop the TV while the faults last: each operation
     // must meet the fault itself.
-    const int standardInterval = TvLinkModel::deviceCheckIntervalMs();
-    TvLinkModel::deviceCheckIntervalMs() = 3600 * 1000;
+    ScopedKnob noChecks(TvLinkModel::deviceCheckIntervalMs(), 3600 * 1000);
     HelperModel model;
-    TvLinkModel::deviceCheckIntervalMs() = standardInterval;
+    noChecks.restore();
     w.connect(model);
     QVERIFY(model.state().clockOverlayRunning && model.state().screensaverOn);
     const QByteArray tvBefore = tvState(w.tv);
     const QByteArray windowBefore = shown(model.state());
 
     QTemporaryDir broken;
+    // Some faults below shorten every time limit; the standard ones come back however the test ends.
+    ScopedKnob limitScale(CommandRunner::timeLimitScale(), CommandRunner::timeLimitScale());
     switch (Fault(fault)) {
     case Fault::offline:
         w.tv.setOnline(false);
@@ -150,7 +151,7 @@ void ReportedOutcomesTest::changesUnderFaults()
         QVERIFY2(shown(model.state()) == windowBefore, (context + "\n" + shown(model.state())).constData());
         QVERIFY(!model.state().adBusy && !model.state().screensaverBusy && !model.state().ticaraBusy);
     }
-    CommandRunner::timeLimitScale() = 1;
+    limitScale.restore();
     w.tv.state().faults.stallSeconds = 0;
     QCOMPARE(tvState(w.tv), tvBefore);
     QCOMPARE(w.tv.state().configsReceived, 0);
