@@ -38,6 +38,9 @@ public:
             QDir().mkpath(path);
             qputenv(variable, QFile::encodeName(path));
         }
+        // Nor do adb's own variables point it back into the caller's folders and keys.
+        for (const char *variable : {"ANDROID_USER_HOME", "ANDROID_SDK_HOME", "ANDROID_PREFS_ROOT", "ADB_VENDOR_KEYS"})
+            qunsetenv(variable);
     }
     ~OwnHome() { QDir(home_).removeRecursively(); }
     OwnHome(const OwnHome &) = delete;
