@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <optional>
 
 #include "agent/AgentService.h"
 #include "support/AdbHarness.h"
@@ -118,13 +119,12 @@ void ReportedOutcomesTest::changesUnderFaults()
     const QByteArray windowBefore = shown(model.state());
 
     QTemporaryDir broken;
-    // Some faults below shorten every time limit; the standard ones come back however the test ends.
-    ScopedKnob limitScale(CommandRunner::timeLimitScale(), CommandRunner::timeLimitScale());
+    std::optional<ScopedKnob<double>> shortLimits; // some faults shorten every time limit
     switch (Fault(fault)) {
     case Fault::offline:
         w.tv.setOnline(false);
         QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains("\toffline"), 5000);
-        CommandRunner::timeLimitScale() = 0.05; // adb uninstall waits for an offline TV to its limit
+        shortLimits.emplace(CommandRunner::timeLimitScale(), 0.05); // adb uninstall waits for an offline TV to its limit
         break;
     case Fault::adbError:
         writeFile(broken.filePath("adb"), brokenAdbScript(), true);
@@ -133,7 +133,7 @@ void ReportedOutcomesTest::changesUnderFaults()
     case Fault::stall:
         w.tv.state().faults.stallPattern = " ";
         w.tv.state().faults.stallSeconds = 3;
-        CommandRunner::timeLimitScale() = 0.02; // 25 s → 0.5 s
+        shortLimits.emplace(CommandRunner::timeLimitScale(), 0.02); // 25 s → 0.5 s
         break;
     case Fault::noAdb:
         w.app.env.set("BR_ADB", "/nonexistent/adb");
@@ -151,7 +151,7 @@ void ReportedOutcomesTest::changesUnderFaults()
         QVERIFY2(shown(model.state()) == windowBefore, (context + "\n" + shown(model.state())).constData());
         QVERIFY(!model.state().adBusy && !model.state().screensaverBusy && !model.state().ticaraBusy);
     }
-    limitScale.restore();
+    shortLimits.reset();
     w.tv.state().faults.stallSeconds = 0;
     QCOMPARE(tvState(w.tv), tvBefore);
     QCOMPARE(w.tv.state().configsReceived, 0);
