@@ -14,8 +14,11 @@ bash scripts/fuzz.sh "${QRL_FUZZ_SMOKE_RUNS:-20000}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/home" "$scratch/state"
+mkdir -p "$scratch/data" "$scratch/runtime" "$scratch/home" "$scratch/state" "$scratch/config" "$scratch/cache"
 chmod 700 "$scratch/runtime"
+# The keyring, D-Bus and ctest keep their files here; each test program then
+# makes a fresh home of its own (tests/support/OwnHome.cpp).
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
 export XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" XDG_STATE_HOME="$scratch/state"
 export QT_QPA_PLATFORM=offscreen QRL_REQUIRE_KEYRING=1
 

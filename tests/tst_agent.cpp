@@ -28,11 +28,11 @@ QByteArray chatReply(const QString &content)
 // A TV world plus one local service that plays both the agent and the AI.
 struct AgentWorld : TvWorld {
     FakeHttpService service;
+    ScopedKnob<int> agentDeadline{AgentService::timeoutMs(), 60000};
     AgentWorld()
     {
         app.env.set("BR_WEB_BASE", service.base().toUtf8());
         app.env.set("BR_AI_BASE", (service.base() + "/v1").toUtf8());
-        AgentService::timeoutMs() = 60000;
     }
     // Connected and settled; the service has seen nothing yet.
     void connect(HelperModel &model)
@@ -255,9 +255,9 @@ void AgentTest::setQuestionsWithoutAKeyPushesNothing()
     w.service.on("/v1/chat/completions", Reply{200, chatReply("{}"), 2000});
     model.set(&ModelState::apiKey, QString("sk-test"));
     model.set(&ModelState::showRecharge, false);
-    AI::limits().chatMs = 300;
+    ScopedKnob shortChat(AI::limits().chatMs, 300);
     QCOMPARE(await(model.agent().perform("set_questions", {})), QString("❌ 题目没生成出来：请求超时"));
-    AI::limits().chatMs = 120000;
+    shortChat.restore();
     QVERIFY(!model.state().showRecharge);
     QVERIFY(w.tv.state().commandLog.filter("am broadcast").isEmpty());
 }
@@ -553,7 +553,7 @@ void AgentTest::theParentsAiAnswersAreChecked()
 void AgentTest::theParentsAiHasADeadlineAndCanBeCancelled()
 {
     OwnAiWorld w;
-    AgentService::timeoutMs() = 800;
+    ScopedKnob shortDeadline(AgentService::timeoutMs(), 800);
     w.service.on(kChatPath, Reply{200, chatReply(R"({"reply":"好","action":{"name":"set_adblock","args":{"enabled":true}}})"), 5000});
     HelperModel model;
     w.connect(model);
@@ -563,7 +563,7 @@ void AgentTest::theParentsAiHasADeadlineAndCanBeCancelled()
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(w.chat(model).value(1), QString("assistant:（离线理解）我查一下。"));
 
-    AgentService::timeoutMs() = 60000;
+    shortDeadline.restore(); // the world's 60 s
     QCoro::Task<> asking = model.agent().send(QString("把电视广告去掉"));
     QTRY_COMPARE(w.chats().size(), 2);
     model.agent().cancelRequest();

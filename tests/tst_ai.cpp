@@ -35,6 +35,7 @@ const QString kGoodContent = R"({"target":8,"minutes":20,"questions":[{"q":"3×4
 struct AiWorld {
     IsolatedApp app;
     FakeHttpService service;
+    ScopedKnob<AI::Limits> limits{AI::limits(), AI::Limits{}}; // the standard ones
     std::unique_ptr<HelperModel> model;
 
     explicit AiWorld(const QByteArray &trialKey = {})
@@ -43,7 +44,6 @@ struct AiWorld {
         writeFile(app.resource("info.json"), R"({"version":"1.0.0","TrialAPIKey":")" + trialKey + R"("})");
         service.on(kSubscription, Reply{200, R"({"hard_limit_usd":5})"});
         service.on(kUsage, Reply{200, R"({"total_usage":120})"});
-        AI::limits() = AI::Limits{};
         model = std::make_unique<HelperModel>();
         settle(*model);
         service.requests.clear();
@@ -166,7 +166,7 @@ void AiTest::generationOutcomes()
     QFETCH(QString, message);
     QFETCH(bool, sheet);
     AiWorld w;
-    AI::limits().chatMs = 1000;
+    ScopedKnob shortChat(AI::limits().chatMs, 1000);
     w.service.on(kChat, Reply{status, body, special == 2 ? 3000 : 0, special == 1});
     w.m().set(&ModelState::apiKey, QString("sk-test"));
     w.m().set(&ModelState::generated, StudyConfig());

@@ -73,10 +73,10 @@ void DeadlinesTest::everyRequestEndsAtItsDeadline()
     settle(model);
     app.env.set("BR_AI_BASE", (server.base() + "/v1").toUtf8());
     app.env.set("BR_WEB_BASE", server.base().toUtf8());
-    UpdateCheck::limitMs() = kDeadlineMs;
-    AI::limits() = AI::Limits{kDeadlineMs, kDeadlineMs};
-    AgentService::timeoutMs() = kDeadlineMs;
-    UpdateInstaller::downloadLimitMs() = kDeadlineMs;
+    ScopedKnob checkLimit(UpdateCheck::limitMs(), kDeadlineMs);
+    ScopedKnob aiLimits(AI::limits(), AI::Limits{kDeadlineMs, kDeadlineMs});
+    ScopedKnob agentDeadline(AgentService::timeoutMs(), kDeadlineMs);
+    ScopedKnob downloadLimit(UpdateInstaller::downloadLimitMs(), kDeadlineMs);
     model.set(&ModelState::apiKey, QString("sk-test"));
 
     // Each ends soon after its deadline, with the time-out named.
@@ -103,17 +103,18 @@ void DeadlinesTest::everyRequestEndsAtItsDeadline()
 
     const qint64 check = timed(model.update().check(true));
     QCOMPARE(model.state().toast, std::optional<QString>("检查更新失败：请求超时"));
-    UpdateCheck::limitMs() = 60000;
+    checkLimit.restore();
 
     for (const qint64 took : {chat, billing, agent, download, check})
         QVERIFY2(took >= kDeadlineMs - 50 && took < kDeadlineMs + 1500, qPrintable(QString::number(took)));
 
     // A download larger than allowed is stopped too.
-    UpdateInstaller::downloadLimitMs() = 10 * 60 * 1000;
-    UpdateInstaller::downloadMaxBytes() = 10;
-    await(model.update().perform());
-    QCOMPARE(model.state().errorText, std::optional<QString>("更新失败：回复太大，已中止\n可以到官网手动下载新版覆盖。"));
-    UpdateInstaller::downloadMaxBytes() = 500LL * 1024 * 1024;
+    downloadLimit.restore();
+    {
+        ScopedKnob downloadMaxBytes(UpdateInstaller::downloadMaxBytes(), 10);
+        await(model.update().perform());
+        QCOMPARE(model.state().errorText, std::optional<QString>("更新失败：回复太大，已中止\n可以到官网手动下载新版覆盖。"));
+    }
 
     // The parent stops a download: nothing is said to have failed, nothing stays.
     model.set(&ModelState::errorText, std::nullopt);

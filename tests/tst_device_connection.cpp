@@ -1,6 +1,5 @@
 // Connecting to the TV and following it, through the real adb client.
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -245,8 +244,7 @@ void DeviceConnectionTest::scanFindsTvsByName()
                      {"_googlecast._tcp", "Chromecast-7d1e", silent, 8009, {"id=7d1e", "fn=卧室的电视"}},
                      {"_ipp._tcp", "打印机", silent, 631, {}}});
     QVERIFY(avahi.running());
-    const int standard = std::exchange(TvLinkModel::scanListenMs(), 300);
-    auto restore = qScopeGuard([standard] { TvLinkModel::scanListenMs() = standard; });
+    ScopedKnob shortListen(TvLinkModel::scanListenMs(), 300);
     HelperModel model;
     settle(model);
     await(model.link().scan());
@@ -380,11 +378,10 @@ void DeviceConnectionTest::periodicCheckFindsATvThatCameUp()
                     "echo 'List of devices attached'\n"
                     "[ -f \"$here/up\" ] && echo '10.0.0.7:5555 device model:Living_Room'\n"
                     "true");
-    const int standard = TvLinkModel::deviceCheckIntervalMs();
-    QCOMPARE(standard, 8000);
-    TvLinkModel::deviceCheckIntervalMs() = 150;
+    ScopedKnob quickChecks(TvLinkModel::deviceCheckIntervalMs(), 150);
+    QCOMPARE(quickChecks.standard(), 8000);
     HelperModel model;
-    TvLinkModel::deviceCheckIntervalMs() = standard;
+    quickChecks.restore();
     settle(model);
     QVERIFY(!model.state().deviceSerial);
 

@@ -33,6 +33,7 @@ QString fullWidth(const QString &address)
 }
 
 struct FirstStart {
+    ScopedKnob<int> shortListen{TvLinkModel::scanListenMs(), 300};
     TvWorld w{asking()};
     std::unique_ptr<FakeAvahi> avahi;
     std::unique_ptr<HelperModel> model;
@@ -43,13 +44,11 @@ struct FirstStart {
         avahi = std::make_unique<FakeAvahi>(QList<FoundTvs::Announcement>{
             {"_androidtvremote2._tcp", "客厅电视", w.tv.address(), 6466, {}},
             {"_adb._tcp", "adb-1a2b3c", w.tv.address(), quint16(w.tv.port()), {}}});
-        TvLinkModel::scanListenMs() = 300;
         model = std::make_unique<HelperModel>();
         settle(*model);
         window = std::make_unique<AppWindow>(model.get(), AppWindow::Pages::whenShown);
         window->show();
     }
-    ~FirstStart() { TvLinkModel::scanListenMs() = 2000; }
     template <typename T = QWidget>
     T *find(const QString &name) const
     {
@@ -105,7 +104,7 @@ void FirstStartTest::whatGoesWrongIsSaid()
 {
     FirstStart f;
     auto *address = f.find<QLineEdit>("guideAddress");
-    const int standardWait = std::exchange(FirstConnection::waitMs(), 3000);
+    ScopedKnob allowWait(FirstConnection::waitMs(), 3000);
 
     QTimer::singleShot(1500, [&f] { f.w.tv.deny(); });
     address->setText(f.w.tv.serial());
@@ -128,7 +127,6 @@ void FirstStartTest::whatGoesWrongIsSaid()
     address->setText("192，168，1，20");
     QTest::keyClick(address, Qt::Key_Return);
     QTRY_VERIFY(f.alert().startsWith("电视地址里有「，」"));
-    FirstConnection::waitMs() = standardWait;
 }
 
 QTEST_MAIN(FirstStartTest)

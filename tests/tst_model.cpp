@@ -192,8 +192,7 @@ void ModelTest::storedKey()
     FakeSecretStore store;
     store.entries.insert("qrl.apiKey", "sk-stored");
     store.readDelayMs = 1200;
-    const int standardWait = KeyCustody::storedKeyWaitMs();
-    KeyCustody::storedKeyWaitMs() = 100;
+    ScopedKnob shortWait(KeyCustody::storedKeyWaitMs(), 100);
     {
         // A late answer still counts when nothing was typed meanwhile ...
         HelperModel model;
@@ -210,7 +209,7 @@ void ModelTest::storedKey()
         QVERIFY(answered.wait(3000));
         QCOMPARE(model.state().apiKey, QString("sk-typed"));
     }
-    KeyCustody::storedKeyWaitMs() = standardWait;
+    shortWait.restore();
 
     // A store that refuses the key: the alert says so, nothing says "saved".
     store.readDelayMs = 0;

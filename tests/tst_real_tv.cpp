@@ -2,7 +2,6 @@
 // the prompt a TV shows a computer it has never seen, `am` exiting 255 for a
 // service it did stop, and the launcher chooser of a TV with two launchers.
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -59,8 +58,7 @@ void RealTvTest::aTvThatAsksFirst()
     QFETCH(bool, allowed);
     TvWorld w(asking());
     AppPreferences::setValue(AppPreferences::lastConnectedKey, w.tv.serial());
-    const int standardWait = FirstConnection::waitMs();
-    FirstConnection::waitMs() = 5000;
+    ScopedKnob allowWait(FirstConnection::waitMs(), 5000);
     HelperModel model(nullptr, HelperModel::Startup::onStart);
     QStringList waited;
     QObject::connect(&model.board(), &StateBoard::changed, [&](Field f) {
@@ -76,7 +74,7 @@ void RealTvTest::aTvThatAsksFirst()
     });
 
     await(model.handleDeepLink(QUrl("quorrel://study")));
-    FirstConnection::waitMs() = standardWait;
+    allowWait.restore();
 
     QCOMPARE(waited.value(0), w.tv.serial()); // the banner, from the first answer to the last
     QCOMPARE(waited.value(1), QString());
@@ -105,11 +103,10 @@ void RealTvTest::alreadyConnectedIsNotAConnection()
     QVERIFY(w.adb.run({"connect", w.tv.serial()}).out.contains("failed to authenticate"));
     HelperModel model;
     settle(model);
-    const int standardWait = FirstConnection::waitMs();
-    FirstConnection::waitMs() = 1500;
+    ScopedKnob allowWait(FirstConnection::waitMs(), 1500);
     model.set(&ModelState::ip, w.tv.serial());
     const Outcome connected = await(model.link().connect());
-    FirstConnection::waitMs() = standardWait;
+    allowWait.restore();
 
     QVERIFY(!connected.ok);
     QVERIFY(!model.state().deviceSerial);
@@ -233,12 +230,8 @@ void RealTvTest::theSilenceWatchEndsOnlyASilentTv_data()
 void RealTvTest::theSilenceWatchEndsOnlyASilentTv()
 {
     QFETCH(bool, frozen);
-    const int after = std::exchange(BoardPort::probeAfterMs(), 300);
-    const int limit = std::exchange(BoardPort::probeLimitMs(), 1000);
-    auto restore = qScopeGuard([after, limit] {
-        BoardPort::probeAfterMs() = after;
-        BoardPort::probeLimitMs() = limit;
-    });
+    ScopedKnob probeAfter(BoardPort::probeAfterMs(), 300);
+    ScopedKnob probeLimit(BoardPort::probeLimitMs(), 1000);
     TvWorld w;
     HelperModel model;
     w.connect(model);

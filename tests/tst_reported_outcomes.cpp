@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <optional>
 
 #include "agent/AgentService.h"
 #include "support/AdbHarness.h"
@@ -109,21 +110,21 @@ void ReportedOutcomesTest::changesUnderFaults()
     furnish(w.tv);
     // No periodic check may drop the TV while the faults last: each operation
     // must meet the fault itself.
-    const int standardInterval = TvLinkModel::deviceCheckIntervalMs();
-    TvLinkModel::deviceCheckIntervalMs() = 3600 * 1000;
+    ScopedKnob noChecks(TvLinkModel::deviceCheckIntervalMs(), 3600 * 1000);
     HelperModel model;
-    TvLinkModel::deviceCheckIntervalMs() = standardInterval;
+    noChecks.restore();
     w.connect(model);
     QVERIFY(model.state().clockOverlayRunning && model.state().screensaverOn);
     const QByteArray tvBefore = tvState(w.tv);
     const QByteArray windowBefore = shown(model.state());
 
     QTemporaryDir broken;
+    std::optional<ScopedKnob<double>> shortLimits; // some faults shorten every time limit
     switch (Fault(fault)) {
     case Fault::offline:
         w.tv.setOnline(false);
         QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains("\toffline"), 5000);
-        CommandRunner::timeLimitScale() = 0.05; // adb uninstall waits for an offline TV to its limit
+        shortLimits.emplace(CommandRunner::timeLimitScale(), 0.05); // adb uninstall waits for an offline TV to its limit
         break;
     case Fault::adbError:
         writeFile(broken.filePath("adb"), brokenAdbScript(), true);
@@ -132,7 +133,7 @@ void ReportedOutcomesTest::changesUnderFaults()
     case Fault::stall:
         w.tv.state().faults.stallPattern = " ";
         w.tv.state().faults.stallSeconds = 3;
-        CommandRunner::timeLimitScale() = 0.02; // 25 s → 0.5 s
+        shortLimits.emplace(CommandRunner::timeLimitScale(), 0.02); // 25 s → 0.5 s
         break;
     case Fault::noAdb:
         w.app.env.set("BR_ADB", "/nonexistent/adb");
@@ -150,7 +151,7 @@ void ReportedOutcomesTest::changesUnderFaults()
         QVERIFY2(shown(model.state()) == windowBefore, (context + "\n" + shown(model.state())).constData());
         QVERIFY(!model.state().adBusy && !model.state().screensaverBusy && !model.state().ticaraBusy);
     }
-    CommandRunner::timeLimitScale() = 1;
+    shortLimits.reset();
     w.tv.state().faults.stallSeconds = 0;
     QCOMPARE(tvState(w.tv), tvBefore);
     QCOMPARE(w.tv.state().configsReceived, 0);

@@ -13,12 +13,15 @@ class SecretStoreTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // Any other session's keyring may be the keyring of whoever runs the
+        // tests, holding their own AI key under the app's name (qrl.apiKey),
+        // which these tests overwrite and remove. scripts/test.sh (and
+        // sanitize.sh) start the private one and say so by QRL_REQUIRE_KEYRING.
+        if (!qEnvironmentVariableIsSet("QRL_REQUIRE_KEYRING"))
+            QSKIP("only in the private keyring session of scripts/test.sh");
         const auto probe = await(SecretStore::read("qrl.test.probe"));
-        if (!probe.available) {
-            if (qEnvironmentVariableIsSet("QRL_REQUIRE_KEYRING"))
-                QFAIL(qPrintable("no Secret Service: " + probe.error));
-            QSKIP("no Secret Service in this session");
-        }
+        if (!probe.available)
+            QFAIL(qPrintable("no Secret Service: " + probe.error));
     }
 
     void writeReadRemove()

@@ -8,7 +8,6 @@
 // QRL_SOAK_STRICT=1 holds it to 16 ms, and a timer to 16 ms of lateness, as
 // a user would feel it: only a machine with a spare core can promise that.
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -201,11 +200,9 @@ void SoakTest::randomOperationsUnderFaults()
     FakeHttpService service;
     app.env.set("BR_WEB_BASE", service.base().toUtf8());
     app.env.set("BR_AI_BASE", (service.base() + "/v1").toUtf8());
-    const double savedScale = CommandRunner::timeLimitScale();
-    CommandRunner::timeLimitScale() = kLimitScale;
-    auto restoreScale = qScopeGuard([savedScale] { CommandRunner::timeLimitScale() = savedScale; });
-    AI::limits().chatMs = 2000;
-    AgentService::timeoutMs() = 2000;
+    ScopedKnob shortLimits(CommandRunner::timeLimitScale(), kLimitScale);
+    ScopedKnob aiChat(AI::limits().chatMs, 2000);
+    ScopedKnob agentDeadline(AgentService::timeoutMs(), 2000);
     service.on("/v1/dashboard/billing/subscription", {200, R"({"hard_limit_usd":5})"});
     service.on("/v1/dashboard/billing/usage", {200, R"({"total_usage":100})"});
 
@@ -382,7 +379,7 @@ void SoakTest::randomOperationsUnderFaults()
         t->state().faults = Faults{};
         t->setOnline(true);
     });
-    CommandRunner::timeLimitScale() = savedScale;
+    shortLimits.restore();
     adb.run({"disconnect", tv.serial()}); // adb brings a returned device back at once only this way
     await(model.link().connect());
     QTRY_VERIFY_WITH_TIMEOUT((await(model.link().refreshDevice(true)), model.state().deviceSerial.has_value()), 30000);

@@ -1,6 +1,5 @@
 // Ad block, quiz screensaver, flip clock and music, read back from the simulated TV.
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -412,7 +411,7 @@ void TvFeaturesTest::adBlockNeverTakesTheTvOffline()
     // A resolver that breaks every lookup once switched on: the old settings come back.
     w.tv.state().faults.unknownHosts.clear();
     w.tv.state().faults.resolverThatFails = "dns.adguard-dns.com";
-    AdBlock::settleMs() = 200;
+    ScopedKnob settle(AdBlock::settleMs(), 200);
     model.set(&ModelState::errorText, std::nullopt);
     QVERIFY(!await(model.tv().run(TvAction::adBlockOn)).ok);
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("opportunistic"));
@@ -425,7 +424,6 @@ void TvFeaturesTest::adBlockNeverTakesTheTvOffline()
     w.tv.state().faults.resolverThatFails.clear();
     QVERIFY(await(model.tv().run(TvAction::adBlockOn)).ok);
     QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
-    AdBlock::settleMs() = 0;
 }
 
 // The resolver breaks lookups and the TV does not take the old mode back in
@@ -440,11 +438,11 @@ void TvFeaturesTest::adBlockSaysWhenTheOldSettingsDidNotComeBack()
     w.tv.state().faults.resolverThatFails = "dns.adguard-dns.com";
     w.tv.state().faults.stallPattern = "'opportunistic'";
     w.tv.state().faults.stallSeconds = 5;
-    AdBlock::settleMs() = 200;
-    CommandRunner::timeLimitScale() = 0.05; // the stalled write meets its limit within seconds
+    ScopedKnob settle(AdBlock::settleMs(), 200);
+    ScopedKnob shortLimits(CommandRunner::timeLimitScale(), 0.05); // the stalled write meets its limit within seconds
     const Outcome outcome = await(model.tv().run(TvAction::adBlockOn));
-    CommandRunner::timeLimitScale() = 1;
-    AdBlock::settleMs() = 0;
+    shortLimits.restore();
+    settle.restore();
     QVERIFY(!outcome.ok);
     QVERIFY(model.state().errorText->startsWith("广告拦截没开成：开启后电视解析不了网址"));
     QVERIFY2(model.state().errorText->contains("原来的 DNS 设置也没能恢复"), qPrintable(*model.state().errorText));
@@ -587,8 +585,7 @@ void TvFeaturesTest::aShortDropIsNoticedWithoutARefresh()
 {
     QFETCH(QString, dropAfter);
     QFETCH(QString, left);
-    const int standard = std::exchange(TvLinkModel::deviceCheckIntervalMs(), 300);
-    auto restore = qScopeGuard([standard] { TvLinkModel::deviceCheckIntervalMs() = standard; });
+    ScopedKnob quickChecks(TvLinkModel::deviceCheckIntervalMs(), 300);
     TvWorld w;
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;

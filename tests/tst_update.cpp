@@ -339,18 +339,18 @@ void UpdateTest::rejectedPackages()
     // After each block the unpack writes: how far the unpack folder is past
     // the package's limit (ten times its size), as the disk has it.
     std::atomic<qint64> pastLimit = std::numeric_limits<qint64>::min();
-    UpdateInstaller::afterUnpackWrite() = [&] {
+    ScopedKnob watchUnpack(UpdateInstaller::afterUnpackWrite(), [&] {
         const QString work = workFolder(w.temp.path());
         const qint64 limit = UpdatePackage::unpackLimit(QFileInfo(work + "/app.zip").size());
         const qint64 past = bytesIn(work + "/unzipped") - limit;
         for (qint64 seen = pastLimit; past > seen && !pastLimit.compare_exchange_weak(seen, past);) {
         }
-    };
+    });
     UiThreadMeter meter;
     meter.start();
     await(w.model->update().perform());
     meter.stop();
-    UpdateInstaller::afterUnpackWrite() = {};
+    watchUnpack.restore();
 
     QCOMPARE(w.failure(), "更新失败：" + reason + kHint);
     QVERIFY(!w.quitRequested);

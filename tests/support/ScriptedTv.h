@@ -70,6 +70,17 @@ struct ScriptedSession {
         : tv(std::make_shared<ScriptedTv>(std::move(rules))), session(QStringLiteral("tv:5555"), tv)
     {
     }
+    // Every call in order, as the TV got it: "-s tv:5555 " left off those
+    // that name the session's TV; one that does not is marked so, to match no
+    // expected call.
+    QStringList record() const
+    {
+        const QString target = QStringLiteral("-s ") + session.serial() + QLatin1Char(' ');
+        QStringList calls;
+        for (const QString &call : tv->calls)
+            calls.append(call.startsWith(target) ? call.mid(target.size()) : QStringLiteral("(not to the session's TV) ") + call);
+        return calls;
+    }
 };
 
 }

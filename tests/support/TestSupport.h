@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "tvlink/AppOnTv.h"
+#include "ScopedKnob.h"
 
 namespace TestSupport {
 
@@ -131,13 +132,13 @@ struct IsolatedApp {
     QTemporaryDir state; // the run log file
     ScopedEnv env;
     StubAdb adb{resources.path()}; // so that no test reaches the machine's adb by accident
+    // The ad block's wait for Android to check a resolver: none in tests that do not time it.
+    ScopedKnob<int> adBlockSettle{AdBlock::settleMs(), 0};
     IsolatedApp()
     {
         env.set("XDG_CONFIG_HOME", config.path().toUtf8());
         env.set("XDG_STATE_HOME", state.path().toUtf8());
         env.set("QRL_NO_DESKTOP_REGISTRATION", "1");
-        // The ad block's wait for Android to check a resolver: none in tests that do not time it.
-        AdBlock::settleMs() = 0;
         // Qt remembers the preferences folder after first use; point it anew.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         env.set("BR_RESOURCES", resources.path().toUtf8());
@@ -153,11 +154,7 @@ struct IsolatedApp {
         env.set("BR_AI_BASE", "http://127.0.0.1:9/v1");
     }
     // Preferences are written in the background; they land before the folder goes.
-    ~IsolatedApp()
-    {
-        AppPreferences::flush();
-        AdBlock::settleMs() = 3000;
-    }
+    ~IsolatedApp() { AppPreferences::flush(); }
     QString resource(const QString &name) const { return QDir(resources.path()).filePath(name); }
 };
 
