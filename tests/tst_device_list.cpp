@@ -121,6 +121,17 @@ void DeviceListTest::typedAddresses_data()
     QTest::newRow("no host") << ":5555" << "" << "冒号前面少了电视的 IP";
     QTest::newRow("a shell word") << "tv;reboot" << "" << "电视地址里有「;」";
     QTest::newRow("an option for adb") << "-s" << "" << "「-s」不像电视的地址";
+    // adb's resolver reads a leading 0 as octal (192.168.001.020 reaches
+    // 192.168.1.16): each part is the decimal number the parent meant.
+    QTest::newRow("leading zeros") << "192.168.001.020" << "192.168.1.20" << "";
+    QTest::newRow("leading zeros in the port") << "192.168.1.20:05555" << "192.168.1.20:5555" << "";
+    QTest::newRow("zero itself") << "10.0.00.1" << "10.0.0.1" << "";
+    QTest::newRow("a part of many zeros over 255") << "192.168.0001.0256" << "" << "「192.168.0001.0256」不是完整的 IP 地址";
+    QTest::newRow("an IPv6 address") << "2001:db8::1" << "" << "这是 IPv6 地址";
+    QTest::newRow("an IPv6 address in brackets") << "[fe80::1]:5555" << "" << "这是 IPv6 地址";
+    // A refusal quotes a few dozen characters, never the whole input.
+    QTest::newRow("a very long name") << "tv-" + QString(10000, 'a') << "" << "「tv-aaaaaaaaaaaaaaaaaaaaa…」不像电视的地址";
+    QTest::newRow("a very long port") << "192.168.1.20:" + QString(10000, '9') << "" << "冒号后面的端口「999999999999999999999999…」不对";
 }
 
 void DeviceListTest::typedAddresses()

@@ -38,11 +38,29 @@ bool isIpv4(const QString &host)
     if (parts.size() != 4)
         return false;
     for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3 || !TextUtil::decimalInt64(part) || part.startsWith(QLatin1Char('+'))
+        if (part.isEmpty() || part.size() > 6 || !TextUtil::decimalInt64(part) || part.startsWith(QLatin1Char('+'))
             || part.startsWith(QLatin1Char('-')) || *TextUtil::decimalInt64(part) > 255)
             return false;
     }
     return true;
+}
+
+// "192.168.001.020" → "192.168.1.20": each part read as the decimal number
+// the parent meant (adb's resolver would read a leading 0 as octal and reach
+// another device).
+QString withoutLeadingZeros(const QString &ipv4)
+{
+    QStringList parts = ipv4.split(QLatin1Char('.'));
+    for (QString &part : parts)
+        part = QString::number(*TextUtil::decimalInt64(part));
+    return parts.join(QLatin1Char('.'));
+}
+
+// What a refusal quotes of the input: a few dozen characters at most.
+QString quoted(const QString &part)
+{
+    const QString shown = TextUtil::firstGraphemes(part, 24);
+    return QStringLiteral("「") + shown + (shown.size() < part.size() ? QStringLiteral("…") : QString()) + QStringLiteral("」");
 }
 
 bool looksNumeric(const QString &host)
@@ -80,6 +98,11 @@ std::variant<QString, Refused> normalised(const QString &typed)
     const QString text = folded(typed);
     if (text.isEmpty())
         return Refused{QStringLiteral("先填电视的 IP（电视设置 → 网络 → 当前 WiFi → IP 地址）")};
+    // An IPv6 address: the brackets around one, or several colons with no
+    // dotted address before the first.
+    if (text.startsWith(QLatin1Char('['))
+        || (text.count(QLatin1Char(':')) > 1 && !text.left(text.indexOf(QLatin1Char(':'))).contains(QLatin1Char('.'))))
+        return Refused{QStringLiteral("这是 IPv6 地址：这里要填电视的 IPv4 地址（四段数字），") + kExample + QStringLiteral("。")};
     if (const std::optional<QChar> c = strangeCharacter(typed))
         return Refused{QStringLiteral("电视地址里有「") + *c + QStringLiteral("」：地址只能有数字、英文字母、点和冒号，") + kExample
                        + QStringLiteral("。")};
@@ -89,19 +112,22 @@ std::variant<QString, Refused> normalised(const QString &typed)
         const QString port = text.mid(colon + 1);
         const std::optional<qint64> number = TextUtil::decimalInt64(port);
         if (port.contains(QLatin1Char(':')) || !number || port.startsWith(QLatin1Char('+')) || *number < 1 || *number > 65535)
-            return Refused{QStringLiteral("冒号后面的端口「") + port
-                           + QStringLiteral("」不对：端口是 1 到 65535 的数字，一般不用填（默认 5555）。")};
+            return Refused{QStringLiteral("冒号后面的端口") + quoted(port)
+                           + QStringLiteral("不对：端口是 1 到 65535 的数字，一般不用填（默认 5555）。")};
     }
     if (host.isEmpty())
         return Refused{QStringLiteral("冒号前面少了电视的 IP，") + kExample + QStringLiteral("。")};
     if (looksNumeric(host)) {
         if (!isIpv4(host))
-            return Refused{QStringLiteral("「") + host + QStringLiteral("」不是完整的 IP 地址：IP 地址是四段 0 到 255 的数字，")
-                           + kExample + QStringLiteral("。")};
-    } else if (!isHostName(host)) {
-        return Refused{QStringLiteral("「") + host + QStringLiteral("」不像电视的地址，") + kExample + QStringLiteral("。")};
+            return Refused{quoted(host) + QStringLiteral("不是完整的 IP 地址：IP 地址是四段 0 到 255 的数字，") + kExample
+                           + QStringLiteral("。")};
+        const QString port = colon < 0 ? QString() : QStringLiteral(":") + QString::number(*TextUtil::decimalInt64(text.mid(colon + 1)));
+        return withoutLeadingZeros(host) + port;
     }
-    return text;
+    if (!isHostName(host))
+        return Refused{quoted(host) + QStringLiteral("不像电视的地址，") + kExample + QStringLiteral("。")};
+    const QString port = colon < 0 ? QString() : QStringLiteral(":") + QString::number(*TextUtil::decimalInt64(text.mid(colon + 1)));
+    return host + port;
 }
 
 }
