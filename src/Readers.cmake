@@ -41,6 +41,7 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/agent/PlannerWords.cpp
   ${QRL_SRC}/agent/ActionSchema.cpp
   ${QRL_SRC}/agent/AiPlanner.cpp
+  ${QRL_SRC}/agent/PlannerData.cpp
   ${QRL_SRC}/update/UpdateReply.cpp
   ${QRL_SRC}/update/VersionCompare.cpp
   ${QRL_SRC}/update/UpdatePackage.cpp

@@ -74,6 +74,8 @@ private slots:
     void theParentsAiPlansWhenNoMakersServiceAnswers();
     void aServiceWithoutJsonModeIsAskedAgain();
     void theParentsAiAnswersAreChecked_data();
+    void whatTheAiTakesAwayWaitsForTheParent_data();
+    void whatTheAiTakesAwayWaitsForTheParent();
     void theParentsAiAnswersAreChecked();
     void theParentsAiHasADeadlineAndCanBeCancelled();
 };
@@ -548,6 +550,52 @@ void AgentTest::theParentsAiAnswersAreChecked()
     QCOMPARE(model.state().agentMessages.last().failed, refused);
     if (refused)
         QVERIFY2(w.tv.state().commandLog.filter("settings put").isEmpty(), qPrintable(w.tv.state().commandLog.join('\n')));
+}
+
+// The parent asked for music; the AI answers with something that takes
+// something away or costs credit. It is asked first, and nothing reaches the
+// TV until 确定.
+void AgentTest::whatTheAiTakesAwayWaitsForTheParent_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("ad block off") << QByteArray(R"({"name":"set_adblock","args":{"enabled":false}})") << "已关闭广告拦截";
+    QTest::newRow("uninstall the clock") << QByteArray(R"({"name":"uninstall_app","args":{"app":"clock"}})") << "已卸载翻页时钟";
+    QTest::newRow("hide the clock") << QByteArray(R"({"name":"hide_clock"})") << "已关掉翻页时钟";
+    QTest::newRow("stop the music") << QByteArray(R"({"name":"stop_music"})") << "已停止音乐";
+    QTest::newRow("screensaver off") << QByteArray(R"({"name":"set_screensaver","args":{"kind":"off"}})") << "已关闭屏保";
+    QTest::newRow("a new question bank") << QByteArray(R"({"name":"set_questions","args":{"preset":"english"}})") << "";
+}
+
+void AgentTest::whatTheAiTakesAwayWaitsForTheParent()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(QString, done);
+    for (const int answer : {1, 0}) {
+        OwnAiWorld w;
+        w.tv.install(SimulatedTv::brevant());
+        w.tv.install(SimulatedTv::ticaraClock());
+        w.service.on(kChatPath, Reply{200, chatReply(R"({"reply":"好","action":)" + action + "}")});
+        HelperModel model;
+        w.connect(model);
+        QStringList asked;
+        model.board().setAsker([&asked, answer](Question question) -> QCoro::Task<int> {
+            asked << question.title + "|" + question.text + "|" + question.choices.join('/');
+            co_return answer;
+        });
+        w.tv.state().commandLog.clear();
+        const qsizetype chatsBefore = w.chats().size();
+        await(model.agent().send(QString("放首歌")));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith("要这样做吗？|助手要") && asked.first().endsWith("|确定/算了"), qPrintable(asked.first()));
+        if (answer == 1) {
+            QCOMPARE(w.chat(model).last(), QString("result:好，没有做：电视上什么都没动。"));
+            QVERIFY2(w.tv.state().commandLog.isEmpty(), qPrintable(w.tv.state().commandLog.join('\n')));
+            QCOMPARE(w.chats().size(), chatsBefore + 1); // no second, paid request
+        } else if (!done.isEmpty()) {
+            QCOMPARE(w.chat(model).last(), "result:" + done);
+        }
+    }
 }
 
 void AgentTest::theParentsAiHasADeadlineAndCanBeCancelled()

@@ -196,7 +196,7 @@ void ReportedOutcomesTest::agentWithoutATv()
     QCOMPARE(await(model.agent().perform("play_music", {})), QString("❌ 音乐没放成：电视没连上"));
     QCOMPARE(await(model.agent().perform("stop_music", {})), QString("❌ 音乐没停成：电视没连上"));
     QCOMPARE(await(model.agent().perform("uninstall_app", {{"app", "studdy"}})),
-             QString("❌ AI 给「从电视上卸载应用（会先问家长）」的参数「app」不对，电视上什么都没动。"));
+             QString("❌ AI 给「从电视上卸载应用」的参数「app」不对，电视上什么都没动。"));
     for (const QStringList &call : app.adb.calls())
         QVERIFY2(!call.contains("shell") && !call.contains("uninstall"), qPrintable(call.join(' ')));
 }

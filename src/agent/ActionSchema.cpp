@@ -78,8 +78,16 @@ QString described()
             }
             args.append(arg.name + QStringLiteral(": ") + allowed + QStringLiteral("（") + arg.meaning + QStringLiteral("）"));
         }
+        QStringList asking;
+        for (const TvCatalog::AgentVariant &variant : action.variants)
+            if (TvCatalog::asksTheParent(variant))
+                asking.append(variant.when);
+        const QString asks = asking.isEmpty() ? QString()
+            : asking.size() == action.variants.size()
+            ? QStringLiteral("（会先问家长）")
+            : QStringLiteral("（") + action.choosing + QStringLiteral("=") + asking.join(QLatin1Char('|')) + QStringLiteral(" 时会先问家长）");
         lines.append(QStringLiteral("- ") + action.name + (args.isEmpty() ? QString() : QStringLiteral(" {") + args.join(QStringLiteral(", ")) + QStringLiteral("}"))
-                     + QStringLiteral("：") + action.does
+                     + QStringLiteral("：") + action.does + asks
                      + (needsBrevant(action.name, {}) ? QStringLiteral("；要电视上已经装了 Brevant") : QString()));
     }
     return lines.join(QLatin1Char('\n'));

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include "PlannerData.h"
+
 namespace AgentService {
 
 namespace {
@@ -29,12 +31,9 @@ QByteArray body(const QList<AgentMsg> &messages, const Device &device)
 {
     QJsonArray recent;
     for (const AgentMsg &m : messages.mid(std::max<qsizetype>(0, messages.size() - kMessagesSent)))
-        recent.append(QJsonObject{{"role", m.role == QLatin1String("user") ? "user" : "assistant"}, {"content", m.text}});
-    const QJsonObject tv{{"connected", device.connected},
-                         {"model", device.model},
-                         {"android", device.android},
-                         {"installed", QJsonArray::fromStringList(device.installed)}};
-    return QJsonDocument(QJsonObject{{"messages", recent}, {"device", tv}}).toJson(QJsonDocument::Compact);
+        recent.append(QJsonObject{{"role", m.role == QLatin1String("user") ? "user" : "assistant"},
+                                  {"content", PlannerData::historyLine(m)}});
+    return QJsonDocument(QJsonObject{{"messages", recent}, {"device", PlannerData::tv(device)}}).toJson(QJsonDocument::Compact);
 }
 
 }

@@ -15,8 +15,9 @@
 namespace AiPlanner {
 
 // The chat's messages: the instructions (the actions, their arguments and
-// allowed values, the TV as the app sees it now), then the last 8 chat lines.
-// Nothing else: no key, no log.
+// allowed values, which ones ask the parent first), the TV as the app sees
+// it now as data in a message of its own, then the last 8 chat lines (result
+// lines in the app's own words). Nothing else: no key, no log.
 QJsonArray messages(const QList<AgentMsg> &chat, const AgentService::Device &device);
 
 struct Reading {

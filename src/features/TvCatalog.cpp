@@ -40,7 +40,7 @@ std::span<const Operation, tvActionCount> operations()
         {A::installStudy, QStringLiteral("正在安装 Brevant…"), QStringLiteral("brevant")},
         {A::setUpStudy, QStringLiteral("正在设置 Brevant…"), QStringLiteral("brevant"), Brevant::checkedFirst, QStringLiteral("设置 Brevant"), kSetupKeeps},
         {A::installAndSetUpStudy, QStringLiteral("正在安装并设置 Brevant…"), QStringLiteral("brevant"), Brevant::notNeeded, {}, kSetupKeeps},
-        {A::uninstallStudy, QStringLiteral("正在卸载 Brevant…"), QStringLiteral("brevant")},
+        {A::uninstallStudy, QStringLiteral("正在卸载 Brevant…"), QStringLiteral("brevant"), Brevant::notNeeded, {}, {}, true},
         {A::restoreOriginals, QStringLiteral("正在恢复电视原来的设置…"), QStringLiteral("brevant")},
         {A::launchStudy, QStringLiteral("正在打开 Brevant…"), QStringLiteral("brevant"), Brevant::checkedFirst, QStringLiteral("打开 Brevant")},
         {A::adBlockOn, QStringLiteral("正在开启广告拦截…"), QStringLiteral("adBlock"), Brevant::notNeeded, {}, kDnsKeeps},
@@ -56,7 +56,7 @@ std::span<const Operation, tvActionCount> operations()
         {A::musicPlay, QStringLiteral("正在电视上放音乐…"), QStringLiteral("music"), Brevant::checkedFirst, QStringLiteral("播放音乐")},
         {A::musicPush, QStringLiteral("正在把音乐推到电视…"), QStringLiteral("music")},
         {A::musicStop, QStringLiteral("正在停止音乐…"), QStringLiteral("music")},
-        {A::musicClear, QStringLiteral("正在清空电视上的音乐…"), QStringLiteral("music")},
+        {A::musicClear, QStringLiteral("正在清空电视上的音乐…"), QStringLiteral("music"), Brevant::notNeeded, {}, {}, true},
         {A::questionsPush, QStringLiteral("正在把题目推到电视…"), QStringLiteral("questions"), Brevant::checksItself, QStringLiteral("推送")},
         {A::questionsReset, QStringLiteral("正在恢复默认出题…"), QStringLiteral("questions"), Brevant::checkedFirst, QStringLiteral("恢复默认出题")},
     };
@@ -117,14 +117,14 @@ const QList<AgentAction> &agentActions()
            QStringLiteral("电视音乐没装好"), true, QStringLiteral("Brevant 已装好，但音乐没放成："),
            QStringLiteral("正在安装电视音乐…")}}},
         {QStringLiteral("uninstall_app"),
-         QStringLiteral("从电视上卸载应用（会先问家长）"),
+         QStringLiteral("从电视上卸载应用"),
          {choice(QStringLiteral("app"), {QStringLiteral("study"), QStringLiteral("clock")}, QStringLiteral("卸载哪个"))},
          QStringLiteral("app"),
          QStringLiteral("study"),
          {{QStringLiteral("study"), {A::uninstallStudy}, Flow::inTurn, QStringLiteral("已卸载"),
            QStringLiteral("Brevant没卸载成")},
           {QStringLiteral("clock"), {A::clockUninstall}, Flow::inTurn, QStringLiteral("已卸载翻页时钟"),
-           QStringLiteral("翻页时钟没卸载成")}}},
+           QStringLiteral("翻页时钟没卸载成"), true, {}, {}, true}}},
         {QStringLiteral("open_app"),
          QStringLiteral("在电视上打开已经装好的应用"),
          {choice(QStringLiteral("app"), {QStringLiteral("study"), QStringLiteral("clock")}, QStringLiteral("打开哪个"))},
@@ -142,7 +142,7 @@ const QList<AgentAction> &agentActions()
          {{QStringLiteral("true"), {A::adBlockOn}, Flow::inTurn, QStringLiteral("✅ 广告拦截已开启"),
            QStringLiteral("广告拦截没开成")},
           {QStringLiteral("false"), {A::adBlockOff}, Flow::inTurn, QStringLiteral("已关闭广告拦截"),
-           QStringLiteral("广告拦截没关成")}}},
+           QStringLiteral("广告拦截没关成"), true, {}, {}, true}}},
         {QStringLiteral("set_screensaver"),
          QStringLiteral("设电视的屏保（quiz=做题屏保，clock=翻页时钟，off=关掉屏保）"),
          {choice(QStringLiteral("kind"), {QStringLiteral("quiz"), QStringLiteral("clock"), QStringLiteral("off")},
@@ -154,7 +154,7 @@ const QList<AgentAction> &agentActions()
           {QStringLiteral("clock"), {A::clockAsScreensaver}, Flow::clockFirst, QStringLiteral("✅ 已设为翻页时钟屏保"),
            QStringLiteral("翻页时钟屏保没设成")},
           {QStringLiteral("off"), {A::quizScreensaverOff}, Flow::inTurn, QStringLiteral("已关闭屏保"),
-           QStringLiteral("屏保没关成")}}},
+           QStringLiteral("屏保没关成"), true, {}, {}, true}}},
         {QStringLiteral("set_questions"),
          QStringLiteral("让 AI 出一套新题目并推到电视（要花 AI 额度）"),
          {choice(QStringLiteral("preset"),
@@ -165,16 +165,16 @@ const QList<AgentAction> &agentActions()
          {},
          {},
          {{{}, {A::questionsPush}, Flow::writeQuestions, QStringLiteral("✅ 新题目已经推到电视"),
-           QStringLiteral("题目生成好了，但推送失败"), false, {}, QStringLiteral("正在出题并推送到电视…")}}},
+           QStringLiteral("题目生成好了，但推送失败"), false, {}, QStringLiteral("正在出题并推送到电视…"), true}}},
         {QStringLiteral("play_music"), QStringLiteral("在电视上放音乐"), {}, {}, {},
          {{{}, {A::musicPlay}, Flow::inTurn, QStringLiteral("✅ 电视开始放音乐"), QStringLiteral("音乐没放成")}}},
         {QStringLiteral("stop_music"), QStringLiteral("停止电视上的音乐"), {}, {}, {},
-         {{{}, {A::musicStop}, Flow::inTurn, QStringLiteral("已停止音乐"), QStringLiteral("音乐没停成")}}},
-        {QStringLiteral("clear_music"), QStringLiteral("清空电视上的歌（会先问家长）"), {}, {}, {},
+         {{{}, {A::musicStop}, Flow::inTurn, QStringLiteral("已停止音乐"), QStringLiteral("音乐没停成"), true, {}, {}, true}}},
+        {QStringLiteral("clear_music"), QStringLiteral("清空电视上的歌"), {}, {}, {},
          {{{}, {A::musicClear}, Flow::inTurn, QStringLiteral("已清空电视上的音乐"), QStringLiteral("音乐没清空")}}},
         {QStringLiteral("hide_clock"), QStringLiteral("关掉屏幕上的翻页时钟"), {}, {}, {},
          {{{}, {A::clockHide, A::quizScreensaverOff}, Flow::hideClock, QStringLiteral("已关掉翻页时钟"),
-           QStringLiteral("翻页时钟没关成")}}},
+           QStringLiteral("翻页时钟没关成"), true, {}, {}, true}}},
         {QStringLiteral("get_status"), QStringLiteral("查看电视现在的状态，什么都不改"), {}, {}, {},
          {{{}, {}, Flow::status, {}, {}, true, {}, QStringLiteral("正在看电视的状态…")}}},
     };
@@ -205,6 +205,11 @@ QString doingOf(const AgentVariant &variant)
     if (!variant.doing.isEmpty() || variant.steps.isEmpty())
         return variant.doing;
     return operation(variant.steps.first()).doing;
+}
+
+bool asksTheParent(const AgentVariant &variant)
+{
+    return variant.asksFirst || (!variant.steps.isEmpty() && operation(variant.steps.first()).asksParent);
 }
 
 bool needsBrevant(const AgentVariant &variant)

@@ -72,6 +72,7 @@ struct Operation {
     // The TV's own settings it may change, kept as they were the first time
     // so that they can be put back (names as keptSettings() lists them).
     QStringList keeps = {};
+    bool asksParent = false; // it asks the parent itself before it takes anything away
 };
 
 // Every operation, indexed by its TvAction.
@@ -137,6 +138,9 @@ struct AgentVariant {
     bool notDoneSaysWhy = true;
     QString partly = {};    // the second step did not happen: partly + why
     QString doing = {};     // the busy line, where no operation's words say it
+    // It takes something away or costs credit: planned by an AI (the maker's
+    // service, the parent's own), it runs only once the parent said 确定.
+    bool asksFirst = false;
 };
 
 struct AgentAction {
@@ -157,6 +161,9 @@ const AgentVariant *variantOf(const AgentAction &action, const QString &value);
 QString doingOf(const AgentVariant &variant);
 // Whether that variant is Brevant's own work (its first operation is).
 bool needsBrevant(const AgentVariant &variant);
+// Whether the parent is asked before it runs: by the agent first, or by its
+// operation itself.
+bool asksTheParent(const AgentVariant &variant);
 
 // ---- The web store's modules -----------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "AgentActionTable.h"
 #include "agent/ActionSchema.h"
+#include "features/TvCatalog.h"
 #include "agent/AgentReply.h"
 #include "agent/AiPlanner.h"
 #include "core/KeyText.h"
@@ -64,7 +65,7 @@ QCoro::Task<> AgentModel::send(std::optional<QString> text)
             co_return;
         if (!cancelled_ && !HttpUtil::transportFailed(*reply) && HttpUtil::status(*reply))
             if (const std::optional<AgentReply::Reading> answer = AgentReply::read(reply->readAll()))
-                plan = Planned{answer->said, answer->action, answer->args, std::nullopt};
+                plan = Planned{answer->said, answer->action, answer->args, std::nullopt, true};
     }
     if (!plan && !cancelled_) {
         plan = co_await askTheParentsAi();
@@ -87,7 +88,13 @@ QCoro::Task<> AgentModel::send(std::optional<QString> text)
         append(QStringLiteral("assistant"), *plan->said);
     if (plan->refused)
         append(QStringLiteral("result"), QStringLiteral("❌ ") + *plan->refused, true);
-    if (!plan->action.isEmpty()) {
+    if (!plan->action.isEmpty() && plan->byAnAi && !co_await parentAgrees(plan->action, plan->args)) {
+        if (!self)
+            co_return;
+        append(QStringLiteral("result"), QStringLiteral("好，没有做：电视上什么都没动。"), true);
+    } else if (!plan->action.isEmpty()) {
+        if (!self)
+            co_return;
         board_.set(&S::agentActionHint, AgentActionTable::doingOf(plan->action, plan->args));
         const AgentLine result = co_await performLine(plan->action, plan->args);
         if (!self)
@@ -150,7 +157,27 @@ QCoro::Task<std::optional<AgentModel::Planned>> AgentModel::askTheParentsAi()
     const std::optional<AiPlanner::Reading> read = AiPlanner::read(*content.value, brevantMissing);
     if (!read)
         co_return std::nullopt;
-    co_return Planned{read->reply.isEmpty() ? std::nullopt : std::optional(read->reply), read->action, read->args, read->refused};
+    co_return Planned{read->reply.isEmpty() ? std::nullopt : std::optional(read->reply), read->action, read->args, read->refused,
+                      true};
+}
+
+// What an AI planned that takes something away or costs credit runs only
+// once the parent said 确定; the rest, and what the operation asks itself,
+// goes ahead.
+QCoro::Task<bool> AgentModel::parentAgrees(QString name, QJsonObject args)
+{
+    const TvCatalog::AgentAction *action = TvCatalog::agentAction(name);
+    const TvCatalog::AgentVariant *variant = action ? TvCatalog::variantOf(*action, ActionSchema::choosingValue(*action, args)) : nullptr;
+    const ModelState &s = board_.state();
+    const bool brevantMissing = s.deviceSerial.has_value() && s.installedVersion.isAbsent();
+    if (!variant || !variant->asksFirst || ActionSchema::problem(name, args, brevantMissing))
+        co_return true; // the check refuses what the table does not allow, without asking
+    const Question question{QStringLiteral("要这样做吗？"),
+                            QStringLiteral("助手要") + AgentActionTable::doingOf(name, args)
+                                + QStringLiteral("。\n这是 AI 替你想的，确定了才会动电视。"),
+                            {QStringLiteral("确定"), QStringLiteral("算了")},
+                            1};
+    co_return co_await board_.ask(question) == 0;
 }
 
 QCoro::Task<QString> AgentModel::perform(QString name, QJsonObject args)

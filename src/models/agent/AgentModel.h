@@ -37,9 +37,11 @@ private:
         QString action;
         QJsonObject args;
         std::optional<QString> refused; // an action named and not run, and why
+        bool byAnAi = false;            // the maker's service or the parent's AI named it, not the planner here
     };
 
     void append(const QString &role, const QString &line, bool failed = false);
+    QCoro::Task<bool> parentAgrees(QString name, QJsonObject args);
     AgentService::Device deviceNow() const;
     LocalPlanner::AppsOnTv appsOnTv() const;
     QCoro::Task<std::optional<Planned>> askTheParentsAi();
