@@ -79,6 +79,7 @@ void ConfigPushTest::refusals()
     // No configuration and no TV: the configuration is named first.
     await(model.tv().run(TvAction::questionsPush));
     QCOMPARE(model.state().errorText, std::optional<QString>("先生成配置"));
+    model.set(&ModelState::errorText, std::nullopt); // read and closed
 
     model.set(&ModelState::generated, sampleConfig());
     await(model.tv().run(TvAction::questionsPush));

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "models/links/LinkWaits.h"
+#include "support/ScopedKnob.h"
+
 #include "models/links/DeepLink.h"
 #include "app/SingleInstance.h"
 #include "support/AdbHarness.h"
@@ -28,6 +31,8 @@ private slots:
     void clockLinkIgnoresAnOldAlert();
     void aStormOfLinksRunsEachOrderOnceAtATime();
     void aLinkForATvThatJustDroppedSaysSo();
+    void aLinkWhileTheTvIsAwayRunsWhenItIsBack();
+    void aLinkThatWaitsTooLongIsGivenUpWithAWord();
     void secondLaunchHandsItsLinkOver_data();
     void secondLaunchHandsItsLinkOver();
     void aHandOverInPiecesIsOneLink_data();
@@ -114,7 +119,8 @@ void DeepLinksTest::withoutATvTheTabStays()
     await(model.handleDeepLink(QUrl("quorrel://music")));
     QCOMPARE(model.state().tab, Tab::agent);
     QCOMPARE(model.state().errorText,
-             std::optional<QString>("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
+             std::optional<QString>("还没有连接电视。网页上点的「电视上放音乐」先记下了，连上电视就接着做。\n"
+                                    "先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
     QCOMPARE(logLines(model), QStringList({"info:网页请求安装模块：music"}));
 }
 
@@ -203,6 +209,46 @@ void DeepLinksTest::aLinkForATvThatJustDroppedSaysSo()
     const QString alert = model.state().errorText.value_or("");
     QVERIFY2(alert.startsWith("你的电视 " + w.tv.serial() + " 现在连不上"), qPrintable(alert));
     QVERIFY(!alert.contains("右上角填电视 IP"));
+}
+
+// The TV dropped and an alert is up: a link is said beside that alert,
+// kept, and runs once the TV answers again.
+void DeepLinksTest::aLinkWhileTheTvIsAwayRunsWhenItIsBack()
+{
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.setOnline(false);
+    QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\toffline"), 10000);
+    await(model.link().refreshDevice(true));
+    QVERIFY(!model.state().deviceSerial);
+    model.set(&ModelState::errorText, QString("更早的一件事没做成。"));
+    await(model.handleDeepLink(QUrl("quorrel://install?app=ads")));
+    const QString alert = model.state().errorText.value_or("");
+    QVERIFY2(alert.startsWith("有 2 件事没做成") && alert.contains("更早的一件事没做成。") && alert.contains("「开启广告拦截」先记下了"),
+             qPrintable(alert));
+    QVERIFY(w.tv.state().global.value("private_dns_mode") != QString("hostname"));
+
+    w.tv.setOnline(true);
+    QTRY_VERIFY_WITH_TIMEOUT(w.adb.run({"devices"}).out.contains(w.tv.serial() + "\tdevice"), 10000);
+    await(model.link().refreshDevice(true));
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QTRY_COMPARE_WITH_TIMEOUT(w.tv.state().global.value("private_dns_mode"), QString("hostname"), 10000);
+    QCOMPARE(model.state().tab, Tab::ads);
+}
+
+void DeepLinksTest::aLinkThatWaitsTooLongIsGivenUpWithAWord()
+{
+    IsolatedApp app;
+    ScopedKnob shortWait(LinkWaits::waitMs(), 300);
+    HelperModel model;
+    settle(model);
+    await(model.handleDeepLink(QUrl("quorrel://study")));
+    QVERIFY(model.state().errorText.value_or("").contains("先记下了"));
+    model.set(&ModelState::errorText, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(model.state().errorText, 5000);
+    QCOMPARE(*model.state().errorText,
+             QString("网页上点的「安装并设置 Brevant」没有做：电视一直没有连回来。等它连上后（右上角显示已连接），再点一次网页上的按钮。"));
 }
 
 void DeepLinksTest::secondLaunchHandsItsLinkOver_data()

@@ -85,7 +85,9 @@ void RealTvTest::aTvThatAsksFirst()
         QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
         QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
     } else {
-        QVERIFY2(model.state().errorText.value_or("").startsWith("电视没有允许这台电脑连接"),
+        // The refusal stays on show; the link that came after it is kept and said beside it.
+        QVERIFY2(model.state().errorText.value_or("").contains("电视没有允许这台电脑连接")
+                     && model.state().errorText.value_or("").contains("先记下了"),
                  qPrintable(model.state().errorText.value_or("")));
         QVERIFY(!model.state().deviceSerial);
         QVERIFY(!w.tv.state().packages.contains("com.tv.brevant"));

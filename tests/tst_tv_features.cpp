@@ -291,10 +291,12 @@ void TvFeaturesTest::flipClockFailures()
     QCOMPARE(model.state().errorText,
              std::optional<QString>("启动时钟失败：电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。"));
     QVERIFY(!model.state().clockOverlayRunning && !model.state().ticaraBusy);
+    model.set(&ModelState::errorText, std::nullopt); // each alert read and closed
 
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE: " + QString(800, 'z') + "]";
     await(model.tv().run(TvAction::clockInstall));
     QCOMPARE(model.state().errorText, std::optional<QString>("安装失败：\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。"));
+    model.set(&ModelState::errorText, std::nullopt);
 
     QFile::remove(w.app.resource("TicaraClock.apk"));
     await(model.tv().run(TvAction::clockInstall));
@@ -505,6 +507,7 @@ void TvFeaturesTest::brevantsOwnWorkWaitsForBrevant()
     // The flip clock as the screensaver on a TV without the clock: nothing
     // written, no success, and the window now knows the clock is missing.
     model.set(&ModelState::ticaraVersion, AppOnTv());
+    model.set(&ModelState::errorText, std::nullopt);
     QVERIFY(!await(model.tv().run(TvAction::clockAsScreensaver)).ok);
     QCOMPARE(model.state().errorText.value_or(""), QString("电视上没有翻页时钟，屏保没有改。先装好翻页时钟，再把它设成屏保。"));
     QVERIFY(!model.state().toast);

@@ -5,16 +5,25 @@
 
 #include "core/AppPreferences.h"
 #include "links/LinkOrders.h"
+#include "links/LinkWaits.h"
 
 HelperModel::HelperModel(QObject *parent, Startup startup)
     : QObject(parent), board_(std::make_unique<StateBoard>()), link_(std::make_unique<TvLinkModel>(*board_)),
       tv_(std::make_unique<TvFeaturesModel>(*board_, *link_)), ai_(std::make_unique<AiModel>(*board_)),
-      agent_(std::make_unique<AgentModel>(*board_, *link_, *tv_, *ai_)), update_(std::make_unique<UpdateModel>(*board_))
+      agent_(std::make_unique<AgentModel>(*board_, *link_, *tv_, *ai_)), update_(std::make_unique<UpdateModel>(*board_)),
+      linkWaits_(std::make_unique<LinkWaits>(*board_))
 {
     TvFeaturesModel *tv = tv_.get();
     link_->setOnNewTv([tv] { return tv->refreshAll(); });
     link_->setOnDisconnected([tv] { tv->forgetTv(); });
     link_->setOnStillThere([tv] { return tv->tvStillThere(); });
+    // A link that waited for its TV runs once that TV is back.
+    QObject::connect(board_.get(), &StateBoard::changed, this, [this](Field field) {
+        if (field != Field::deviceSerial || !board_->state().deviceSerial || linkWaits_->isEmpty())
+            return;
+        for (const QUrl &url : linkWaits_->takeFor(*board_->state().deviceSerial))
+            handleDeepLink(url);
+    });
 
     board_->log(LogKind::info, QStringLiteral("Brevant助手已启动"));
     if (const QString setAside = AppPreferences::takeStartWarning(); !setAside.isEmpty())
@@ -71,6 +80,6 @@ QCoro::Task<> HelperModel::runStartup()
 
 QCoro::Task<> HelperModel::handleDeepLink(QUrl url)
 {
-    return LinkOrders::handle(LinkOrders::Models{*board_, *link_, *tv_, [this] { return startupLookedForTheTv(); }},
-                              std::move(url));
+    return LinkOrders::handle(
+        LinkOrders::Models{*board_, *link_, *tv_, *linkWaits_, [this] { return startupLookedForTheTv(); }}, std::move(url));
 }

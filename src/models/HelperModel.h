@@ -15,6 +15,8 @@
 // own its parts, made once for the life of the process. It runs the start-up
 // sequence and hands links from the web store to the areas they concern.
 // Views read the state and call the areas' operations.
+class LinkWaits;
+
 class HelperModel : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<AiModel> ai_;
     std::unique_ptr<AgentModel> agent_;
     std::unique_ptr<UpdateModel> update_;
+    std::unique_ptr<LinkWaits> linkWaits_; // links that wait for their TV
     bool startupBegun_ = false;
     bool startupFinished_ = false;
 };

@@ -101,6 +101,32 @@ Outcome StateBoard::present(const Outcome &outcome)
     if (outcome.ok)
         notify(outcome.message, false);
     else
-        set(&ModelState::errorText, outcome.message);
+        alert(outcome.message);
     return outcome;
+}
+
+void StateBoard::alert(const QString &text)
+{
+    constexpr qsizetype kMostListed = 5;
+    if (!state_.errorText)
+        shownAlerts_.clear();
+    else if (state_.errorText != alertShown_) // put up some other way
+        shownAlerts_ = {*state_.errorText};
+    if (shownAlerts_.contains(text))
+        return;
+    shownAlerts_.append(text);
+    if (shownAlerts_.size() == 1) {
+        alertShown_ = text;
+        set(&ModelState::errorText, text);
+        return;
+    }
+    QStringList listed;
+    for (const QString &one : shownAlerts_.mid(0, kMostListed))
+        listed.append(QStringLiteral("• ") + one);
+    QString all = QStringLiteral("有 ") + QString::number(shownAlerts_.size()) + QStringLiteral(" 件事没做成：\n\n")
+        + listed.join(QStringLiteral("\n\n"));
+    if (shownAlerts_.size() > kMostListed)
+        all += QStringLiteral("\n\n……还有 ") + QString::number(shownAlerts_.size() - kMostListed) + QStringLiteral(" 件，详见运行记录。");
+    alertShown_ = all;
+    set(&ModelState::errorText, all);
 }

@@ -43,6 +43,9 @@ public:
     // Shows how an operation ended: a failure's text as the alert, a
     // success's as the toast; a cancelled one or an empty message shows
     // nothing. Returns the outcome for chaining.
+    // Shows an alert; while one is up, the new one joins it, so that
+    // several failures at once are one alert listing each (the same one once).
+    void alert(const QString &text);
     Outcome present(const Outcome &outcome);
 
     // The window asks the parent before what cannot be undone; it resolves
@@ -73,6 +76,8 @@ private:
     std::unique_ptr<RunLogFile> runLog_;
     QStringList secrets_;
     QUuid lastRecordedChat_;
+    QStringList shownAlerts_; // what the alert up now lists
+    QString alertShown_;      // the alert as this board last put it up
     Asker asker_;
 };
 

@@ -1,6 +1,7 @@
 #include "LinkOrders.h"
 
 #include "DeepLink.h"
+#include "LinkWaits.h"
 #include "features/TvCatalog.h"
 #include "models/board/StateBoard.h"
 #include "models/link/TvLinkModel.h"
@@ -10,12 +11,16 @@ namespace LinkOrders {
 
 namespace {
 
-QString noTvText(const ModelState &s)
+// The link is kept for the TV that is away (or any TV, with none known), and said so.
+QString keptText(const ModelState &s, const QUrl &url)
 {
+    const QString what = LinkWaits::askedFor(url);
     if (!s.awayTv.isEmpty())
-        return QStringLiteral("你的电视 ") + s.awayTv
-            + QStringLiteral(" 现在连不上（可能关机、休眠或断了 WiFi），网页上点的这次没有做。\n等它连回来（右上角显示已连接）后，再点一次网页上的按钮。");
-    return QStringLiteral("还没有连接电视。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。");
+        return QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 现在连不上（可能关机、休眠或断了 WiFi）。网页上点的") + what
+            + QStringLiteral("先记下了：电视连回来就接着做（") + QString::number(LinkWaits::waitMs() / 60000)
+            + QStringLiteral(" 分钟内）。");
+    return QStringLiteral("还没有连接电视。网页上点的") + what
+        + QStringLiteral("先记下了，连上电视就接着做。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。");
 }
 
 }
@@ -33,9 +38,13 @@ QCoro::Task<> handle(Models m, QUrl url)
         co_return;
     const std::optional<TvSession> tv = m.link.session();
     if (!tv) {
-        if (m.board.state().errorText)
-            co_return; // the alert already says why (the TV refused this computer, …)
-        m.board.set(&ModelState::errorText, noTvText(m.board.state()));
+        if (!TvCatalog::linkModule(module)) {
+            m.board.set(&ModelState::tab, Tab::store);
+            m.board.notify(QStringLiteral("请在应用市场里选择要安装的应用"), false);
+            co_return;
+        }
+        m.waits.keep(url, m.board.state().awayTv);
+        m.board.alert(keptText(m.board.state(), url));
         co_return;
     }
     co_await m.tv.refreshAll();

@@ -6,6 +6,7 @@
 class StateBoard;
 class TvLinkModel;
 class TvFeaturesModel;
+class LinkWaits;
 
 // Links from the maker's web store: switch to the module's tab and start its
 // install or action, on the TV chosen when the link arrived.
@@ -15,6 +16,7 @@ struct Models {
     StateBoard &board;
     TvLinkModel &link;
     TvFeaturesModel &tv;
+    LinkWaits &waits; // links kept while no TV could take them
     // Resolves once the start-up has looked for the TV (and starts it if the window has not yet).
     std::function<QCoro::Task<>()> startupLookedForTheTv;
 };
