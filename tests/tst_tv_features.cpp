@@ -63,6 +63,7 @@ private slots:
     void aSetupCutShortByADropIsNamedAndFinished();
     void aShortDropIsNoticedWithoutARefresh_data();
     void aShortDropIsNoticedWithoutARefresh();
+    void aResolverLeftUnreachableByADropIsPutBack();
     void cancelEndsTheRunningOrderAndLeavesTheWaiting();
     void aSetupStoppedAfterItsHomeStepIsNamed();
 };
@@ -606,6 +607,31 @@ void TvFeaturesTest::aShortDropIsNoticedWithoutARefresh()
     QCOMPARE(tv.system.value("screen_off_timeout"), QString("2147483647"));
     QCOMPARE(tv.secure.value("screensaver_enabled"), QString("0"));
     QCOMPARE(tv.global.value("stay_on_while_plugged_in"), QString("7"));
+}
+
+// The TV drops right after its private DNS was switched, before the app
+// could check that names still resolve there; they do not. Once it is back
+// the old setting is put back, and the parent is told.
+void TvFeaturesTest::aResolverLeftUnreachableByADropIsPutBack()
+{
+    ScopedKnob quickChecks(TvLinkModel::deviceCheckIntervalMs(), 300);
+    TvWorld w;
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(w.tv.state().global.value("private_dns_mode", "off"), QString("off"));
+    w.tv.state().faults.resolverThatFails = "dns.adguard-dns.com";
+    w.tv.state().faults.dropAfter = "put global private_dns_specifier";
+    QVERIFY(!await(model.tv().run(TvAction::adBlockOn)).ok);
+    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    w.tv.state().faults.dropAfter.clear();
+    model.set(&ModelState::errorText, std::nullopt);
+    w.tv.setOnline(true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(w.tv.state().global.value("private_dns_mode"), QString("off"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(model.state().errorText, 5000);
+    QVERIFY2(model.state().errorText->contains("已经恢复原来的 DNS 设置，电视可以照常上网"), qPrintable(*model.state().errorText));
+    QCOMPARE(model.state().dnsMode, std::optional<QString>("off"));
+    QCOMPARE(model.state().unfinishedOrder, QString());
 }
 
 // 取消 ends the order running on the TV; the one waiting behind it is not

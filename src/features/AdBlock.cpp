@@ -127,6 +127,31 @@ QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost
     co_return Result<State>{Outcome::success(QStringLiteral("广告拦截已开启")), after.value};
 }
 
+QCoro::Task<Result<State>> confirmOrPutBack(TvSession tv, QString resolverHost, State old)
+{
+    const CmdResult check = co_await tv.shell(pingCommand(resolverHost), 10);
+    if (const Outcome answered = TvReadings::readVerdict(check); !answered.ok)
+        co_return Result<State>{answered, std::nullopt};
+    if (!TvReadings::unknownHost(check))
+        co_return Result<State>{Outcome::success(), std::nullopt};
+    const bool hadMode = old.mode && *old.mode != QLatin1String("null") && *old.mode != QLatin1String("hostname");
+    // Named first: GCC 12 mishandles temporaries of a ?: inside a co_await.
+    const QString oldMode = hadMode ? *old.mode : QStringLiteral("off");
+    const QString oldHost = hadMode ? old.host : QString();
+    const bool modeBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsMode, oldMode);
+    const bool hostBack = co_await TvOriginals::putBack(tv, Tv::Setting::privateDnsSpecifier, oldHost);
+    const Result<State> restored = co_await read(tv);
+    const QString why = QStringLiteral("上次开启广告拦截没做完，电视连回来后解析不了网址（连不上 ") + resolverHost + QStringLiteral("）");
+    if (!modeBack || !hostBack) {
+        tv.log(LogKind::error, why + QStringLiteral("，原来的 DNS 设置也没能恢复"));
+        co_return Result<State>{Outcome::failure(why + QStringLiteral("，原来的 DNS 设置也没能恢复。请在电视的「设置 → 网络 → "
+                                                                      "私人 DNS」里把它关掉，电视才能上网。")),
+                                restored.value};
+    }
+    tv.log(LogKind::warn, why + QStringLiteral("，已恢复原来的设置"));
+    co_return Result<State>{Outcome::failure(why + QStringLiteral("，已经恢复原来的 DNS 设置，电视可以照常上网。")), restored.value};
+}
+
 QCoro::Task<Result<State>> disable(TvSession tv)
 {
     const QString failed = QStringLiteral("关闭广告拦截失败：");

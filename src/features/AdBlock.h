@@ -33,4 +33,10 @@ std::optional<Outcome> refusal(qint64 sdk);
 QCoro::Task<Result<State>> enable(TvSession tv, qint64 sdk, QString resolverHost);
 QCoro::Task<Result<State>> disable(TvSession tv);
 
+// A TV found back on the resolver after an order that never checked it (a
+// drop cut it short): names must resolve there, or `old` (mode and host, as
+// the TV had them before) is put back. Success: the resolver works; failure:
+// it did not, with what was done about it in the parent's words.
+QCoro::Task<Result<State>> confirmOrPutBack(TvSession tv, QString resolverHost, State old);
+
 }

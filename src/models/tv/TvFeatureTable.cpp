@@ -296,6 +296,19 @@ QCoro::Task<TvLeftover> adBlockLeft(TvSession tv, TvFields before)
     const AdBlock::State &dns = *read.value;
     TvLeftover left{true, QString(), shown(read.value, showAdBlock)};
     const bool changed = !(before.dnsMode == dns.mode && before.dnsSpecifier == dns.host);
+    // On the blocker's resolver, but never checked there: the TV may have no
+    // names at all. It resolves, or what it had is put back.
+    if (AdBlock::isOn(dns) && changed) {
+        const AdBlock::State old{before.dnsMode, before.dnsSpecifier, before.androidSdk};
+        const Result<AdBlock::State> settled = co_await AdBlock::confirmOrPutBack(tv, RuntimeConfig::adBlockDnsHost(), old);
+        if (settled.outcome.cancelled || settled.outcome.why == Outcome::Why::noAnswer)
+            co_return TvLeftover{};
+        if (!settled.outcome.ok) {
+            left.readBack = shown(settled.value, showAdBlock);
+            left.told = settled.outcome.message;
+        }
+        co_return left;
+    }
     if (dns.mode == QStringLiteral("hostname") && !AdBlock::isOn(dns) && changed)
         left.undone = QStringLiteral("上次开启广告拦截没做完：电视的私人 DNS 已改成指定主机，但主机不是拦截广告的那个")
             + (dns.host.isEmpty() ? QString() : QStringLiteral("（现在是 ") + dns.host + QStringLiteral("）"))

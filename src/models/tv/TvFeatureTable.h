@@ -51,6 +51,7 @@ struct TvLeftover {
     bool known = false;         // every read answered
     QString undone;             // what is still to do, in the parent's words; empty: nothing
     QList<TvReadBack> readBack; // what the reads showed
+    QString told = {};          // what the judging did about it, for the parent (an alert)
 };
 using TvJudge = std::function<QCoro::Task<TvLeftover>(TvSession tv, TvFields before)>;
 

@@ -308,6 +308,8 @@ QCoro::Task<> TvFeaturesModel::noticeHalfDone(TvSession tv)
     if (still == halfDone_.cend() || still->action != order.action)
         co_return; // another order ended meanwhile and has the last word
     contextFor(tv).apply(judged.readBack);
+    if (!judged.told.isEmpty())
+        board_.alert(judged.told);
     if (judged.undone.isEmpty())
         halfDone_.remove(tv.serial());
     board_.set(&S::unfinishedOrder, judged.undone);
