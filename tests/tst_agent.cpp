@@ -65,6 +65,7 @@ private slots:
     void setQuestionsWithoutAKeyPushesNothing();
     void status();
     void unknownActionCallsNothing();
+    void aStoppedActionSaysWhatTheTvHas();
     void requestCarriesTheLastEightMessages();
     void replies_data();
     void replies();
@@ -291,6 +292,23 @@ void AgentTest::unknownActionCallsNothing()
     QCOMPARE(await(model.agent().perform("reboot_tv", {})), QString("❌ AI 想做的「reboot_tv」不是我能做的事，电视上什么都没动。"));
     QVERIFY(w.tv.state().serviceLog.isEmpty());
     QVERIFY(model.state().logs.isEmpty());
+}
+
+// 取消 while the agent's order runs: its line says what the TV has now, and
+// never that it failed beside a TV that has it.
+void AgentTest::aStoppedActionSaysWhatTheTvHas()
+{
+    AgentWorld w;
+    HelperModel model;
+    w.connect(model);
+    w.tv.state().faults.stallPattern = "put global private_dns_specifier";
+    w.tv.state().faults.stallSeconds = 30;
+    QCoro::Task<QString> line = model.agent().perform("set_adblock", {{"enabled", true}});
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tv.state().commandLog.filter("put global private_dns_specifier").isEmpty(), 20000);
+    w.tv.state().faults.stallPattern.clear();
+    model.tv().cancel();
+    const QString said = await(std::move(line));
+    QVERIFY2(said.startsWith("已取消。") && !said.contains("没开成"), qPrintable(said));
 }
 
 void AgentTest::requestCarriesTheLastEightMessages()

@@ -330,6 +330,9 @@ void AiTest::aKeyThatCannotGoIntoAHeaderSendsNothing_data()
     QTest::newRow("a NUL") << QString("sk-a") + QChar(0) + "b" << characters;
     QTest::newRow("a blank inside") << "sk-a b" << characters;
     QTest::newRow("Chinese") << "sk-密钥" << characters;
+    QTest::newRow("a DEL") << QString("sk-a") + QChar(0x7f) + "b" << characters;
+    QTest::newRow("a tab") << "sk-a\tb" << characters;
+    QTest::newRow("a non-breaking space") << QString("sk-a") + QChar(0xa0) + "b" << characters;
     QTest::newRow("far too long") << "sk-" + QString(600, 'a')
                                   << "AI Key 太长了（超过 512 个字符），可能多粘了别的内容。请从 AI 服务的网站重新复制 Key，再粘贴一次。";
 }

@@ -264,6 +264,9 @@ QCoro::Task<AgentLine> perform(AgentOrder order, AgentStep step)
     const Outcome outcome = co_await step.run(order);
     if (outcome.ok)
         co_return AgentLine{step.done, true};
+    // Stopped by the parent: what the TV has now, never "没开成" beside a TV that has it.
+    if (outcome.cancelled)
+        co_return AgentLine{outcome.message.isEmpty() ? QStringLiteral("已取消") : outcome.message, false};
     if (outcome.why == Outcome::Why::partly) // the main step happened: the message says what did not
         co_return AgentLine{QStringLiteral("❌ ") + outcome.message, false};
     if (!step.notDoneSaysWhy)

@@ -26,6 +26,9 @@ StateBoard::~StateBoard() = default;
 
 void StateBoard::log(LogKind kind, const QString &text, bool detail)
 {
+    if (TextUtil::trimBlanksAndLineBreaks(text).isEmpty())
+        return; // a line that says nothing is no line
+
     recordToFile(QLatin1String(kindName(kind)), text);
     state_.logs.append(LogLine{QUuid::createUuid(), QDateTime::currentDateTime(), kind, text, detail});
     if (state_.logs.size() > kMaxLogLines)

@@ -1,5 +1,6 @@
 #include "TvNow.h"
 
+#include "core/TextUtil.h"
 #include "tvlink/TvReadings.h"
 
 namespace TvNow {
@@ -23,7 +24,8 @@ QString adBlock(const TvFields &tv)
     if (TvReadings::adBlockActive(tv.dnsMode, tv.dnsSpecifier))
         return QStringLiteral("电视上广告拦截是开着的");
     if (tv.dnsMode == QStringLiteral("hostname"))
-        return QStringLiteral("电视的私人 DNS 是 ") + tv.dnsSpecifier;
+        return tv.dnsSpecifier.isEmpty() ? QStringLiteral("电视的私人 DNS 设成了指定主机，但没有填主机名")
+                                         : QStringLiteral("电视的私人 DNS 是 ") + TextUtil::firstGraphemes(tv.dnsSpecifier, 64);
     return QStringLiteral("电视上广告拦截是关着的");
 }
 
