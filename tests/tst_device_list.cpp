@@ -173,6 +173,15 @@ void DeviceListTest::tvsHeardOnTheNetwork()
     QCOMPARE(tvs.at(3).name, QString("Chromecast-9f"));
     QCOMPARE(tvs.at(4).name, QString(40, QChar(0x7535)) + "…");
     QCOMPARE(tvs.at(1).adbAddress(), QString("192.168.1.31:37001"));
+
+    // adb's port comes from adb's own service only, never from another
+    // service the same TV announces.
+    const QList<FoundTvs::Announcement> others{
+        {"_adb-tls-connect._tcp", "adb-XYZ", "192.168.1.50", 41000, {}},
+        {"_androidtvremote2._tcp", "书房电视", "192.168.1.50", 6466, {}},
+        {"_googlecast._tcp", "书房电视", "192.168.1.50", 8009, {}},
+    };
+    QCOMPARE(FoundTvs::among(others).value(0).port, quint16(5555));
 }
 
 QTEST_GUILESS_MAIN(DeviceListTest)

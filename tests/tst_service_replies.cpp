@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 
 #include "agent/AgentReply.h"
@@ -84,6 +85,13 @@ private slots:
         QTest::newRow("out of range")
             << QString::fromUtf8(json("{'reply':'x','action':{'name':'set_questions','args':{'preset':'english','target':999}}}")) << false
             << true << "" << "AI 给「让 AI 出一套新题目并推到电视";
+        // Below the range as much as above it.
+        QTest::newRow("no questions at all")
+            << QString::fromUtf8(json("{'reply':'x','action':{'name':'set_questions','args':{'preset':'english','target':0}}}")) << false
+            << true << "" << "AI 给「让 AI 出一套新题目并推到电视（要花 AI 额度）」的参数「target」不对";
+        QTest::newRow("minutes below nothing")
+            << QString::fromUtf8(json("{'reply':'x','action':{'name':'set_questions','args':{'preset':'english','minutes':-5}}}")) << false
+            << true << "" << "AI 给「让 AI 出一套新题目并推到电视（要花 AI 额度）」的参数「minutes」不对";
         QTest::newRow("an argument it does not take")
             << QString::fromUtf8(json("{'reply':'x','action':{'name':'play_music','args':{'url':'http://x'}}}")) << false << true << ""
             << "AI 给「在电视上放音乐」的参数「url」我不认识";
@@ -105,7 +113,11 @@ private slots:
         QFETCH(bool, read);
         QFETCH(QString, action);
         QFETCH(QString, refused);
+        QElapsedTimer clock;
+        clock.start();
         const std::optional<AiPlanner::Reading> reading = AiPlanner::read(content, brevantMissing);
+        // Any answer is read at once, however it is made (a fault here took minutes).
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed()) + " ms"));
         QCOMPARE(reading.has_value(), read);
         if (!reading)
             return;

@@ -50,7 +50,8 @@ QList<Tv> among(const QList<Announcement> &heard)
     QList<Tv> tvs;
     QList<int> weights;
     for (const Announcement &a : heard) {
-        if (!isIpv4(a.address) || !serviceTypes.contains(QString(a.type).remove(QRegularExpression(QStringLiteral("\\.$")))))
+        const QString type = QString(a.type).remove(QRegularExpression(QStringLiteral("\\.$")));
+        if (!isIpv4(a.address) || !serviceTypes.contains(type))
             continue;
         qsizetype at = -1;
         for (qsizetype i = 0; i < tvs.size(); ++i)
@@ -67,7 +68,7 @@ QList<Tv> among(const QList<Announcement> &heard)
             tv.name = name;
             weights[at] = nameWeight(a);
         }
-        if (a.type.startsWith(QLatin1String("_adb._tcp")) && a.port > 0)
+        if (type == QLatin1String("_adb._tcp") && a.port > 0)
             tv.port = a.port;
     }
     for (Tv &tv : tvs)
