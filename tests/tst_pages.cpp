@@ -208,7 +208,13 @@ void PagesTest::storeCards()
     QCOMPARE(w.text("status", "storeCard-翻页时钟"), QString("未检测"));
     QCOMPARE(w.find<QLabel>("status", "storeCard-翻页时钟")->palette().color(QPalette::WindowText), Kit::Color::dim);
     w.m().set(&ModelState::installedVersion, onTv("6.2"));
-    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("已安装 6.2"));
+    // Installed is not yet the lock: only the TV's own answer says it is home.
+    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("已安装 6.2 · 桌面没读到"));
+    QCOMPARE(w.find<QLabel>("status", "storeCard-Brevant")->palette().color(QPalette::WindowText), Kit::Color::dim);
+    w.m().set(&ModelState::homeTaken, std::optional<bool>(false));
+    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("已安装 6.2 · 桌面未接管"));
+    w.m().set(&ModelState::homeTaken, std::optional<bool>(true));
+    QCOMPARE(w.text("status", "storeCard-Brevant"), QString("已安装 6.2 · 已接管桌面"));
     QVERIFY(w.find<QAbstractButton>("primary", "storeCard-Brevant")->isEnabled());
     w.m().set(&ModelState::musicTracks, QStringList{"a", "b", "c"});
     QCOMPARE(w.text("status", "storeCard-电视音乐"), QString("3 首"));

@@ -1,5 +1,6 @@
 #include "AppWindow.h"
 
+#include <QCloseEvent>
 #include <QScreen>
 
 #include "Confirmation.h"
@@ -14,6 +15,8 @@
 #include "models/HelperModel.h"
 
 namespace {
+
+bool ordersRunning(const ModelState &s) { return !s.tvOrderDoing.isEmpty() || s.tvOrdersWaiting > 0; }
 
 QWidget *makePage(Tab tab, HelperModel *model)
 {
@@ -34,6 +37,13 @@ AppWindow::AppWindow(HelperModel *model, Pages pages, QWidget *parent)
     : ContentView(model, parent), model_(model)
 {
     setMinimumSize(960, 720);
+    // The parent chose to wait for the TV: the window closes once its orders end.
+    QObject::connect(&model->board(), &StateBoard::changed, this, [this](Field field) {
+        if (closeWhenDone_ && (field == Field::tvOrderDoing || field == Field::tvOrdersWaiting) && !ordersRunning(model_->state())) {
+            closeWhenDone_ = false;
+            close();
+        }
+    });
     resize(1000, 780);
     model->tv().setMusicChooser([this] { return MusicChooser::choose(this); });
     model->board().setAsker([this](Question question) { return Confirmation::ask(this, std::move(question)); });
@@ -61,8 +71,37 @@ void AppWindow::buildPage(Tab tab)
 
 void AppWindow::closeEvent(QCloseEvent *event)
 {
+    if (!closingAnyway_ && ordersRunning(model_->state())) {
+        event->ignore();
+        if (!asking_)
+            askBeforeClosing();
+        return;
+    }
     AppPreferences::setValue(AppPreferences::windowGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
     ContentView::closeEvent(event);
+}
+
+QCoro::Task<> AppWindow::askBeforeClosing()
+{
+    asking_ = true;
+    const QPointer<AppWindow> self(this);
+    const ModelState &s = model_->state();
+    const Question question{QStringLiteral("电视上的事还没做完"),
+                            (s.tvOrderDoing.isEmpty() ? QStringLiteral("还有操作在排队。") : s.tvOrderDoing + QStringLiteral("\n"))
+                                + QStringLiteral("现在退出，电视可能只做了一半：下次打开 App，会看电视上做到了哪一步，再让你接着做完。"),
+                            {QStringLiteral("现在退出"), QStringLiteral("做完再退出")},
+                            1};
+    const int answer = co_await Confirmation::ask(this, question);
+    if (!self)
+        co_return;
+    asking_ = false;
+    if (answer == 0) {
+        closingAnyway_ = true;
+        close();
+    } else if (answer == 1) {
+        closeWhenDone_ = true;
+        model_->board().log(LogKind::info, QStringLiteral("电视上的事做完后自动退出"));
+    }
 }
 
 void AppWindow::pageNeeded(Tab tab)

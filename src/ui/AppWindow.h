@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoroTask>
 #include <QSet>
 #include "ContentView.h"
 
@@ -22,8 +23,14 @@ protected:
 
 private:
     void buildPage(Tab tab);
+    // Closing while an order runs on the TV: the parent chooses to wait for it
+    // or to quit anyway (the next start then judges what the TV was left with).
+    QCoro::Task<> askBeforeClosing();
 
     HelperModel *model_;
     QSet<Tab> built_;
     bool guideBuilt_ = false;
+    bool asking_ = false;       // the question is up
+    bool closeWhenDone_ = false; // the parent chose to wait: the window closes once the orders end
+    bool closingAnyway_ = false;
 };

@@ -52,6 +52,21 @@ inline bool homeNotTaken(const ModelState &s)
 {
     return s.installedVersion.isPresent() && s.homeTaken == false;
 }
+// Brevant is on the TV and the TV itself said it answers the home button:
+// the lock works. Never judged from the package alone.
+inline bool brevantGuards(const ModelState &s)
+{
+    return s.installedVersion.isPresent() && s.homeTaken == true;
+}
+// What follows Brevant's version for the parent: whether the TV said it is home.
+inline QString brevantHomeNote(const ModelState &s)
+{
+    if (!s.installedVersion.isPresent())
+        return QString();
+    if (s.homeTaken == true)
+        return QStringLiteral(" · 已接管桌面");
+    return s.homeTaken == false ? QStringLiteral(" · 桌面未接管") : QStringLiteral(" · 桌面没读到");
+}
 // Which screensaver the TV starts when idle, as the parent reads it.
 inline QString activeScreensaver(const ModelState &s)
 {

@@ -397,10 +397,21 @@ const TvOperation &operation(TvAction action)
     return table[std::size_t(action)];
 }
 
+namespace {
+// Whether Brevant answers the home button, as the TV says it now: the window
+// says "installed and home" only from this, never from the package alone.
+QCoro::Task<TvDone> readHome(TvSession tv)
+{
+    const std::optional<bool> home = co_await HomeScreen::isHome(tv, QLatin1String(Tv::Brevant::package));
+    co_return TvDone{home ? Outcome::success() : Outcome::failure(), shown(home, showHome)};
+}
+}
+
 const QList<TvRefresh> &refreshes()
 {
     static const QList<TvRefresh> all{
         {[](TvSession tv) { return wrap(StudyApp::readVersion(tv), showVersion); }},
+        {readHome},
         {[](TvSession tv) { return wrap(AdBlock::read(tv), showAdBlock); }},
         {[](TvSession tv) { return wrap(QuizScreensaver::read(tv), showScreensaver); }},
         {[](TvSession tv) { return wrap(FlipClock::read(tv), showClock); }},

@@ -12,6 +12,7 @@
 #include "features/TvOriginals.h"
 #include "models/board/StateBoard.h"
 #include "models/link/TvLinkModel.h"
+#include "models/tv/OrderJournal.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/TvReadings.h"
 
@@ -65,6 +66,24 @@ TvFeaturesModel::TvFeaturesModel(StateBoard &board, TvLinkModel &link, QObject *
     : QObject(parent), board_(board), link_(link)
 {
     QObject::connect(&orders_, &TvOrderQueue::changed, this, &TvFeaturesModel::showOrders);
+    // Orders the last run of the app left running or half-done: judged once their TV answers.
+    for (const OrderJournal::Entry &left : OrderJournal::load()) {
+        TvFields before;
+        before.dnsMode = left.dnsMode;
+        before.dnsSpecifier = left.dnsSpecifier;
+        halfDone_.insert(left.serial, HalfDone{left.action, before});
+    }
+}
+
+void TvFeaturesModel::writeJournal() const
+{
+    QHash<QString, HalfDone> all = halfDone_;
+    for (auto it = judgedRunning_.cbegin(); it != judgedRunning_.cend(); ++it)
+        all.insert(it.key(), it.value());
+    QList<OrderJournal::Entry> entries;
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        entries.append(OrderJournal::Entry{it.key(), it->action, it->before.dnsMode, it->before.dnsSpecifier});
+    OrderJournal::store(entries);
 }
 
 TvContext TvFeaturesModel::contextFor(TvSession tv)
@@ -205,9 +224,14 @@ QCoro::Task<Outcome> TvFeaturesModel::step(TvSession tv, std::shared_ptr<Operati
     ctx.files = std::move(files);
     const BusyFlag busy(board_, op.busy);
     const QPointer<TvFeaturesModel> self(this);
+    if (op.leftover) { // a quit from here on leaves it for the next start to judge
+        judgedRunning_.insert(ctx.tv.serial(), HalfDone{action, before});
+        writeJournal();
+    }
     const TvDone done = co_await op.run(ctx);
     if (!self)
         co_return done.outcome;
+    judgedRunning_.remove(ctx.tv.serial());
     ctx.apply({keptOf(ctx.tv.serial())}); // an operation may keep or restore the TV's own values
     // An order that never reached the TV (no package, refused first) left nothing half-done.
     rememberIfHalfDone(ctx.tv.serial(), action, before, done.outcome.ok || stop->sent() == sentBefore);
@@ -287,6 +311,7 @@ void TvFeaturesModel::rememberIfHalfDone(const QString &serial, TvAction action,
         halfDone_.remove(serial);
     else
         halfDone_.insert(serial, HalfDone{action, before});
+    writeJournal();
 }
 
 QCoro::Task<> TvFeaturesModel::noticeHalfDone(TvSession tv)
@@ -310,8 +335,10 @@ QCoro::Task<> TvFeaturesModel::noticeHalfDone(TvSession tv)
     contextFor(tv).apply(judged.readBack);
     if (!judged.told.isEmpty())
         board_.alert(judged.told);
-    if (judged.undone.isEmpty())
+    if (judged.undone.isEmpty()) {
         halfDone_.remove(tv.serial());
+        writeJournal();
+    }
     board_.set(&S::unfinishedOrder, judged.undone);
 }
 

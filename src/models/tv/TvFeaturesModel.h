@@ -125,4 +125,7 @@ private:
         TvFields before; // the TV as read before the order
     };
     QHash<QString, HalfDone> halfDone_; // by serial
+    QHash<QString, HalfDone> judgedRunning_; // orders running now that a cut would leave half-done, by serial
+    // Both, in the state folder: what a quit or a crash left is judged at the next start.
+    void writeJournal() const;
 };

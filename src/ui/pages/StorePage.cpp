@@ -129,10 +129,9 @@ StorePage::StorePage(HelperModel *model, QWidget *parent)
             QStringLiteral("做对题才能看电视，家长密码 5293。"), Tab::study,
             [](const ModelState &s) {
                 const bool installed = s.installedVersion.isPresent();
-                const QString home = StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString();
-                return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion.version + home
+                return StoreCard::Look{installed ? QStringLiteral("已安装 ") + s.installedVersion.version + StateRules::brevantHomeNote(s)
                                                  : s.installedVersion.shown(),
-                                       installed, QStringLiteral("安装 / 更新"), QStringLiteral("打开"), false, true};
+                                       StateRules::brevantGuards(s), QStringLiteral("安装 / 更新"), QStringLiteral("打开"), false, true};
             },
             [](HelperModel *m) { m->tv().run(TvAction::installAndSetUpStudy); }, [](HelperModel *m) { m->tv().run(TvAction::launchStudy); }, this),
         new StoreCard(

@@ -343,8 +343,8 @@ void StudyPage::refresh(Field field)
     const bool tv = TvWords::connected(s);
     const bool missing = TvWords::brevantMissing(s);
     tvVersion_->setText(!tv ? TvWords::notConnected
-                            : s.installedVersion.shown() + (StateRules::homeNotTaken(s) ? QStringLiteral(" · 桌面未接管") : QString()));
-    setLabelColor(tvVersion_, tv && s.installedVersion.isPresent() ? Color::green : Color::dim);
+                            : s.installedVersion.shown() + StateRules::brevantHomeNote(s));
+    setLabelColor(tvVersion_, tv && StateRules::brevantGuards(s) ? Color::green : Color::dim);
     // While Brevant is being installed nothing else is done to it: no second install either.
     install_->setEnabled(tv && !s.installing);
     for (Button *needsBrevant : std::as_const(brevantButtons_)) {
