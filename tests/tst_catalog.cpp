@@ -10,6 +10,7 @@
 #include "features/TvCatalog.h"
 #include "features/TvOriginalsDocument.h"
 #include "models/HelperModel.h"
+#include "models/tv/OrderJournal.h"
 #include "models/tv/TvFeatureTable.h"
 #include "support/TestSupport.h"
 
@@ -42,6 +43,11 @@ void CatalogTest::everyOperationHasItsWordsAndItsRow()
         QVERIFY2(!row.finish || row.leftover, where + ": finishes what it never judges");
         if (row.finish)
             QVERIFY2(TvFeatureTable::operation(*row.finish).run, where);
+        // What a quit can leave half-done survives to the next start.
+        if (row.leftover) {
+            const QList<OrderJournal::Entry> kept{{"tv:5555", action, QString("hostname"), "dns.example"}};
+            QVERIFY2(OrderJournal::parse(OrderJournal::serialize(kept)) == kept, where + ": not kept across a quit");
+        }
         if (entry.brevant == TvCatalog::Brevant::checkedFirst)
             QVERIFY2(!entry.what.isEmpty(), where + ": a refusal that cannot say what failed");
         for (const QString &kept : entry.keeps)
