@@ -44,11 +44,11 @@ QCoro::Task<Outcome> twoSteps(TvSteps steps, TvAction first, TvAction then, QStr
     co_return Outcome::partlyDone(partly + reasonOf(second, true));
 }
 
-QCoro::Task<Outcome> inTurn(AgentOrder &order, TvAction first, TvAction then, QString partly)
+QCoro::Task<Outcome> inTurn(AgentOrder &order, TvAction first, TvAction then, QString doing, QString partly)
 {
     if (!order.session)
         return order.tv.run(first); // says "先连接电视"
-    TvOrder both{{first, then}, TvFeatureTable::doingOf(first), [first, then, partly](TvSteps steps) {
+    TvOrder both{{first, then}, std::move(doing), [first, then, partly](TvSteps steps) {
                      return twoSteps(std::move(steps), first, then, partly);
                  }};
     return order.tv.order(*order.session, std::move(both));
@@ -196,7 +196,9 @@ std::function<QCoro::Task<Outcome>(AgentOrder &)> runOf(const TvCatalog::AgentVa
     switch (variant.flow) {
     case TvCatalog::AgentFlow::inTurn:
         if (steps.size() > 1)
-            return [steps, partly = variant.partly](AgentOrder &order) { return inTurn(order, steps[0], steps[1], partly); };
+            return [steps, doing = TvCatalog::doingOf(variant), partly = variant.partly](AgentOrder &order) {
+                return inTurn(order, steps[0], steps[1], doing, partly);
+            };
         return [action = steps.first()](AgentOrder &order) { return onTv(order, action); };
     case TvCatalog::AgentFlow::clockFirst:
         return [then = steps.first()](AgentOrder &order) {
@@ -238,6 +240,7 @@ std::optional<AgentStep> stepFor(const QString &action, const QJsonObject &args)
         step.run = runOf(*variant);
     return step;
 }
+
 QString doingOf(const QString &action, const QJsonObject &args)
 {
     const std::optional<AgentStep> step = stepFor(action, args);
