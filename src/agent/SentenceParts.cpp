@@ -54,9 +54,17 @@ bool hasEitherOr(QStringView words)
 bool asksANumber(QStringView words)
 {
     static const QString aFewAfter = QStringLiteral("来出放做换听装加");
-    for (qsizetype i = 0; i < words.size(); ++i)
-        if (words[i] == QChar(0x51E0) /* 几 */ && (i == 0 || !aFewAfter.contains(words[i - 1])))
+    static const QString must = QStringLiteral("要得该能");
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i] != QChar(0x51E0) /* 几 */)
+            continue;
+        // 几点了 asks the time of day, not how the TV is.
+        if (i + 1 < words.size() && words[i + 1] == QChar(0x70B9) /* 点 */)
+            continue;
+        // 要做几道 asks how many; 做几道题 asks for a few.
+        if (i == 0 || !aFewAfter.contains(words[i - 1]) || (i >= 2 && must.contains(words[i - 2])))
             return true;
+    }
     return false;
 }
 
@@ -65,8 +73,9 @@ bool endsInNotYet(QStringView words)
 {
     qsizetype at = -1;
     const QChar last = lastWordChar(words, &at);
+    // 开了没 asks; 弄没了 (gone) does not.
     if (last == QChar(0x6CA1) /* 没 */)
-        return true;
+        return !words.mid(at + 1).contains(QChar(0x4E86) /* 了 */);
     // 不 last of all, 了 not after it (受不了 is no question).
     if (last == QChar(0x4E0D) && !words.mid(at).contains(QChar(0x4E86) /* 了 */))
         return true;
@@ -88,9 +97,9 @@ QList<Clause> clausesOf(const QString &s)
     static const QString beforeAgain = QStringLiteral("别不要用也想能可");
     QList<Clause> clauses;
     QString current;
-    const auto cut = [&](bool questionMark) {
+    const auto cut = [&](bool questionMark, bool again = false) {
         if (!current.trimmed().isEmpty())
-            clauses << Clause{current, questionMark};
+            clauses << Clause{current, questionMark, again};
         else if (questionMark && !clauses.isEmpty())
             clauses.last().questionMark = true; // 开了吗？？
         current.clear();
@@ -102,7 +111,7 @@ QList<Clause> clausesOf(const QString &s)
             continue;
         }
         if (s[i] == QChar(0x518D) /* 再 */ && (i == 0 || !beforeAgain.contains(s[i - 1]))) {
-            cut(false);
+            cut(false, true);
             ++i;
             continue;
         }
@@ -124,8 +133,16 @@ QList<Clause> clausesOf(const QString &s)
 
 bool asksHowThingsAre(QStringView words, bool questionMark)
 {
-    if (hasAny(words, questionWords) || hasEitherOr(words) || asksANumber(words) || endsInNotYet(words))
+    // 没啥用, 没什么意思: a remark, not a question word.
+    QString remarks = words.toString();
+    for (const char *remark : {"没啥", "没什么", "没有什么"})
+        remarks.replace(PlannerWords::word(remark), QStringLiteral("  "));
+    words = remarks;
+    if (hasAny(words, questionWords) || hasEitherOr(words) || asksANumber(words))
         return true;
+    // 装好了没 asks; 可以给电视装个时钟不？ is a polite request.
+    if (endsInNotYet(words))
+        return !(lastWordChar(words) == QChar(0x4E0D) && hasAny(words, politeAsking));
     return (questionMark || endsAsAQuestion(words)) && !hasAny(words, politeAsking);
 }
 

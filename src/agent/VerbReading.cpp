@@ -1,0 +1,195 @@
+#include "VerbReading.h"
+
+#include "PlannerWords.h"
+
+namespace VerbReading {
+
+namespace {
+
+struct Entry {
+    const char *word;
+    Verb verb;
+};
+
+// The longest entry at a place wins: 放着 keeps, 放 plays; 出来 shows, 出 asks questions.
+const Entry verbs[] = {
+    {"关", off},        {"停", off},        {"取消", off},      {"去掉", off},      {"拿掉", off},
+    {"拿走", off},      {"拿下", off},      {"撤", off},        {"弄没", off},      {"搞没", off},
+    {"整没", off},      {"隐藏", off},      {"收起", off},      {"收掉", off},      {"藏起", off},
+    {"去除", off},      {"消掉", off},      {"卸", gone},       {"删", wipe},       {"清空", wipe},
+    {"清掉", wipe},     {"清除", wipe},     {"清理", wipe},     {"打开", on},       {"开", on},
+    {"启动", on},       {"点开", on},       {"进入", on},       {"运行", on},       {"显示", on},
+    {"恢复", on},       {"出来", on},       {"调出", on},       {"装", install},    {"下载", install},
+    {"搞点", play},     {"弄点", play},     {"整点", play},     {"搞个", install},  {"弄个", install},
+    {"整个", install},  {"放", play},       {"播", play},       {"听", play},       {"来首", play},     {"来点", play},
+    {"来几", play},     {"来个", play},     {"来些", play},     {"来一首", play},   {"唱", play},
+    {"换", change},     {"改", change},     {"设", change},     {"调成", change},   {"变成", change},
+    {"弄成", change},   {"搞成", change},   {"整成", change},   {"转", change},     {"切", change},
+    {"拦", block},      {"屏蔽", block},    {"过滤", block},    {"挡", block},      {"去广告", block},
+    {"看", see},        {"见", see},        {"出", doIt},       {"做", doIt},       {"答", doIt},
+    {"练", doIt},       {"背", doIt},       {"留", keep},       {"保留", keep},     {"保持", keep},
+    {"继续", keep},     {"维持", keep},     {"照旧", keep},     {"不变", keep},     {"开着", keep},
+    {"放着", keep},     {"放那", keep},     {"放在那", keep},   {"就这样", keep},   {"原样", keep},
+    {"动", touch},      {"碰", touch},      {"管", touch},
+};
+
+struct Refusal {
+    const char *word;
+    bool notYet; // for now, or never asked: no "no more" read from it
+};
+
+const Refusal refusals[] = {
+    {"别", false},      {"不要", false},    {"不用", false},    {"不想", false},    {"不需要", false},
+    {"不必", false},    {"甭", false},      {"勿", false},      {"不许", false},    {"不准", false},
+    {"用不着", false},  {"没必要", false},  {"无需", false},    {"不能", false},    {"不", false},
+    {"千万别", true},   {"千万不要", true}, {"先别", true},     {"先不要", true},   {"先不用", true},
+    {"暂时不要", true}, {"暂时别", true},   {"暂时不用", true}, {"没说要", true},   {"没说", true},
+    {"没让", true},     {"没叫", true},     {"谁让", true},     {"谁叫", true},     {"没要", true},
+};
+
+qsizetype verbAt(QStringView words, qsizetype i, Verb *verb)
+{
+    static const QString firstLetters = [] {
+        QString all;
+        for (const Entry &e : verbs)
+            all += PlannerWords::word(e.word).front();
+        return all;
+    }();
+    if (!firstLetters.contains(words[i]))
+        return 0;
+    qsizetype length = 0;
+    for (const Entry &e : verbs) {
+        const QString &w = PlannerWords::word(e.word);
+        if (w.size() > length && words.mid(i).startsWith(w)) {
+            length = w.size();
+            *verb = e.verb;
+        }
+    }
+    return length;
+}
+
+// A refusal at i: its length, or 0. Bare 不 refuses only the verb right
+// after it (不听, 不装), not a verb's ending (打不开, 受不了).
+qsizetype refusalAt(QStringView words, qsizetype i, bool *notYet)
+{
+    static const QString firstLetters = [] {
+        QString all;
+        for (const Refusal &r : refusals)
+            all += PlannerWords::word(r.word).front();
+        return all;
+    }();
+    if (!firstLetters.contains(words[i]))
+        return 0;
+    // 能不能, 要不要, 可不可以: asking, not refusing.
+    if (words[i] == QChar(0x4E0D) /* 不 */ && i > 0 && i + 1 < words.size() && words[i - 1] == words[i + 1])
+        return 0;
+    qsizetype length = 0;
+    for (const Refusal &r : refusals) {
+        const QString &w = PlannerWords::word(r.word);
+        if (w.size() > length && words.mid(i).startsWith(w)) {
+            length = w.size();
+            *notYet = r.notYet;
+        }
+    }
+    if (length == 1 && words[i] == QChar(0x4E0D) /* 不 */) {
+        static const QString endings = QString::fromUtf8("开上了到掉动下出完起见懂好住");
+        Verb v;
+        const bool verbAfter = i + 1 < words.size() && verbAt(words, i + 1, &v) > 0;
+        const bool anEnding = i > 0 && words[i - 1].script() == QChar::Script_Han && i + 1 < words.size()
+            && endings.contains(words[i + 1]);
+        if (!verbAfter || anEnding || verbAt(words, i, &v) > 0) // 不变 is a verb of its own
+            return 0;
+    }
+    return length;
+}
+
+}
+
+Reading read(QStringView words)
+{
+    Reading r;
+    bool pending = false, pendingNotYet = false, pendingAgain = false;
+    qsizetype pendingEnd = 0;
+    const QChar le(0x4E86); // 了
+    const QChar again(0x518D); // 再
+    const auto endRefusal = [&](qsizetype upTo) {
+        if (!pending)
+            return;
+        r.refusalAlone = true;
+        if (words.mid(pendingEnd, upTo - pendingEnd).contains(le))
+            r.noLongerWanted = true;
+        pending = false;
+    };
+    for (qsizetype i = 0; i < words.size();) {
+        Verb verb = off;
+        const qsizetype verbLength = verbAt(words, i, &verb);
+        bool notYet = false;
+        const qsizetype refusalLength = verbLength > refusalAt(words, i, &notYet) ? 0 : refusalAt(words, i, &notYet);
+        if (refusalLength > 0) {
+            endRefusal(i);
+            pending = true;
+            pendingNotYet = notYet;
+            pendingAgain = i + refusalLength < words.size() && words[i + refusalLength] == again;
+            pendingEnd = i + refusalLength;
+            i += refusalLength;
+            continue;
+        }
+        if (verbLength == 0) {
+            ++i;
+            continue;
+        }
+        if (pending) {
+            r.refused |= verb;
+            const bool noMore = pendingAgain || words.mid(i + verbLength).contains(le);
+            if ((verb & goingOn) && noMore && !pendingNotYet)
+                r.stopped |= verb;
+            pending = false;
+        } else {
+            r.asked |= verb;
+        }
+        i += verbLength;
+    }
+    endRefusal(words.size());
+    return r;
+}
+
+bool hasVerb(QStringView words)
+{
+    bool notYet = false;
+    Verb verb;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        if (verbAt(words, i, &verb) > 0 || refusalAt(words, i, &notYet) > 0)
+            return true;
+    return false;
+}
+
+qsizetype firstRefusal(QStringView words, qsizetype from)
+{
+    bool notYet = false;
+    Verb verb;
+    for (qsizetype i = qMax<qsizetype>(from, 0); i < words.size(); ++i)
+        if (refusalAt(words, i, &notYet) > 0 && verbAt(words, i, &verb) == 0)
+            return i;
+    return -1;
+}
+
+int otherWords(QStringView words)
+{
+    static const QString small = QString::fromUtf8("了吧啊呀哇哦喔呢嘛么的得地就行好直接都全给把它他她先再也还是一下掉上来去起着过算对可以要请帮我你们那这个些快赶紧马上立刻");
+    int count = 0;
+    bool notYet = false;
+    for (qsizetype i = 0; i < words.size();) {
+        Verb verb;
+        const qsizetype length = qMax(verbAt(words, i, &verb), refusalAt(words, i, &notYet));
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        if (words[i].script() == QChar::Script_Han && !small.contains(words[i]))
+            ++count;
+        ++i;
+    }
+    return count;
+}
+
+}
