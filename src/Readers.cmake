@@ -39,6 +39,7 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/agent/AgentReply.cpp
   ${QRL_SRC}/agent/LocalPlanner.cpp
   ${QRL_SRC}/agent/SentenceReading.cpp
+  ${QRL_SRC}/agent/SentenceTopics.cpp
   ${QRL_SRC}/agent/VerbReading.cpp
   ${QRL_SRC}/agent/SpokenNumbers.cpp
   ${QRL_SRC}/agent/EverydayWords.cpp

@@ -66,6 +66,13 @@ QString inPlannerWords(const QString &text)
             i = end;
             continue;
         }
+        // 装咗未: 未 last of a clause asks "yet?".
+        if (text[i] == QChar(0x672A) /* 未 */
+            && (i + 1 == text.size() || QStringLiteral("，,。.？?！!呀啊呢").contains(text[i + 1]))) {
+            out += QChar(0x6CA1); // 没
+            ++i;
+            continue;
+        }
         const Pair *hit = nullptr;
         qsizetype length = 0;
         for (const Pair &p : hanWords) {

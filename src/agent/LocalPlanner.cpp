@@ -4,6 +4,7 @@
 #include "InputSlips.h"
 #include "PlannerWords.h"
 #include "SentenceReading.h"
+#include "SentenceTopics.h"
 #include "SimplifiedText.h"
 #include "SpokenNumbers.h"
 #include "VerbReading.h"
@@ -88,8 +89,8 @@ QString retell(const Intent &intent, const AppsOnTv &apps)
     case Want::musicInstall: return QStringLiteral("装电视音乐");
     case Want::questions: {
         QStringList said;
-        if (SentenceReading::namesASet(intent.words))
-            said << presetWords(SentenceReading::questionPreset(intent.words));
+        if (SentenceTopics::namesASet(intent.words))
+            said << presetWords(SentenceTopics::questionPreset(intent.words));
         if (intent.count)
             said << QStringLiteral("一次%1道").arg(qBound(leastCount, *intent.count, mostCount));
         if (intent.minutes)
@@ -156,7 +157,7 @@ Plan cannotPlan(Cannot cannot)
 
 Plan questionsPlan(const Intent &intent)
 {
-    const bool named = SentenceReading::namesASet(intent.words);
+    const bool named = SentenceTopics::namesASet(intent.words);
     if (!named && !intent.count && !intent.minutes)
         return unclearPlan(Subject::questions);
     if (intent.count && (*intent.count < leastCount || *intent.count > mostCount)) {
@@ -172,7 +173,7 @@ Plan questionsPlan(const Intent &intent)
     QJsonObject args;
     QStringList said;
     if (named) {
-        args.insert(QStringLiteral("preset"), SentenceReading::questionPreset(intent.words));
+        args.insert(QStringLiteral("preset"), SentenceTopics::questionPreset(intent.words));
         said << QStringLiteral("我把题目换掉，推到电视上");
     }
     if (intent.count) {
@@ -257,11 +258,11 @@ Plan laterPlan(const Intent &intent, const AppsOnTv &apps)
 // Sentences that name no request of their own: the child lock, or just 装.
 Plan lockOrInstall(const QString &s)
 {
-    if (SentenceReading::unlocks(s))
+    if (SentenceTopics::unlocks(s))
         return answer("要去掉学习锁，就说「卸载 Brevant」。");
     const VerbReading::Reading r = VerbReading::read(s);
     if (hasAny(s, {"学习", "锁"}) && r.asks(VerbReading::install))
-        return planFor(Intent{Want::studyInstall, Subject::study}, {});
+        return planFor(Intent{Want::studyInstall, Subject::study, false, false, s, {}, {}, Cannot::none}, {});
     // The child watching too much is what the lock is for, but a complaint asks for nothing.
     const bool childWatches = hasAny(s, {"孩子", "小孩", "娃"})
         && hasAny(s, {"看电视", "老看", "总看", "一直看", "天天看", "看太久", "看太多", "沉迷"});
@@ -345,7 +346,7 @@ Plan localPlan(const QString &sentence, AppsOnTv apps, const SimplifiedText::Con
     const QString simplified = traditional.simplified(sentence);
     const QString lowered = EverydayWords::inPlannerWords(simplified.toLower());
     const Plan asWritten = planOf(lowered, apps);
-    const QStringList &vocabulary = SentenceReading::slipVocabulary();
+    const QStringList &vocabulary = SentenceTopics::slipVocabulary();
     const QString mended = InputSlips::mended(lowered, vocabulary);
     if (mended == lowered)
         return asWritten;

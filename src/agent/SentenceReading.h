@@ -59,14 +59,4 @@ QList<Intent> intentsOf(const QString &sentence);
 // 别的歌, 问题, 放学) blanked.
 QString withoutLookAlikes(QString sentence);
 
-// Whether the words say which set of questions, and which (the last named).
-bool namesASet(const QString &words);
-QString questionPreset(const QString &words);
-
-// The child lock itself refused or turned off: 别锁电视了, 解锁.
-bool unlocks(const QString &words);
-
-// The planner's own words, as a pinyin keyboard may mistype them.
-const QStringList &slipVocabulary();
-
 }

@@ -16,7 +16,7 @@ const Entry verbs[] = {
     {"关", off},        {"停", off},        {"取消", off},      {"去掉", off},      {"拿掉", off},
     {"拿走", off},      {"拿下", off},      {"撤", off},        {"弄没", off},      {"搞没", off},
     {"整没", off},      {"隐藏", off},      {"收起", off},      {"收掉", off},      {"藏起", off},
-    {"去除", off},      {"消掉", off},      {"卸", gone},       {"删", wipe},       {"清空", wipe},
+    {"去除", off},      {"消掉", off},      {"卸", gone},       {"删", wipe},       {"清", wipe},       {"清空", wipe},
     {"清掉", wipe},     {"清除", wipe},     {"清理", wipe},     {"打开", on},       {"开", on},
     {"启动", on},       {"点开", on},       {"进入", on},       {"运行", on},       {"显示", on},
     {"恢复", on},       {"出来", on},       {"调出", on},       {"装", install},    {"下载", install},
@@ -31,6 +31,8 @@ const Entry verbs[] = {
     {"继续", keep},     {"维持", keep},     {"照旧", keep},     {"不变", keep},     {"开着", keep},
     {"放着", keep},     {"放那", keep},     {"放在那", keep},   {"就这样", keep},   {"原样", keep},
     {"动", touch},      {"碰", touch},      {"管", touch},
+    // 设置 is the settings, 设置成 a change.
+    {"设置", touch},    {"设置成", change}, {"设置为", change}, {"设为", change},
 };
 
 struct Refusal {
