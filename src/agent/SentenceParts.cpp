@@ -85,6 +85,9 @@ bool endsInNotYet(QStringView words)
 bool endsAsAQuestion(QStringView words)
 {
     const QChar last = lastWordChar(words);
+    // 孩子正在听呢, 开着呢: saying how it is, not asking.
+    if (last == QChar(0x5462) /* 呢 */ && hasAny(words, {"正在", "着呢", "在听", "在看", "在放"}))
+        return false;
     // 嘛 is left out: 装个嘛 asks for it.
     return last == QChar(0x5417) /* 吗 */ || last == QChar(0x4E48) /* 么 */ || last == QChar(0x5462) /* 呢 */;
 }

@@ -43,6 +43,11 @@ const PlannerWords::Words timeWords{
     "凌晨", "到时候", "定时"};
 const QString weekDays = QStringLiteral("一二三四五六日天");
 
+bool hasAnyWord(const QString &text, PlannerWords::Words words)
+{
+    return PlannerWords::hasAny(text, words);
+}
+
 int hanDigit(QChar c)
 {
     static const QString digits = QString::fromUtf8("零一二三四五六七八九");
@@ -216,6 +221,18 @@ QString marked(const QString &input)
                 i = next;
                 continue;
             }
+        }
+        // A bare number after what it sets: 题量改成二十, 时间改成40.
+        const QString before = out.right(8);
+        if (hasAnyWord(before, {"题量", "数量", "题数", "道数"})) {
+            out += countMark(*number);
+            i += length;
+            continue;
+        }
+        if (hasAnyWord(before, {"时间", "时长"}) && !(at < t.size() && t[at] == QChar(0x70B9))) {
+            out += minutesMark(*number);
+            i += length;
+            continue;
         }
         out += t.mid(i, length);
         i += length;

@@ -16,20 +16,21 @@ const Entry verbs[] = {
     {"关", off},        {"停", off},        {"取消", off},      {"去掉", off},      {"拿掉", off},
     {"拿走", off},      {"拿下", off},      {"撤", off},        {"弄没", off},      {"搞没", off},
     {"整没", off},      {"隐藏", off},      {"收起", off},      {"收掉", off},      {"藏起", off},
-    {"去除", off},      {"消掉", off},      {"卸", gone},       {"删", wipe},       {"清", wipe},       {"清空", wipe},
+    {"去除", off},      {"消掉", off},      {"弄走", off},      {"搞走", off},      {"拿开", off},
+    {"弄掉", off},      {"搞掉", off},      {"移走", off},      {"移开", off},      {"卸", gone},       {"删", wipe},       {"清", wipe},       {"清空", wipe},
     {"清掉", wipe},     {"清除", wipe},     {"清理", wipe},     {"打开", on},       {"开", on},
     {"启动", on},       {"点开", on},       {"进入", on},       {"运行", on},       {"显示", on},
     {"恢复", on},       {"出来", on},       {"调出", on},       {"装", install},    {"下载", install},
     {"搞点", play},     {"弄点", play},     {"整点", play},     {"搞个", install},  {"弄个", install},
     {"整个", install},  {"放", play},       {"播", play},       {"听", play},       {"来首", play},     {"来点", play},
     {"来几", play},     {"来个", play},     {"来些", play},     {"来一首", play},   {"唱", play},
-    {"换", change},     {"改", change},     {"设", change},     {"调成", change},   {"变成", change},
+    {"换", change},     {"改", change},     {"设", change},     {"调成", change},   {"调到", change},   {"调为", change},   {"变成", change},
     {"弄成", change},   {"搞成", change},   {"整成", change},   {"转", change},     {"切", change},
     {"拦", block},      {"屏蔽", block},    {"过滤", block},    {"挡", block},      {"去广告", block},
     {"看", see},        {"见", see},        {"出", doIt},       {"做", doIt},       {"答", doIt},
     {"练", doIt},       {"背", doIt},       {"留", keep},       {"保留", keep},     {"保持", keep},
     {"继续", keep},     {"维持", keep},     {"照旧", keep},     {"不变", keep},     {"开着", keep},
-    {"放着", keep},     {"放那", keep},     {"放在那", keep},   {"就这样", keep},   {"原样", keep},
+    {"放着", keep},     {"放那儿", keep},   {"放那里", keep},   {"放这儿", keep},     {"放在那", keep},   {"就这样", keep},   {"原样", keep},
     {"动", touch},      {"碰", touch},      {"管", touch},
     // 设置 is the settings, 设置成 a change.
     {"设置", touch},    {"设置成", change}, {"设置为", change}, {"设为", change},
@@ -46,7 +47,7 @@ const Refusal refusals[] = {
     {"用不着", false},  {"没必要", false},  {"无需", false},    {"不能", false},    {"不", false},
     {"千万别", true},   {"千万不要", true}, {"先别", true},     {"先不要", true},   {"先不用", true},
     {"暂时不要", true}, {"暂时别", true},   {"暂时不用", true}, {"没说要", true},   {"没说", true},
-    {"没让", true},     {"没叫", true},     {"谁让", true},     {"谁叫", true},     {"没要", true},
+    {"没让", true},     {"没叫", true},     {"不是让", true},   {"不是叫", true},   {"不是要", true},     {"谁让", true},     {"谁叫", true},     {"没要", true},
 };
 
 qsizetype verbAt(QStringView words, qsizetype i, Verb *verb)
