@@ -211,7 +211,11 @@ QList<Intent> intentsOf(const QString &s)
             i.cannot = cannot;
             intents << i;
         } else if (hasAny(part.text, othersTv) && !hasAny(part.text, {"帮我", "给我", "也给", "我家", "我们家"})) {
-            // Someone else's TV: nothing asked.
+            // Someone else's TV: nothing asked of this one.
+            for (const Scope &scope : scopes) {
+                intents << plainIntent(Want::unclear, first, scope.words);
+                intents.last().subject = subjectOf(Want::unclear, &scope);
+            }
         } else if (!part.topical) {
             if (SentenceParts::asksWhatCanBeDone(part.text))
                 intents << plainIntent(Want::whatCanBeDone, first, part.text);
