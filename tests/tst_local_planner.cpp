@@ -485,6 +485,8 @@ void LocalPlannerTest::refusalScope_data()
     row("A不A asks, does not refuse", "能不能帮我装个翻页时钟", clockShown, "install_app", R"({"app":"clock"})");
     row("no more: the stop asked", "别再放那首歌了", stop, "stop_music");
     row("打不开 refuses nothing", "广告拦截先关了，网页打不开", adsOff, "set_adblock", R"({"enabled":false})");
+    row("拦截 names the blocker, 关 is refused", "不要把广告拦截关掉，孩子会看到乱七八糟的广告", kept("广告拦截"), "");
+    row("a reason after the refusal asks nothing", "先别清歌，我还要听", kept("电视上的音乐"), "");
 }
 
 // Every refusal before every removal, clear, hide or off: nothing runs.
@@ -574,6 +576,7 @@ void LocalPlannerTest::numbers_data()
         R"({"target":10})");
     row("100 is the range, not a count", "题目换成100以内的加减法", questions, "set_questions", preset("math100"));
     row("time already watched asks nothing", "孩子今天看了四十分钟了", canDo, "");
+    row("a count said of the child sets nothing", "屏保别关，孩子路过还能做两道题", kept("屏保"), "");
     row("how many is a question", "现在一次要做几道题啊", status, "get_status");
 }
 
@@ -612,6 +615,7 @@ void LocalPlannerTest::laterIsNotNow_data()
     row("等会儿…再", "等会儿吃完饭再开学习锁", later.arg("打开 Brevant"), "");
     row("before a time", "下午孩子放学回来之前，把题换成乘法的", later.arg("换乘法口诀题"), "");
     row("after a while", "半小时后关掉音乐", later.arg("停音乐"), "");
+    row("等…，再", "等孩子回来，再开屏保", later.arg("开做题屏保"), "");
     row("a date named as context is not later", "孙子下礼拜期中考，给他把学习锁装上", study, "install_app",
         R"({"app":"study"})");
     row("now, then later", "先关广告，等会儿再放歌",

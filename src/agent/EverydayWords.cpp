@@ -2,6 +2,8 @@
 
 #include "PlannerWords.h"
 
+#include <span>
+
 namespace EverydayWords {
 
 namespace {
@@ -21,7 +23,7 @@ const Pair hanWords[] = {
     {"睇", "看"},         {"畀", "给"},       {"俾", "给"},       {"佢哋", "他们"},   {"佢", "他"},
     {"嚟", "来"},         {"嗰", "那"},       {"𠮶", "那"},       {"呢个", "这个"},   {"呢首", "这首"},
     {"呢啲", "这些"},     {"喺", "在"},       {"攞走", "拿走"},   {"拎走", "拿走"},   {"铲", "删"},
-    {"晒", "全"},         {"郁", "动"},         {"搞掂", "弄好"},   {"开返", "打开"},   {"成日", "老是"},   {"乘数表", "乘法口诀"},
+    {"晒", "全"},         {"收埋", "收起"},    {"装返", "装回"},         {"郁", "动"},         {"搞掂", "弄好"},   {"开返", "打开"},   {"成日", "老是"},   {"乘数表", "乘法口诀"},
     {"啦", "了"},         {"喇", "了"},       {"嘞", "了"},       {"咯", "了"},       {"萤幕", "屏幕"},
     {"软体", "软件"},     {"应用程式", "应用"}, {"程式", "程序"},   {"英文", "英语"},   {"单字", "单词"},
     {"甚么", "什么"},     {"什麽", "什么"},
@@ -34,7 +36,7 @@ const Pair latinWords[] = {
     {"clock", "时钟"},     {"install", "装"},      {"uninstall", "卸载"}, {"remove", "删"},
     {"delete", "删"},      {"open", "打开"},       {"close", "关"},       {"off", "关"},
     {"on", "开"},          {"stop", "停"},         {"pause", "停"},       {"play", "放"},
-    {"english", "英语"},   {"math", "数学"},       {"maths", "数学"},     {"screensaver", "屏保"},
+    {"english", "英语"},   {"clear", "清空"},   {"math", "数学"},       {"maths", "数学"},     {"screensaver", "屏保"},
     {"status", "状态"},    {"quiz", "做题"},       {"idiom", "成语"},     {"idioms", "成语"},
     {"minutes", "分钟"},   {"minute", "分钟"},     {"mins", "分钟"},      {"min", "分钟"},
     {"hour", "小时"},      {"hours", "小时"},      {"dont", "别"},        {"don't", "别"},
@@ -73,9 +75,15 @@ QString inPlannerWords(const QString &text)
             ++i;
             continue;
         }
+        static const QString firstLetters = [] {
+            QString all;
+            for (const Pair &p : hanWords)
+                all += PlannerWords::word(p.said).front();
+            return all;
+        }();
         const Pair *hit = nullptr;
         qsizetype length = 0;
-        for (const Pair &p : hanWords) {
+        for (const Pair &p : firstLetters.contains(text[i]) ? std::span<const Pair>(hanWords) : std::span<const Pair>()) {
             const QString &said = PlannerWords::word(p.said);
             if (said.size() > length && QStringView(text).mid(i).startsWith(said)) {
                 hit = &p;

@@ -103,6 +103,8 @@ QList<Clause> clausesOf(const QString &s)
     const auto cut = [&](bool questionMark, bool again = false) {
         if (!current.trimmed().isEmpty())
             clauses << Clause{current, questionMark, again};
+        else if (again && !clauses.isEmpty())
+            clauses.last().endedByAgain = true; // 等他回来，再开
         else if (questionMark && !clauses.isEmpty())
             clauses.last().questionMark = true; // 开了吗？？
         current.clear();

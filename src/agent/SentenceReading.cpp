@@ -60,12 +60,27 @@ Cannot cannotIn(const QString &words)
 // what follows it is asked for then.
 bool saysWhen(const Clause &clause)
 {
-    if (!SpokenNumbers::saidIn(clause.text).later || isTopical(clause.text))
+    if (isTopical(clause.text))
         return false;
-    return clause.endedByAgain || VerbReading::otherWords(clause.text) <= 1
-        || QStringView(clause.text).trimmed().endsWith(PlannerWords::word("前"))
-        || QStringView(clause.text).trimmed().endsWith(PlannerWords::word("后"))
-        || QStringView(clause.text).trimmed().endsWith(PlannerWords::word("时候"));
+    const QStringView text = QStringView(clause.text).trimmed();
+    bool untilThen = false;
+    for (const char *end : {"前", "后", "时候", "完"})
+        untilThen = untilThen || text.endsWith(PlannerWords::word(end));
+    if (SpokenNumbers::saidIn(text).later)
+        return clause.endedByAgain || untilThen || VerbReading::otherWords(text) <= 1;
+    // 等孩子回来再…, 吃完饭再…: waiting for something first.
+    return (text.startsWith(QChar(0x7B49) /* 等 */) || untilThen) && clause.endedByAgain;
+}
+
+// 我还要听, 孩子要看: someone's wish or doing, said as the reason for the
+// clause before it, not a further order (把它…, 给它… still are).
+bool givesAReason(const QString &clause)
+{
+    const QString text = clause.trimmed();
+    for (const char *who : {"我", "他", "她", "孩子", "宝宝", "娃", "小孩"})
+        if (text.startsWith(PlannerWords::word(who)))
+            return !hasAny(text, {"把", "给它", "它"});
+    return false;
 }
 
 // The numbers a part says of the questions: a count said with a verb or
@@ -78,7 +93,9 @@ SpokenNumbers::Said numbersOf(const QString &part)
         said.count.reset();
         said.minutes.reset();
     }
-    const bool perRound = hasAny(part, {"每", "次", "轮", "回", "组"}) || VerbReading::hasVerb(part);
+    // 孩子还能做两道题 says how it is, not what to set.
+    const bool perRound = hasAny(part, {"每", "次", "轮", "回", "组", "改", "换", "设", "调", "变", "出", "来", "就行",
+                                        "就好", "就够", "吧"});
     if (!perRound)
         said.count.reset();
     if (!hasAny(part, {"看", "玩", "时间", "时长", "题", "做对", "答对", "做完"}))
@@ -225,7 +242,8 @@ QList<Intent> intentsOf(const QString &s)
             // speaks of the topic before it; a clause of its own does not
             // (…，孩子早上老是磨蹭不看时间).
             else if (lastScope && (VerbReading::hasVerb(part.text) || hasAny(part.text, {"算了", "不对"}))
-                     && (VerbReading::otherWords(part.text) <= 2 || part.text.contains(QChar(0x5B83) /* 它 */)))
+                     && (VerbReading::otherWords(part.text) <= 2 || part.text.contains(QChar(0x5B83) /* 它 */))
+                     && !givesAReason(part.text))
                 intents << intentOf(Scope{lastScope->topic, lastScope->words + part.text}, first, part.text);
         } else if (asks) {
             // A question about a thing changes nothing: 屏保开了吗, 有没有拦广告.

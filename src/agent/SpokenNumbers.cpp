@@ -114,8 +114,14 @@ QString marked(const QString &input)
     const QStringView t(text);
     QString out;
     for (qsizetype i = 0; i < t.size();) {
+        static const QString timeLetters = [] {
+            QString all;
+            for (const char *word : timeWords)
+                all += w(word).front();
+            return all;
+        }();
         // A time without a number.
-        if (const qsizetype n = oneOf(t, i, timeWords)) {
+        if (const qsizetype n = timeLetters.contains(t[i]) ? oneOf(t, i, timeWords) : 0) {
             out += QChar(laterMark);
             i += n;
             continue;

@@ -141,6 +141,12 @@ Reading read(QStringView words)
             ++i;
             continue;
         }
+        // 不要把广告拦截关掉: 拦截 names the blocker; the refusal is of 关.
+        const bool blockerNamed = verb == block && i >= 2 && words.mid(i - 2, 2) == PlannerWords::word("广告");
+        if (pending && blockerNamed && hasVerb(words.mid(i + verbLength))) {
+            i += verbLength;
+            continue;
+        }
         if (pending) {
             r.refused |= verb;
             const bool noMore = pendingAgain || words.mid(i + verbLength).contains(le);
