@@ -484,6 +484,8 @@ void LocalPlannerTest::refusalScope_data()
     row("refused off of the blocker", "不用关广告拦截", kept("广告拦截"), "");
     row("A不A asks, does not refuse", "能不能帮我装个翻页时钟", clockShown, "install_app", R"({"app":"clock"})");
     row("no more: the stop asked", "别再放那首歌了", stop, "stop_music");
+    row("一直 refused: the stop asked", "别让时钟一直显示", clockOff, "hide_clock");
+    row("the ads refused are blocked", "不想看到这些广告", adsOn, "set_adblock", R"({"enabled":true})");
     row("打不开 refuses nothing", "广告拦截先关了，网页打不开", adsOff, "set_adblock", R"({"enabled":false})");
     row("拦截 names the blocker, 关 is refused", "不要把广告拦截关掉，孩子会看到乱七八糟的广告", kept("广告拦截"), "");
     row("a reason after the refusal asks nothing", "先别清歌，我还要听", kept("电视上的音乐"), "");
@@ -577,6 +579,7 @@ void LocalPlannerTest::numbers_data()
     row("100 is the range, not a count", "题目换成100以内的加减法", questions, "set_questions", preset("math100"));
     row("time already watched asks nothing", "孩子今天看了四十分钟了", canDo, "");
     row("a count said of the child sets nothing", "屏保别关，孩子路过还能做两道题", kept("屏保"), "");
+    row("minutes complained of set nothing", "孩子每天看两个小时电视，太多了", canDo, "");
     row("how many is a question", "现在一次要做几道题啊", status, "get_status");
 }
 
@@ -616,6 +619,9 @@ void LocalPlannerTest::laterIsNotNow_data()
     row("before a time", "下午孩子放学回来之前，把题换成乘法的", later.arg("换乘法口诀题"), "");
     row("after a while", "半小时后关掉音乐", later.arg("停音乐"), "");
     row("等…，再", "等孩子回来，再开屏保", later.arg("开做题屏保"), "");
+    row("吃完…再", "吃完晚饭再开学习锁", later.arg("打开 Brevant"), "");
+    row("睡前, the child named first", "孩子睡前把学习锁打开", later.arg("打开 Brevant"), "");
+    row("a time in a clause of its own is no schedule", "我三点要开会，先把音乐停了", stop, "stop_music");
     row("a date named as context is not later", "孙子下礼拜期中考，给他把学习锁装上", study, "install_app",
         R"({"app":"study"})");
     row("now, then later", "先关广告，等会儿再放歌",

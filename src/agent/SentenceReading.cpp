@@ -27,6 +27,7 @@ const Words lookAlikes{"开关", "关于", "相关", "有关", "关系", "关心
                        "分别", "不要紧", "不停", "问题", "分钟", "点钟", "钟头", "钟点", "放学", "放心", "放假",
                        "放宽", "开始", "开心", "好看", "难看", "听话", "听说", "答应", "出去", "出门", "收藏", "清楚", "清晰",
                        "不见", "看不出", "听不出"};
+const Words complaints{"太多", "太少", "太久", "太长", "太短", "太难", "太简单"};
 // Another household's TV: a remark, not a request (隔壁家也装了那个时钟).
 const Words othersTv{"隔壁", "邻居", "朋友家", "亲戚家", "同事家", "同学家"};
 
@@ -66,10 +67,17 @@ bool saysWhen(const Clause &clause)
     bool untilThen = false;
     for (const char *end : {"前", "后", "时候", "完"})
         untilThen = untilThen || text.endsWith(PlannerWords::word(end));
-    if (SpokenNumbers::saidIn(text).later)
-        return clause.endedByAgain || untilThen || VerbReading::otherWords(text) <= 1;
+    if (SpokenNumbers::saidIn(text).later) {
+        // Only the time (明天早上, 今晚八点吧), not a clause of its own (我三点要开会).
+        static const QString small = QString::fromUtf8("的了吧啊呀就再先到那这个时候");
+        int other = 0;
+        for (const QChar c : text)
+            other += c.script() == QChar::Script_Han && !small.contains(c);
+        return clause.endedByAgain || untilThen || other <= 1;
+    }
     // 等孩子回来再…, 吃完饭再…: waiting for something first.
-    return (text.startsWith(QChar(0x7B49) /* 等 */) || untilThen) && clause.endedByAgain;
+    return (text.startsWith(QChar(0x7B49) /* 等 */) || untilThen || text.contains(QChar(0x5B8C) /* 完 */))
+        && clause.endedByAgain;
 }
 
 // 我还要听, 孩子要看: someone's wish or doing, said as the reason for the
@@ -89,10 +97,15 @@ bool givesAReason(const QString &clause)
 SpokenNumbers::Said numbersOf(const QString &part)
 {
     SpokenNumbers::Said said = SpokenNumbers::saidIn(part);
-    if (hasAny(part, {"太多", "太少", "太久", "太长", "太短", "太难", "太简单", "看了", "玩了"})) {
+    if (hasAny(part, complaints) || hasAny(part, {"看了", "玩了"})) {
         said.count.reset();
         said.minutes.reset();
     }
+    // 孩子每天看两个小时电视 says how it is, not what to set.
+    for (const char *who : {"我", "他", "她", "孩子", "宝宝", "娃", "小孩"})
+        if (part.trimmed().startsWith(PlannerWords::word(who))
+            && !hasAny(part, {"能", "可以", "让", "给", "只", "最多", "就", "改", "换", "设", "调"}))
+            return SpokenNumbers::Said{{}, {}, said.later};
     // 孩子还能做两道题 says how it is, not what to set.
     const bool perRound = hasAny(part, {"每", "次", "轮", "回", "组", "改", "换", "设", "调", "变", "出", "来", "就行",
                                         "就好", "就够", "吧"});
@@ -209,6 +222,9 @@ QList<Intent> intentsOf(const QString &s)
             parts.last().text += clause.text;
             parts.last().questionMark = parts.last().questionMark || clause.questionMark;
             add(parts.last().said, said);
+            // …，太多了: the numbers before were complained of.
+            if (hasAny(clause.text, complaints) && !VerbReading::hasVerb(clause.text))
+                parts.last().said.count.reset(), parts.last().said.minutes.reset();
             continue;
         }
         parts << Part{clause.text, topical, clause.questionMark, waiting, said};

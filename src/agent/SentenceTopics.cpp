@@ -158,8 +158,9 @@ Want adsWant(const QString &w, const Reading &r)
             return Want::adsOff;
         if (r.asks(block | on | install | change))
             return Want::adsOn;
-    } else if (r.asks(removals | block) || r.noLongerWanted || r.stops(see | play | on)
+    } else if (r.asks(removals | block) || r.noLongerWanted || (r.refused & (see | play | on))
                || (r.refusalAlone && !r.refused)) {
+        // 不想看到广告, 不要让广告出来: the ads refused are the ads blocked.
         return Want::adsOn;
     }
     return nothingAsked(r);

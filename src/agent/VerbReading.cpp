@@ -149,7 +149,10 @@ Reading read(QStringView words)
         }
         if (pending) {
             r.refused |= verb;
-            const bool noMore = pendingAgain || words.mid(i + verbLength).contains(le);
+            // 别再放了, 别让时钟一直显示, 不想听歌了.
+            const QStringView between = words.mid(pendingEnd, i - pendingEnd);
+            const bool noMore = pendingAgain || words.mid(i + verbLength).contains(le)
+                || PlannerWords::hasAny(between, {"一直", "老是", "总是", "老"});
             if ((verb & goingOn) && noMore && !pendingNotYet)
                 r.stopped |= verb;
             pending = false;
