@@ -239,6 +239,7 @@ void LocalPlannerTest::screensaver_data()
     row("to the clock", "把屏保换成翻页时钟", saverClock, "set_screensaver", R"({"kind":"clock"})");
     row("off, then the clock: the last word", "关掉屏保，换成时钟", saverClock, "set_screensaver",
         R"({"kind":"clock"})");
+    row("屏保用", "屏保用翻页时钟", saverClock, "set_screensaver", R"({"kind":"clock"})");
 }
 
 void LocalPlannerTest::questionSets_data()
@@ -431,6 +432,7 @@ void LocalPlannerTest::openingAnApp_data()
     QTest::newRow("the clock on the TV") << "把时钟打开" << -1 << 1 << "open_app" << clock << "好，在电视上打开翻页时钟。";
     QTest::newRow("the clock, not known") << "把时钟打开" << -1 << -1 << "install_app" << clock << clockShown;
     QTest::newRow("installing asked, clock there") << "装个时钟" << -1 << 1 << "install_app" << clock << clockShown;
+    QTest::newRow("放个 on the screen shows it") << "屏幕上放个时钟" << -1 << 1 << "open_app" << clock << "好，在电视上打开翻页时钟。";
 }
 
 void LocalPlannerTest::openingAnApp()
@@ -541,6 +543,8 @@ void LocalPlannerTest::noVerbNoAction_data()
     row("藏 is no install", "时钟藏哪儿去了", status, "get_status");
     row("a remark about the lock", "唉，学习锁那个东西，孩子天天跟我闹",
         QStringLiteral("学习锁要怎么弄？说「装学习锁」「打开 Brevant」或「卸载 Brevant」就行。"), "");
+    row("好听 plays nothing", "那首歌真好听",
+        QStringLiteral("音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。"), "");
     row("music named with a complaint", "音乐太吵了",
         QStringLiteral("音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。"), "");
     row("the volume of the music", "音乐声音太大了", QStringLiteral("音量我调不了，请用遥控器调。电视上什么都没动。"), "");
@@ -618,6 +622,8 @@ void LocalPlannerTest::laterIsNotNow_data()
     row("等会儿…再", "等会儿吃完饭再开学习锁", later.arg("打开 Brevant"), "");
     row("before a time", "下午孩子放学回来之前，把题换成乘法的", later.arg("换乘法口诀题"), "");
     row("after a while", "半小时后关掉音乐", later.arg("停音乐"), "");
+    row("过两天", "过两天再装时钟", later.arg("装翻页时钟"), "");
+    row("三天后", "三天后把歌清空", later.arg("清空音乐"), "");
     row("等…，再", "等孩子回来，再开屏保", later.arg("开做题屏保"), "");
     row("吃完…再", "吃完晚饭再开学习锁", later.arg("打开 Brevant"), "");
     row("睡前, the child named first", "孩子睡前把学习锁打开", later.arg("打开 Brevant"), "");

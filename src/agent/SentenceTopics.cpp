@@ -117,13 +117,16 @@ Want screenWant(const QString &w, const Reading &r)
         return Want::clockHide;
     if (saver && (r.asks(removals) || r.noLongerWanted || r.stops(goingOn)))
         return Want::saverOff;
-    if (!r.asks(on | install | change | play | doIt))
+    // 屏保用翻页时钟: the screensaver is to use it.
+    const bool saverUses = saver && hasAny(w, {"屏保用", "屏保就用", "屏保改用", "屏保换用", "保护用"});
+    if (!r.asks(on | install | change | play | doIt) && !saverUses)
         return nothingAsked(r);
     if (clock && saver)
         return Want::saverClock;
     if (saver)
         return Want::saverQuiz;
-    return !r.asks(install) && r.asks(on) ? Want::clockShow : Want::clockInstall;
+    // 屏幕上放个时钟: shown (opened where it is on the TV).
+    return !r.asks(install) && r.asks(on | play) ? Want::clockShow : Want::clockInstall;
 }
 
 Want studyWant(const QString &w, const Reading &r)

@@ -40,7 +40,7 @@ const PlannerWords::Words timeWords{
     "今晚", "今天晚上", "今天下午", "今儿晚上", "明天", "明早", "明晚", "明儿", "后天", "周末", "下周",
     "下星期", "下礼拜", "改天", "下次", "等会", "等一会", "等一下", "待会", "呆会", "一会儿", "过会", "过一会",
     "晚点", "晚些", "稍后", "回头", "睡前", "睡觉前", "晚上", "下午", "中午", "早上", "上午", "傍晚", "半夜",
-    "凌晨", "到时候", "定时"};
+    "凌晨", "到时候", "定时", "过两天", "过几天", "过阵子", "过段时间", "下个月", "下月", "明年"};
 const QString weekDays = QStringLiteral("一二三四五六日天");
 
 bool hasAnyWord(const QString &text, PlannerWords::Words words)
@@ -201,6 +201,12 @@ QString marked(const QString &input)
                 ++end;
             out += QChar(laterMark);
             i = end;
+            continue;
+        }
+        // 三天后, 两天以后: a day to come.
+        if (at < t.size() && t[at] == QChar(0x5929) /* 天 */ && after(at + 1)) {
+            out += QChar(laterMark);
+            i = at + 1 + after(at + 1);
             continue;
         }
         if (at < t.size() && t[at] == QChar(0x53F7) /* 号 */ && *number >= 1 && *number <= 31) {
