@@ -68,8 +68,7 @@ qsizetype oneOf(QStringView text, qsizetype at, PlannerWords::Words words)
     return longest;
 }
 
-}
-
+// The number 0-9999 written from `at` in Chinese or digits; its length in *length (0: none).
 std::optional<int> numberAt(QStringView text, qsizetype at, qsizetype *length)
 {
     *length = 0;
@@ -103,6 +102,8 @@ std::optional<int> numberAt(QStringView text, qsizetype at, qsizetype *length)
         return std::nullopt;
     *length = i - at;
     return qMin(total + current, 9999);
+}
+
 }
 
 QString marked(const QString &input)
@@ -250,12 +251,6 @@ QString marked(const QString &input)
         i += length;
     }
     return out;
-}
-
-bool isMark(QChar c)
-{
-    return c.unicode() == laterMark || (c.unicode() >= countBase && c.unicode() <= countBase + countMost)
-        || (c.unicode() >= minutesBase && c.unicode() <= minutesBase + minutesMost);
 }
 
 Said saidIn(QStringView markedText)

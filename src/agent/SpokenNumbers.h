@@ -23,9 +23,4 @@ struct Said {
 
 Said saidIn(QStringView markedText);
 
-bool isMark(QChar c);
-
-// The number 0-9999 written from `at` in Chinese or digits; its length in *length (0: none).
-std::optional<int> numberAt(QStringView text, qsizetype at, qsizetype *length);
-
 }

@@ -127,7 +127,9 @@ Reading read(QStringView words)
         Verb verb = off;
         const qsizetype verbLength = verbAt(words, i, &verb);
         bool notYet = false;
-        const qsizetype refusalLength = verbLength > refusalAt(words, i, &notYet) ? 0 : refusalAt(words, i, &notYet);
+        qsizetype refusalLength = refusalAt(words, i, &notYet);
+        if (verbLength > refusalLength) // 不变 keeps
+            refusalLength = 0;
         if (refusalLength > 0) {
             endRefusal(i);
             pending = true;

@@ -37,9 +37,6 @@ struct Reading {
 
     bool asks(unsigned verbs) const { return (asked & verbs) != 0; }
     bool stops(unsigned verbs) const { return (stopped & verbs) != 0; }
-    // Said something of the thing without asking anything of it.
-    bool refusesOnly() const { return asked == 0 && (refused != 0 || refusalAlone) && stopped == 0 && !noLongerWanted; }
-    bool saysAnything() const { return asked != 0 || refused != 0 || refusalAlone || noLongerWanted; }
 };
 
 Reading read(QStringView words);
