@@ -218,6 +218,8 @@ void PlannerMeaningTest::traditional_data()
         "set_questions", R"({"minutes":30,"target":20})");
     row("英文單字", "題目換成英文單字", questions, "set_questions", preset("english"));
     row("a question", "現在電視裝了哪些應用程式？", status, "get_status");
+    row("啟用", "啟用廣告攔截", adsOn, "set_adblock", R"({"enabled":true})");
+    row("移除 refused", "請不要移除學習鎖", kept("学习锁"), "");
 }
 
 void PlannerMeaningTest::cantonese_data()
@@ -234,6 +236,10 @@ void PlannerMeaningTest::cantonese_data()
     row("咗未 asks", "装咗学习锁未", status, "get_status");
     row("删晒", "删晒啲歌", clear, "clear_music");
     row("乘数表", "啲題目太易喇，轉做乘數表啦", questions, "set_questions", preset("multiplication"));
+    row("咪 refuses", "咪卸个学习锁呀", kept("学习锁"), "");
+    row("听日 is tomorrow, no song", "听日先装时钟", later.arg("装翻页时钟"), "");
+    row("有冇 asks", "部电视而家有冇装学习锁", status, "get_status");
+    row("同我 and 熄", "可唔可以同我熄咗个时钟", clockOff, "hide_clock");
 }
 
 void PlannerMeaningTest::englishWords_data()
@@ -248,6 +254,10 @@ void PlannerMeaningTest::englishWords_data()
     row("open", "学习锁open一下，kids要做homework了", QStringLiteral("好，在电视上打开 Brevant。"), "open_app",
         R"({"app":"study"})");
     row("don't", "don't uninstall the clock", kept("翻页时钟"), "");
+    row("turn off", "turn off the music", stop, "stop_music");
+    row("screen saver, two words", "change screen saver to clock", saverClock, "set_screensaver", R"({"kind":"clock"})");
+    row("tonight", "play music tonight", later.arg("放音乐"), "");
+    row("volume", "the volume is too loud", QStringLiteral("音量我调不了，请用遥控器调。电视上什么都没动。"), "");
 }
 
 // Where OpenCC cannot load its data the text stays as typed: Simplified

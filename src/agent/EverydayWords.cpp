@@ -19,14 +19,17 @@ const Pair hanWords[] = {
     {"唔想", "不想"},     {"唔该", "麻烦"},   {"唔", "不"},       {"闩", "关"},       {"熄", "关"},
     {"点样", "怎么样"},   {"点解", "为什么"}, {"乜嘢", "什么"},   {"咩", "什么"},     {"系咪", "是不是"},
     {"系唔系", "是不是"}, {"边个", "哪个"},   {"边度", "哪里"},   {"几时", "什么时候"}, {"而家", "现在"},
-    {"咗未", "了没"},     {"咗", "了"},       {"嘅", "的"},       {"啲", "些"},       {"冇", "没"},
+    {"咗未", "了没"},     {"咗", "了"},       {"嘅", "的"},       {"啲", "些"},       {"有冇", "有没有"}, {"冇", "没"},
     {"睇", "看"},         {"畀", "给"},       {"俾", "给"},       {"佢哋", "他们"},   {"佢", "他"},
     {"嚟", "来"},         {"嗰", "那"},       {"𠮶", "那"},       {"呢个", "这个"},   {"呢首", "这首"},
     {"呢啲", "这些"},     {"喺", "在"},       {"攞走", "拿走"},   {"拎走", "拿走"},   {"铲", "删"},
     {"晒", "全"},         {"收埋", "收起"},    {"装返", "装回"},         {"郁", "动"},         {"搞掂", "弄好"},   {"开返", "打开"},   {"成日", "老是"},   {"乘数表", "乘法口诀"},
     {"啦", "了"},         {"喇", "了"},       {"嘞", "了"},       {"咯", "了"},       {"萤幕", "屏幕"},
     {"软体", "软件"},     {"应用程式", "应用"}, {"程式", "程序"},   {"英文", "英语"},   {"单字", "单词"},
-    {"甚么", "什么"},     {"什麽", "什么"},
+    {"甚么", "什么"},     {"什麽", "什么"},     {"咪", "别"},       {"听日", "明天"},   {"听朝", "明早"},
+    {"听晚", "明晚"},     {"琴日", "昨天"},   {"阵间", "等会儿"}, {"等阵", "等会儿"}, {"宜家", "现在"},
+    {"同我", "帮我"},     {"夜晚", "晚上"},   {"设定", "设"},     {"开启", "打开"},   {"启用", "打开"},
+    {"禁用", "关掉"},
 };
 
 const Pair latinWords[] = {
@@ -40,7 +43,11 @@ const Pair latinWords[] = {
     {"status", "状态"},    {"quiz", "做题"},       {"idiom", "成语"},     {"idioms", "成语"},
     {"minutes", "分钟"},   {"minute", "分钟"},     {"mins", "分钟"},      {"min", "分钟"},
     {"hour", "小时"},      {"hours", "小时"},      {"dont", "别"},        {"don't", "别"},
-    {"don’t", "别"},       {"please", "请"},
+    {"don’t", "别"},       {"please", "请"},       {"volume", "音量"},    {"channel", "频道"},
+    {"password", "密码"},  {"tonight", "今晚"},    {"tomorrow", "明天"},  {"later", "等会儿"},
+    {"weekend", "周末"},   {"now", "现在"},        {"times", "乘法"},     {"kids", "孩子"},
+    {"kid", "孩子"},       {"change", "换"},       {"set", "设"},         {"show", "显示"},
+    {"hide", "关"},
 };
 
 bool isLatin(QChar c)
@@ -50,8 +57,14 @@ bool isLatin(QChar c)
 
 }
 
-QString inPlannerWords(const QString &text)
+QString inPlannerWords(const QString &typed)
 {
+    // Two English words that are one of the planner's.
+    QString text = typed;
+    text.replace(QLatin1String("screen saver"), QLatin1String("screensaver"));
+    text.replace(QLatin1String("ad block"), QLatin1String("adblock"));
+    text.replace(QLatin1String("turn off"), QLatin1String("off"));
+    text.replace(QLatin1String("turn on"), QLatin1String("on"));
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
