@@ -54,6 +54,8 @@ void PlannerMeaningTest::refusalScope_data()
     row("stop, not clear", "歌不用删，停了就行", stop, "stop_music");
     row("hide, not uninstall", "没说要卸载时钟，是让你把它从屏幕上拿掉", clockOff, "hide_clock");
     row("不是让你", "我不是让你关广告，是让你放首歌", play, "play_music");
+    row("不是 one removal, the other asked", "不是卸载，是隐藏时钟", clockOff, "hide_clock");
+    row("two refusals", "不要卸时钟也不要删歌", kept("翻页时钟"), "");
     row("refused off of the blocker", "不用关广告拦截", kept("广告拦截"), "");
     row("A不A asks, does not refuse", "能不能帮我装个翻页时钟", clockShown, "install_app", R"({"app":"clock"})");
     row("no more: the stop asked", "别再放那首歌了", stop, "stop_music");
