@@ -25,8 +25,8 @@ using namespace SentenceTopics;
 // questions, 放学 plays nothing.
 const Words lookAlikes{"开关", "关于", "相关", "有关", "关系", "关心", "关注", "别的", "别人", "特别", "区别",
                        "分别", "不要紧", "不停", "问题", "分钟", "点钟", "钟头", "钟点", "放学", "放心", "放假",
-                       "放宽", "开始", "开心", "好看", "难看", "好听", "难听", "动听", "听话", "听说", "答应", "出去", "出门", "收藏", "清楚", "清晰",
-                       "不见", "看不出", "听不出"};
+                       "放宽", "开始", "开心", "好看", "难看", "好听", "难听", "动听", "听话", "听说", "答应",
+                       "出去", "出门", "收藏", "清楚", "清晰", "不见", "看不出", "听不出"};
 const Words complaints{"太多", "太少", "太久", "太长", "太短", "太难", "太简单"};
 // Another household's TV: a remark, not a request (隔壁家也装了那个时钟).
 const Words othersTv{"隔壁", "邻居", "朋友家", "亲戚家", "同事家", "同学家"};
@@ -133,7 +133,8 @@ QList<Intent> oncePerSubject(const QList<Intent> &intents)
             continue;
         }
         const bool first = same->first || next.first;
-        if (next.want == Want::unclear || (next.want == Want::kept && same->want != Want::kept && same->want != Want::unclear)
+        const bool sameKept = same->want == Want::kept || same->want == Want::unclear;
+        if (next.want == Want::unclear || (next.want == Want::kept && !sameKept)
             || (next.want == Want::questionsNot && same->want == Want::questions)
             || (next.want == Want::musicPlay && same->want == Want::musicInstall)) {
             same->first = first;
