@@ -141,7 +141,7 @@ QString marked(const QString &input)
             continue;
         }
         // Half an hour, without a number before it.
-        if (const qsizetype n = oneOf(t, i, {"半小时", "半个小时", "半个钟头", "半钟头"})) {
+        if (const qsizetype n = oneOf(t, i, {"半小时", "半个小时", "半个钟头", "半钟头", "半个钟"})) {
             qsizetype end = i + n;
             const qsizetype after = oneOf(t, end, {"后", "以后", "之后", "过后"});
             out += after ? QChar(laterMark) : minutesMark(30);

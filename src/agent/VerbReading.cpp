@@ -23,7 +23,7 @@ const Entry verbs[] = {
     {"恢复", on},       {"出来", on},       {"调出", on},       {"装", install},    {"下载", install},
     {"搞点", play},     {"弄点", play},     {"整点", play},     {"搞个", install},  {"弄个", install},
     {"整个", install},  {"放", play},       {"播", play},       {"听", play},       {"来首", play},     {"来点", play},
-    {"来几", play},     {"来个", play},     {"来些", play},     {"来一首", play},   {"唱", play},
+    {"来几", play},     {"来个", play},     {"来些", play},     {"来一首", play},   {"来一套", play},   {"来套", play},     {"来道", play},   {"唱", play},
     {"换", change},     {"改", change},     {"设", change},     {"调成", change},   {"调到", change},   {"调为", change},   {"变成", change},
     {"弄成", change},   {"搞成", change},   {"整成", change},   {"转", change},     {"切", change},
     {"拦", block},      {"屏蔽", block},    {"过滤", block},    {"挡", block},      {"去广告", block},
