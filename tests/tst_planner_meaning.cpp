@@ -116,6 +116,16 @@ void PlannerMeaningTest::noVerbNoAction_data()
     row("藏 is no install", "时钟藏哪儿去了", status, "get_status");
     row("a remark about the lock", "唉，学习锁那个东西，孩子天天跟我闹",
         QStringLiteral("学习锁要怎么弄？说「装学习锁」「打开 Brevant」或「卸载 Brevant」就行。"), "");
+    row("放不出来 is no order", "歌放不出来",
+        QStringLiteral("音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。"), "");
+    row("打不开 is no order", "音乐播放器打不开",
+        QStringLiteral("音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。"), "");
+    row("装不上 installs nothing", "学习锁装不上",
+        QStringLiteral("学习锁要怎么弄？说「装学习锁」「打开 Brevant」或「卸载 Brevant」就行。"), "");
+    row("关不掉 hides nothing", "时钟关不掉",
+        QStringLiteral("翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。"), "");
+    row("广告拦截 named, not asked", "广告拦截好像没用",
+        QStringLiteral("广告要拦掉吗？要的话说「拦广告」；要关掉拦截就说「关广告拦截」。"), "");
     row("好听 plays nothing", "那首歌真好听",
         QStringLiteral("音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。"), "");
     row("music named with a complaint", "音乐太吵了",

@@ -50,6 +50,13 @@ const Refusal refusals[] = {
     {"没让", true},     {"没叫", true},     {"不是让", true},   {"不是叫", true},   {"不是要", true},   {"不是", true},     {"谁让", true},     {"谁叫", true},     {"没要", true},
 };
 
+// What follows 不 in a verb's ending: 打不开, 装不上, 关不掉.
+const QString &endings()
+{
+    static const QString all = QString::fromUtf8("开上了到掉动下出完起见懂好住来去");
+    return all;
+}
+
 qsizetype verbAt(QStringView words, qsizetype i, Verb *verb)
 {
     static const QString firstLetters = [] {
@@ -95,11 +102,10 @@ qsizetype refusalAt(QStringView words, qsizetype i, bool *notYet)
         }
     }
     if (length == 1 && words[i] == QChar(0x4E0D) /* 不 */) {
-        static const QString endings = QString::fromUtf8("开上了到掉动下出完起见懂好住");
         Verb v;
         const bool verbAfter = i + 1 < words.size() && verbAt(words, i + 1, &v) > 0;
         const bool anEnding = i > 0 && words[i - 1].script() == QChar::Script_Han && i + 1 < words.size()
-            && endings.contains(words[i + 1]);
+            && endings().contains(words[i + 1]);
         if (!verbAfter || anEnding || verbAt(words, i, &v) > 0) // 不变 is a verb of its own
             return 0;
     }
@@ -140,13 +146,28 @@ Reading read(QStringView words)
             continue;
         }
         if (verbLength == 0) {
-            ++i;
+            // 打不开, 登不上: the ending after 不 is no verb of its own.
+            const bool anEnding = words[i] == QChar(0x4E0D) && i > 0 && words[i - 1].script() == QChar::Script_Han
+                && i + 1 < words.size() && endings().contains(words[i + 1]);
+            i += anEnding ? 2 : 1;
             continue;
         }
-        // 不要把广告拦截关掉: 拦截 names the blocker; the refusal is of 关.
-        const bool blockerNamed = verb == block && i >= 2 && words.mid(i - 2, 2) == PlannerWords::word("广告");
-        if (pending && blockerNamed && hasVerb(words.mid(i + verbLength))) {
-            i += verbLength;
+        const qsizetype end = i + verbLength;
+        // 放不出来, 关不掉, 装不上: what cannot be done, not an order.
+        if (end + 1 < words.size() && (words[end] == QChar(0x4E0D) /* 不 */ || words[end] == QChar(0x6CA1) /* 没 */)
+            && endings().contains(words[end + 1])) {
+            i = end + 2;
+            continue;
+        }
+        // 广告拦截 names the blocker (不要把广告拦截关掉, 广告拦截好像没用); 把广告屏蔽了 blocks.
+        const bool afterAds = verb == block && i >= 2 && words.mid(i - 2, 2) == PlannerWords::word("广告");
+        const bool ba = i >= 3 && words[i - 3] == QChar(0x628A); // 把
+        const bool blockerNamed = afterAds
+            && ((pending && hasVerb(words.mid(end)))
+                || (!ba && end < words.size() && words[end].script() == QChar::Script_Han
+                    && !QStringLiteral("了掉一住吧起呗啊呀吗么嘛呢下").contains(words[end])));
+        if (blockerNamed) {
+            i = end;
             continue;
         }
         if (pending) {
