@@ -135,6 +135,13 @@ void PlannerMeaningTest::noVerbNoAction_data()
     row("a channel", "给换到少儿频道", QStringLiteral("换台我做不了，请用遥控器换。电视上什么都没动。"), "");
     row("a password", "把电视开机密码改成1234",
         QStringLiteral("电视的密码我改不了。学习锁的家长密码在 Brevant 里。电视上什么都没动。"), "");
+    row("what the child does", "孩子老是偷偷听歌",
+        QStringLiteral("音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。"), "");
+    row("what someone did", "我老公把学习锁卸了",
+        QStringLiteral("学习锁要怎么弄？说「装学习锁」「打开 Brevant」或「卸载 Brevant」就行。"), "");
+    row("what the child did, then the order", "孩子自己把广告拦截关了，帮我打开", adsOn, "set_adblock",
+        R"({"enabled":true})");
+    row("the child listening, kept on", "孩子在听歌，别关", kept("电视上的音乐"), "");
     row("another household's TV", "隔壁家也装了那个翻页时钟，挺好看的",
         QStringLiteral("翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。"), "");
     row("没了 is gone, not a question", "把广告弄没了", adsOn, "set_adblock", R"({"enabled":true})");

@@ -91,6 +91,20 @@ bool givesAReason(const QString &clause)
     return false;
 }
 
+// 孩子老是偷偷听歌, 他又把屏保关了, 我老公把学习锁卸了: what someone else
+// does or did, not an order (帮我…, 给我… still are).
+bool aboutSomeoneElse(const QString &clause)
+{
+    static const Words people{"孩子", "小孩", "宝宝", "娃", "他", "她", "儿子", "女儿", "孙子", "孙女", "老公",
+                              "老婆", "爸爸", "妈妈", "爷爷", "奶奶", "外公", "外婆", "姥姥", "姥爷", "老人",
+                              "我老公", "我老婆", "我妈", "我爸", "我家孩子", "家里人"};
+    const QString text = clause.trimmed();
+    bool someone = false;
+    for (const char *who : people)
+        someone = someone || text.startsWith(PlannerWords::word(who));
+    return someone && !hasAny(text, {"帮我", "给我", "帮忙", "麻烦", "请", "你"});
+}
+
 // The numbers a part says of the questions: a count said with a verb or
 // per round (每次15题, 改成八道), minutes said of watching (看半小时); not a
 // count complained of (十五道一轮太多了) nor time already watched (看了四十分钟).
@@ -239,12 +253,14 @@ QList<Intent> intentsOf(const QString &s)
         const bool first = part.text.contains(QChar(0x5148) /* 先 */);
         const bool asks = SentenceParts::asksHowThingsAre(part.text, part.questionMark);
         const Cannot cannot = asks ? Cannot::none : cannotIn(part.text);
+        const bool later = part.later || part.said.later;
         const QList<Scope> scopes = scopesOf(part.text);
         if (cannot != Cannot::none) {
             Intent i = plainIntent(Want::cannot, first, part.text);
             i.cannot = cannot;
             intents << i;
-        } else if (hasAny(part.text, othersTv) && !hasAny(part.text, {"帮我", "给我", "也给", "我家", "我们家"})) {
+        } else if ((hasAny(part.text, othersTv) && !hasAny(part.text, {"帮我", "给我", "也给", "我家", "我们家"}))
+                   || (part.topical && !asks && !later && aboutSomeoneElse(part.text))) {
             // Someone else's TV: nothing asked of this one.
             for (const Scope &scope : scopes) {
                 intents << plainIntent(Want::unclear, first, scope.words);
@@ -278,7 +294,8 @@ QList<Intent> intentsOf(const QString &s)
                     intents << intentOf(scope, first, scope.words);
         }
         if (!scopes.isEmpty())
-            lastScope = scopes.last();
+            lastScope = !later && aboutSomeoneElse(part.text) ? Scope{scopes.last().topic, namesOnly(scopes.last().words)}
+                                                    : scopes.last();
 
         // The part's numbers go with its questions, or ask for only them.
         const SpokenNumbers::Said said = asks ? SpokenNumbers::Said{} : part.said;
@@ -302,7 +319,6 @@ QList<Intent> intentsOf(const QString &s)
                 intents << numbers;
             }
         }
-        const bool later = part.later || part.said.later;
         for (qsizetype i = from; i < intents.size(); ++i)
             intents[i].later = later && intents[i].want != Want::status;
     }

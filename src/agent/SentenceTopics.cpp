@@ -308,6 +308,14 @@ bool describesASaver(const Scope &scope)
         && !hasAny(scope.words, {"装", "锁", "学习", "brevant", "软件", "应用", "app", "卸", "删", "打开"});
 }
 
+QString namesOnly(const QString &words)
+{
+    QString names;
+    for (const Run &run : runsOf(words))
+        names += words.mid(run.start, run.end - run.start);
+    return names;
+}
+
 bool namesASaver(const QString &words)
 {
     return hasAny(words, saverWords);

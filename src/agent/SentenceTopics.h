@@ -41,6 +41,10 @@ bool describesASaver(const Scope &scope);
 
 bool namesASaver(const QString &words);
 
+// Only the names of things in the words (孩子自己把广告拦截关了 → 广告拦): what a
+// later clause may speak of without the verbs said of it before.
+QString namesOnly(const QString &words);
+
 // Whether the words say which set of questions, and which (the last named).
 bool namesASet(const QString &words);
 QString questionPreset(const QString &words);
