@@ -44,7 +44,7 @@ struct Refusal {
 const Refusal refusals[] = {
     {"别", false},      {"不要", false},    {"不用", false},    {"不想", false},    {"不需要", false},
     {"不必", false},    {"甭", false},      {"勿", false},      {"不许", false},    {"不准", false},
-    {"用不着", false},  {"没必要", false},  {"无需", false},    {"不能", false},    {"不", false},
+    {"用不着", false},  {"不让", false},  {"没必要", false},  {"无需", false},    {"不能", false},    {"不", false},
     {"千万别", true},   {"千万不要", true}, {"先别", true},     {"先不要", true},   {"先不用", true},
     {"暂时不要", true}, {"暂时别", true},   {"暂时不用", true}, {"没说要", true},   {"没说", true},
     {"没让", true},     {"没叫", true},     {"不是让", true},   {"不是叫", true},   {"不是要", true},   {"不是", true},     {"谁让", true},     {"谁叫", true},     {"没要", true},
