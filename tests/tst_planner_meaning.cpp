@@ -144,6 +144,13 @@ void PlannerMeaningTest::noVerbNoAction_data()
     row("what the child did, then the order", "孩子自己把广告拦截关了，帮我打开", adsOn, "set_adblock",
         R"({"enabled":true})");
     row("the child listening, kept on", "孩子在听歌，别关", kept("电视上的音乐"), "");
+    row("what the parent did", "我昨天装了学习锁",
+        QStringLiteral("学习锁要怎么弄？说「装学习锁」「打开 Brevant」或「卸载 Brevant」就行。"), "");
+    row("已经", "刚才已经把广告关了", QStringLiteral("广告要拦掉吗？要的话说「拦广告」；要关掉拦截就说「关广告拦截」。"), "");
+    row("装过", "之前装过翻页时钟",
+        QStringLiteral("翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。"), "");
+    row("what was done names the thing to remove", "昨天装的那个时钟卸了吧", clockRemoved, "uninstall_app",
+        R"({"app":"clock"})");
     row("another household's TV", "隔壁家也装了那个翻页时钟，挺好看的",
         QStringLiteral("翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。"), "");
     row("没了 is gone, not a question", "把广告弄没了", adsOn, "set_adblock", R"({"enabled":true})");

@@ -112,6 +112,20 @@ qsizetype refusalAt(QStringView words, qsizetype i, bool *notYet)
     return length;
 }
 
+// A verb that tells what was done, not what to do: 装过, 放的歌, 已经关了,
+// 昨天装了 (but 昨天装的那个卸了吧 asks for the removal).
+bool toldOfBefore(QStringView words, qsizetype at, qsizetype end)
+{
+    const QChar next = end < words.size() ? words[end] : QChar();
+    if (next == QChar(0x8FC7) /* 过 */ || next == QChar(0x7684) /* 的 */)
+        return true;
+    if (words.left(at).contains(PlannerWords::word("已经")))
+        return true;
+    const bool past = PlannerWords::hasAny(words, {"昨天", "前天", "刚才", "刚刚", "上次", "之前", "以前", "上周", "去年"});
+    const QChar afterLe = end + 1 < words.size() ? words[end + 1] : QChar();
+    return past && next == QChar(0x4E86) /* 了 */ && !QStringLiteral("吧啊呀呗").contains(afterLe);
+}
+
 }
 
 Reading read(QStringView words)
@@ -167,6 +181,10 @@ Reading read(QStringView words)
                 || (!ba && end < words.size() && words[end].script() == QChar::Script_Han
                     && !QStringLiteral("了掉一住吧起呗啊呀吗么嘛呢下").contains(words[end])));
         if (blockerNamed) {
+            i = end;
+            continue;
+        }
+        if (!pending && toldOfBefore(words, i, end)) {
             i = end;
             continue;
         }
