@@ -179,6 +179,9 @@ void PlannerMeaningTest::numbers_data()
         R"({"minutes":30,"preset":"multiplication","target":20})");
     row("the kind refused, the count changed", "题型别换，就是一次改成10道", said("一次做 10 道题"), "set_questions",
         R"({"target":10})");
+    row("a count as the rule", "看电视前先做15道题", said("一次做 15 道题"), "set_questions", R"({"target":15})");
+    row("minutes complained of, then changed", "半小时太短了，改成一小时", said("做对后能看 60 分钟"), "set_questions",
+        R"({"minutes":60})");
     row("100 is the range, not a count", "题目换成100以内的加减法", questions, "set_questions", preset("math100"));
     row("time already watched asks nothing", "孩子今天看了四十分钟了", canDo, "");
     row("a count said of the child sets nothing", "屏保别关，孩子路过还能做两道题", kept("屏保"), "");

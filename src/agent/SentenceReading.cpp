@@ -111,7 +111,7 @@ bool aboutSomeoneElse(const QString &clause)
 // The numbers a part says of the questions: a count said with a verb or
 // per round (每次15题, 改成八道), minutes said of watching (看半小时); not a
 // count complained of (十五道一轮太多了) nor time already watched (看了四十分钟).
-SpokenNumbers::Said numbersOf(const QString &part)
+SpokenNumbers::Said numbersOf(const QString &part, const QString &around)
 {
     SpokenNumbers::Said said = SpokenNumbers::saidIn(part);
     if (hasAny(part, complaints) || hasAny(part, {"看了", "玩了"})) {
@@ -125,10 +125,11 @@ SpokenNumbers::Said numbersOf(const QString &part)
             return SpokenNumbers::Said{{}, {}, said.later};
     // 孩子还能做两道题 says how it is, not what to set.
     const bool perRound = hasAny(part, {"每", "次", "轮", "回", "组", "改", "换", "设", "调", "变", "出", "来", "就行",
-                                        "就好", "就够", "吧"});
+                                        "就好", "就够", "吧", "先", "才"});
     if (!perRound)
         said.count.reset();
-    if (!hasAny(part, {"看", "玩", "时间", "时长", "题", "做对", "答对", "做完"}))
+    // Minutes of watching, said here or in the clauses around (半小时太短了，改成一小时).
+    if (!hasAny(around, {"看", "玩", "时间", "时长", "题", "做对", "答对", "做完", "太短", "太长", "太久", "延长", "缩短"}))
         said.minutes.reset();
     return said;
 }
@@ -235,8 +236,10 @@ QList<Intent> intentsOf(const QString &s)
             waiting = true;
             continue;
         }
-        const SpokenNumbers::Said said = numbersOf(clause.text);
-        if (!topical && !parts.isEmpty() && (!parts.last().topical || !VerbReading::hasVerb(parts.last().text))) {
+        const bool joins =
+            !topical && !parts.isEmpty() && (!parts.last().topical || !VerbReading::hasVerb(parts.last().text));
+        const SpokenNumbers::Said said = numbersOf(clause.text, joins ? parts.last().text + clause.text : clause.text);
+        if (joins) {
             parts.last().text += clause.text;
             parts.last().questionMark = parts.last().questionMark || clause.questionMark;
             add(parts.last().said, said);

@@ -237,7 +237,7 @@ QString marked(const QString &input)
         }
         // A bare number after what it sets: 题量改成二十, 时间改成40.
         const QString before = out.right(8);
-        if (hasAnyWord(before, {"题量", "数量", "题数", "道数"})) {
+        if (hasAnyWord(before, {"题量", "数量", "题数", "道数", "数目", "个数"})) {
             out += countMark(*number);
             i += length;
             continue;
