@@ -56,6 +56,8 @@ void PlannerMeaningTest::refusalScope_data()
     row("不是让你", "我不是让你关广告，是让你放首歌", play, "play_music");
     row("不是 one removal, the other asked", "不是卸载，是隐藏时钟", clockOff, "hide_clock");
     row("two refusals", "不要卸时钟也不要删歌", kept("翻页时钟"), "");
+    row("a refusal ends with its clause", "这个翻页时钟我不想要了，卸了", clockRemoved, "uninstall_app",
+        R"({"app":"clock"})");
     row("别忘了 refuses nothing", "别忘了把学习锁装上", study, "install_app", R"({"app":"study"})");
     row("不让 the ads be seen", "不让孩子看广告", adsOn, "set_adblock", R"({"enabled":true})");
     row("refused off of the blocker", "不用关广告拦截", kept("广告拦截"), "");

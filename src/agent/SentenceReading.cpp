@@ -30,6 +30,8 @@ const Words lookAlikes{"开关", "关于", "相关", "有关", "关系", "关心
                        // Refusals that refuse nothing: 别忘了装学习锁 asks for it.
                        "别忘了", "别忘记", "不要忘了", "不要忘记", "千万别忘", "不客气", "别客气", "别着急", "别急",
                        "不好意思", "不得不"};
+// Between clauses read together: a refusal ends with its clause.
+const QChar clauseBreak(0xFF0C); // ，
 const Words complaints{"太多", "太少", "太久", "太长", "太短", "太难", "太简单"};
 // Another household's TV: a remark, not a request (隔壁家也装了那个时钟).
 const Words othersTv{"隔壁", "邻居", "朋友家", "亲戚家", "同事家", "同学家"};
@@ -283,7 +285,7 @@ QList<Intent> intentsOf(const QString &s)
             else if (lastScope && (VerbReading::hasVerb(part.text) || hasAny(part.text, {"算了", "不对"}))
                      && (VerbReading::otherWords(part.text) <= 2 || part.text.contains(QChar(0x5B83) /* 它 */))
                      && !givesAReason(part.text))
-                intents << intentOf(Scope{lastScope->topic, lastScope->words + part.text}, first, part.text);
+                intents << intentOf(Scope{lastScope->topic, lastScope->words + clauseBreak + part.text}, first, part.text);
         } else if (asks) {
             // A question about a thing changes nothing: 屏保开了吗, 有没有拦广告.
             intents << plainIntent(Want::status, first, part.text);
@@ -292,7 +294,7 @@ QList<Intent> intentsOf(const QString &s)
                 // Only a removal: of the app just named, else of the child lock.
                 const Topic topic = lastScope && isAnApp(*lastScope) ? lastScope->topic : Topic::study;
                 const QString before = lastScope && isAnApp(*lastScope) ? lastScope->words : QString();
-                intents << intentOf(Scope{topic, before + part.text}, first, part.text);
+                intents << intentOf(Scope{topic, before + clauseBreak + part.text}, first, part.text);
             }
             const bool saverSaid = SentenceTopics::namesASaver(part.text);
             for (const Scope &scope : scopes)

@@ -143,7 +143,13 @@ Reading read(QStringView words)
             r.noLongerWanted = true;
         pending = false;
     };
+    static const QString stops = QString::fromUtf8("，,。.；;！!？?");
     for (qsizetype i = 0; i < words.size();) {
+        if (stops.contains(words[i])) {
+            endRefusal(i); // 时钟不要了，卸了吧: the refusal ends with its clause
+            ++i;
+            continue;
+        }
         Verb verb = off;
         const qsizetype verbLength = verbAt(words, i, &verb);
         bool notYet = false;
