@@ -105,6 +105,7 @@ void LocalPlannerTest::music_data()
     row("卸载 music is not the lock", "把音乐卸载了", clear, "clear_music");
     row("install", "给电视装上音乐", "好，给电视装上音乐，装好就开始放。", "install_app", R"({"app":"music"})");
     row("孩子 does not outrank the song", "给孩子放首歌", play, "play_music");
+    row("一首 is a song", "再来一首吧", play, "play_music");
     row("the app that plays it", "整个放音乐的软件上去", "好，给电视装上音乐，装好就开始放。", "install_app", R"({"app":"music"})");
 }
 

@@ -36,6 +36,7 @@ const Keyword keywords[] = {
     {"屏保", Topic::screen},        {"屏幕保护", Topic::screen},     {"做题屏保", Topic::screen},
     {"答题屏保", Topic::screen},    {"题目屏保", Topic::screen},     {"音乐", Topic::music},
     {"歌", Topic::music},           {"英语歌", Topic::music},        {"儿歌", Topic::music},
+    {"一首", Topic::music},         {"几首", Topic::music},
     {"题", Topic::questions},       {"数学", Topic::questions},      {"口诀", Topic::questions},
     {"乘法", Topic::questions},     {"英语", Topic::questions},      {"单词", Topic::questions},
     {"成语", Topic::questions},     {"加减", Topic::questions},      {"状态", Topic::status},
