@@ -237,7 +237,7 @@ Plan planFor(const Intent &intent, const AppsOnTv &apps)
     case Want::whatCanBeDone:
         return answer(kWhatCanBeDone);
     case Want::kept:
-        return answer(QStringLiteral("好，") + thingOf(intent.subject) + QStringLiteral("不动，电视上什么都没改。"));
+        return answer(QStringLiteral("好，") + thingOf(intent.subject) + QStringLiteral("不动，什么都没改。"));
     case Want::unclear:
         return unclearPlan(intent.subject);
     case Want::cannot:

@@ -36,7 +36,7 @@ inline const QString later = QStringLiteral("我现在还不会定时，到时�
 // What is said where the parent refused or kept a thing.
 inline QString kept(const char *thing)
 {
-    return QStringLiteral("好，") + QString::fromUtf8(thing) + QStringLiteral("不动，电视上什么都没改。");
+    return QStringLiteral("好，") + QString::fromUtf8(thing) + QStringLiteral("不动，什么都没改。");
 }
 
 // How a sentence with its keyboard slips mended is answered.
