@@ -136,6 +136,76 @@ SpokenNumbers::Said numbersOf(const QString &part, const QString &around)
     return said;
 }
 
+// A clause without a topic finishes the one before it when that one has no
+// verb yet (音乐，关掉吧); clauses without a topic in a row are read together
+// (算了，不放了). A clause that only says when makes the next wait.
+struct Part {
+    QString text;
+    bool topical;
+    bool questionMark;
+    bool later;
+    SpokenNumbers::Said said; // the numbers of its clauses, each read in its own
+};
+
+QList<Part> partsOf(const QString &s)
+{
+    QList<Part> parts;
+    bool waiting = false;
+    for (const Clause &clause : SentenceParts::clausesOf(s)) {
+        const bool topical = isTopical(clause.text);
+        if (saysWhen(clause)) {
+            waiting = true;
+            continue;
+        }
+        const bool joins =
+            !topical && !parts.isEmpty() && (!parts.last().topical || !VerbReading::hasVerb(parts.last().text));
+        const SpokenNumbers::Said said = numbersOf(clause.text, joins ? parts.last().text + clause.text : clause.text);
+        if (!joins) {
+            parts << Part{clause.text, topical, clause.questionMark, waiting, said};
+            waiting = false;
+            continue;
+        }
+        Part &last = parts.last();
+        last.text += clause.text;
+        last.questionMark = last.questionMark || clause.questionMark;
+        last.said.count = said.count ? said.count : last.said.count;
+        last.said.minutes = said.minutes ? said.minutes : last.said.minutes;
+        last.said.later = last.said.later || said.later;
+        // …，太多了: the numbers before were complained of.
+        if (hasAny(clause.text, complaints) && !VerbReading::hasVerb(clause.text)) {
+            last.said.count.reset();
+            last.said.minutes.reset();
+        }
+    }
+    return parts;
+}
+
+// A part's numbers go with its questions (the kind refused or kept: only the
+// numbers change), or ask for only them.
+void addNumbers(QList<Intent> &intents, qsizetype from, const SpokenNumbers::Said &said, bool first)
+{
+    if (!said.count && !said.minutes)
+        return;
+    bool taken = false;
+    for (qsizetype i = from; i < intents.size(); ++i) {
+        Intent &intent = intents[i];
+        if (intent.subject != Subject::questions || intent.want == Want::questionsNot)
+            continue;
+        if (intent.want == Want::kept)
+            intent.words.clear();
+        intent.want = Want::questions;
+        intent.count = said.count;
+        intent.minutes = said.minutes;
+        taken = true;
+    }
+    if (!taken) {
+        Intent numbers = plainIntent(Want::questions, first, QString());
+        numbers.count = said.count;
+        numbers.minutes = said.minutes;
+        intents << numbers;
+    }
+}
+
 // One intent per subject: a later wording of the same thing corrects the
 // earlier one (放首歌，算了别放了), except that questions asked for win over
 // questions refused (不要成语了，换成英语), a request over a refusal of
@@ -215,48 +285,9 @@ QString withoutLookAlikes(QString s)
 
 QList<Intent> intentsOf(const QString &s)
 {
-    // A clause without a topic finishes the one before it when that one has
-    // no verb yet (音乐，关掉吧); clauses without a topic in a row are read
-    // together (算了，不放了). A clause that only says when makes the next wait.
-    struct Part {
-        QString text;
-        bool topical;
-        bool questionMark;
-        bool later;
-        SpokenNumbers::Said said; // the numbers of its clauses, each read in its own
-    };
-    const auto add = [](SpokenNumbers::Said &to, const SpokenNumbers::Said &more) {
-        to.count = more.count ? more.count : to.count;
-        to.minutes = more.minutes ? more.minutes : to.minutes;
-        to.later = to.later || more.later;
-    };
-    QList<Part> parts;
-    bool waiting = false;
-    for (const Clause &clause : SentenceParts::clausesOf(s)) {
-        const bool topical = isTopical(clause.text);
-        if (saysWhen(clause)) {
-            waiting = true;
-            continue;
-        }
-        const bool joins =
-            !topical && !parts.isEmpty() && (!parts.last().topical || !VerbReading::hasVerb(parts.last().text));
-        const SpokenNumbers::Said said = numbersOf(clause.text, joins ? parts.last().text + clause.text : clause.text);
-        if (joins) {
-            parts.last().text += clause.text;
-            parts.last().questionMark = parts.last().questionMark || clause.questionMark;
-            add(parts.last().said, said);
-            // …，太多了: the numbers before were complained of.
-            if (hasAny(clause.text, complaints) && !VerbReading::hasVerb(clause.text))
-                parts.last().said.count.reset(), parts.last().said.minutes.reset();
-            continue;
-        }
-        parts << Part{clause.text, topical, clause.questionMark, waiting, said};
-        waiting = false;
-    }
-
     QList<Intent> intents;
     std::optional<Scope> lastScope;
-    for (const Part &part : parts) {
+    for (const Part &part : partsOf(s)) {
         const qsizetype from = intents.size();
         const bool first = part.text.contains(QChar(0x5148) /* 先 */);
         const bool asks = SentenceParts::asksHowThingsAre(part.text, part.questionMark);
@@ -285,7 +316,8 @@ QList<Intent> intentsOf(const QString &s)
             else if (lastScope && (VerbReading::hasVerb(part.text) || hasAny(part.text, {"算了", "不对"}))
                      && (VerbReading::otherWords(part.text) <= 2 || part.text.contains(QChar(0x5B83) /* 它 */))
                      && !givesAReason(part.text))
-                intents << intentOf(Scope{lastScope->topic, lastScope->words + clauseBreak + part.text}, first, part.text);
+                intents << intentOf(Scope{lastScope->topic, lastScope->words + clauseBreak + part.text}, first,
+                                    part.text);
         } else if (asks) {
             // A question about a thing changes nothing: 屏保开了吗, 有没有拦广告.
             intents << plainIntent(Want::status, first, part.text);
@@ -301,32 +333,14 @@ QList<Intent> intentsOf(const QString &s)
                 if (!(saverSaid && describesASaver(scope)))
                     intents << intentOf(scope, first, scope.words);
         }
-        if (!scopes.isEmpty())
-            lastScope = !later && aboutSomeoneElse(part.text) ? Scope{scopes.last().topic, namesOnly(scopes.last().words)}
-                                                    : scopes.last();
+        // After what someone else did, a further clause speaks of the thing, not of their verbs.
+        if (!scopes.isEmpty() && !later && aboutSomeoneElse(part.text))
+            lastScope = Scope{scopes.last().topic, namesOnly(scopes.last().words)};
+        else if (!scopes.isEmpty())
+            lastScope = scopes.last();
 
-        // The part's numbers go with its questions, or ask for only them.
-        const SpokenNumbers::Said said = asks ? SpokenNumbers::Said{} : part.said;
-        if (cannot == Cannot::none && (said.count || said.minutes)) {
-            bool taken = false;
-            for (qsizetype i = from; i < intents.size(); ++i) {
-                Intent &intent = intents[i];
-                if (intent.subject != Subject::questions || intent.want == Want::questionsNot)
-                    continue;
-                if (intent.want == Want::kept)
-                    intent.words.clear(); // the kind refused or kept: only the numbers change
-                intent.want = Want::questions;
-                intent.count = said.count;
-                intent.minutes = said.minutes;
-                taken = true;
-            }
-            if (!taken) {
-                Intent numbers = plainIntent(Want::questions, first, QString());
-                numbers.count = said.count;
-                numbers.minutes = said.minutes;
-                intents << numbers;
-            }
-        }
+        if (!asks && cannot == Cannot::none)
+            addNumbers(intents, from, part.said, first);
         for (qsizetype i = from; i < intents.size(); ++i)
             intents[i].later = later && intents[i].want != Want::status;
     }
