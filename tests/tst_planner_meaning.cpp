@@ -63,6 +63,8 @@ void PlannerMeaningTest::refusalScope_data()
     row("refused off of the blocker", "不用关广告拦截", kept("广告拦截"), "");
     row("A不A asks, does not refuse", "能不能帮我装个翻页时钟", clockShown, "install_app", R"({"app":"clock"})");
     row("no more: the stop asked", "别再放那首歌了", stop, "stop_music");
+    row("for now, no more: the stop asked", "先别放歌了，孩子要睡觉", stop, "stop_music");
+    row("never asked stops nothing", "我没让你放歌", kept("电视上的音乐"), "");
     row("一直 refused: the stop asked", "别让时钟一直显示", clockOff, "hide_clock");
     row("the ads refused are blocked", "不想看到这些广告", adsOn, "set_adblock", R"({"enabled":true})");
     row("打不开 refuses nothing", "广告拦截先关了，网页打不开", adsOff, "set_adblock", R"({"enabled":false})");

@@ -300,7 +300,7 @@ QList<Intent> intentsOf(const QString &s)
             intents << i;
         } else if ((hasAny(part.text, othersTv) && !hasAny(part.text, {"帮我", "给我", "也给", "我家", "我们家"}))
                    || (part.topical && !asks && !later && aboutSomeoneElse(part.text))) {
-            // Someone else's TV: nothing asked of this one.
+            // Someone else's TV, or what someone else does: nothing asked of this TV.
             for (const Scope &scope : scopes) {
                 intents << plainIntent(Want::unclear, first, scope.words);
                 intents.last().subject = subjectOf(Want::unclear, &scope);

@@ -38,16 +38,19 @@ const Entry verbs[] = {
 
 struct Refusal {
     const char *word;
-    bool notYet; // for now, or never asked: no "no more" read from it
+    bool neverAsked; // 没让你, 不是: no "no more" read from it
 };
 
+// Refusals for now (先别, 暂时不要) stop what goes on when said with 了 or 再
+// (先别放歌了); the parent saying it was never asked (没让你, 不是) stops nothing.
 const Refusal refusals[] = {
-    {"别", false},      {"不要", false},    {"不用", false},    {"不想", false},    {"不需要", false},
-    {"不必", false},    {"甭", false},      {"勿", false},      {"不许", false},    {"不准", false},
-    {"用不着", false},  {"不让", false},  {"没必要", false},  {"无需", false},    {"不能", false},    {"不", false},
-    {"千万别", true},   {"千万不要", true}, {"先别", true},     {"先不要", true},   {"先不用", true},
-    {"暂时不要", true}, {"暂时别", true},   {"暂时不用", true}, {"没说要", true},   {"没说", true},
-    {"没让", true},     {"没叫", true},     {"不是让", true},   {"不是叫", true},   {"不是要", true},   {"不是", true},     {"谁让", true},     {"谁叫", true},     {"没要", true},
+    {"别", false},      {"不要", false},     {"不用", false},    {"不想", false},    {"不需要", false},
+    {"不必", false},    {"甭", false},       {"勿", false},      {"不许", false},    {"不准", false},
+    {"用不着", false},  {"不让", false},     {"没必要", false},  {"无需", false},    {"不能", false},
+    {"不", false},      {"千万别", false},   {"千万不要", false}, {"先别", false},    {"先不要", false},
+    {"先不用", false},  {"暂时不要", false}, {"暂时别", false},  {"暂时不用", false}, {"没说要", true},
+    {"没说", true},     {"没让", true},      {"没叫", true},     {"不是让", true},   {"不是叫", true},
+    {"不是要", true},   {"不是", true},      {"谁让", true},     {"谁叫", true},     {"没要", true},
 };
 
 // What follows 不 in a verb's ending: 打不开, 装不上, 关不掉.
@@ -80,7 +83,7 @@ qsizetype verbAt(QStringView words, qsizetype i, Verb *verb)
 
 // A refusal at i: its length, or 0. Bare 不 refuses only the verb right
 // after it (不听, 不装), not a verb's ending (打不开, 受不了).
-qsizetype refusalAt(QStringView words, qsizetype i, bool *notYet)
+qsizetype refusalAt(QStringView words, qsizetype i, bool *neverAsked)
 {
     static const QString firstLetters = [] {
         QString all;
@@ -98,7 +101,7 @@ qsizetype refusalAt(QStringView words, qsizetype i, bool *notYet)
         const QString &w = PlannerWords::word(r.word);
         if (w.size() > length && words.mid(i).startsWith(w)) {
             length = w.size();
-            *notYet = r.notYet;
+            *neverAsked = r.neverAsked;
         }
     }
     if (length == 1 && words[i] == QChar(0x4E0D) /* 不 */) {
@@ -131,7 +134,7 @@ bool toldOfBefore(QStringView words, qsizetype at, qsizetype end)
 Reading read(QStringView words)
 {
     Reading r;
-    bool pending = false, pendingNotYet = false, pendingAgain = false;
+    bool pending = false, pendingNeverAsked = false, pendingAgain = false;
     qsizetype pendingEnd = 0;
     const QChar le(0x4E86); // 了
     const QChar again(0x518D); // 再
@@ -152,14 +155,14 @@ Reading read(QStringView words)
         }
         Verb verb = off;
         const qsizetype verbLength = verbAt(words, i, &verb);
-        bool notYet = false;
-        qsizetype refusalLength = refusalAt(words, i, &notYet);
+        bool neverAsked = false;
+        qsizetype refusalLength = refusalAt(words, i, &neverAsked);
         if (verbLength > refusalLength) // 不变 keeps
             refusalLength = 0;
         if (refusalLength > 0) {
             endRefusal(i);
             pending = true;
-            pendingNotYet = notYet;
+            pendingNeverAsked = neverAsked;
             pendingAgain = i + refusalLength < words.size() && words[i + refusalLength] == again;
             pendingEnd = i + refusalLength;
             i += refusalLength;
@@ -200,7 +203,7 @@ Reading read(QStringView words)
             const QStringView between = words.mid(pendingEnd, i - pendingEnd);
             const bool noMore = pendingAgain || words.mid(i + verbLength).contains(le)
                 || PlannerWords::hasAny(between, {"一直", "老是", "总是", "老"});
-            if ((verb & goingOn) && noMore && !pendingNotYet)
+            if ((verb & goingOn) && noMore && !pendingNeverAsked)
                 r.stopped |= verb;
             pending = false;
         } else {
@@ -214,20 +217,20 @@ Reading read(QStringView words)
 
 bool hasVerb(QStringView words)
 {
-    bool notYet = false;
+    bool neverAsked = false;
     Verb verb;
     for (qsizetype i = 0; i < words.size(); ++i)
-        if (verbAt(words, i, &verb) > 0 || refusalAt(words, i, &notYet) > 0)
+        if (verbAt(words, i, &verb) > 0 || refusalAt(words, i, &neverAsked) > 0)
             return true;
     return false;
 }
 
 qsizetype firstRefusal(QStringView words, qsizetype from)
 {
-    bool notYet = false;
+    bool neverAsked = false;
     Verb verb;
     for (qsizetype i = qMax<qsizetype>(from, 0); i < words.size(); ++i)
-        if (refusalAt(words, i, &notYet) > 0 && verbAt(words, i, &verb) == 0)
+        if (refusalAt(words, i, &neverAsked) > 0 && verbAt(words, i, &verb) == 0)
             return i;
     return -1;
 }
@@ -236,10 +239,10 @@ int otherWords(QStringView words)
 {
     static const QString small = QString::fromUtf8("了吧啊呀哇哦喔呢嘛么的得地就行好直接都全给把它他她先再也还是一下掉上来去起着过算对可以要请帮我你们那这个些快赶紧马上立刻");
     int count = 0;
-    bool notYet = false;
+    bool neverAsked = false;
     for (qsizetype i = 0; i < words.size();) {
         Verb verb;
-        const qsizetype length = qMax(verbAt(words, i, &verb), refusalAt(words, i, &notYet));
+        const qsizetype length = qMax(verbAt(words, i, &verb), refusalAt(words, i, &neverAsked));
         if (length > 0) {
             i += length;
             continue;
