@@ -129,6 +129,8 @@ void LocalPlannerTest::questionSets_data()
         "set_questions", R"({"preset":"multiplication","target":10})");
     row("sets named with no verb: asked back", "英语和成语都行", whichSet, "");
     row("the set named last wins", "加减法太简单了，换成乘法口诀", questions, "set_questions", preset("multiplication"));
+    row("the set named in the reason before", "孩子要考成语，题目改一下", questions, "set_questions", preset("idioms"));
+    row("a set complained of is not the new one", "英语太难了，题目换一下", whichSet, "");
     row("the refused set is dropped", "不要成语了，换成英语", questions, "set_questions", preset("english"));
     row("maths", "出点数学题", questions, "set_questions", preset("math100"));
     row("refused only: asked back", "别出题了", notQuestions, "");
@@ -146,6 +148,10 @@ void LocalPlannerTest::lockStatusAndTheRest_data()
     row("brightness: said plainly", "把亮度调暗点，孩子眼睛受不了",
         QStringLiteral("屏幕亮度我调不了，请在电视的设置里调。电视上什么都没动。"), "");
     row("status", "电视现在什么情况", "我查一下。", "get_status");
+    row("查一下", "查一下电视", "我查一下。", "get_status");
+    row("有没有办法 asks for it", "电视广告太烦人了，有没有办法去掉", adsOn, "set_adblock", R"({"enabled":true})");
+    row("要一个", "我要一个翻页时钟", clockShown, "install_app", R"({"app":"clock"})");
+    row("整上", "学习锁给我整上", study, "install_app", R"({"app":"study"})");
     row("问题 is no question set", "电视出问题了，看看什么情况", "我查一下。", "get_status");
     row("uninstall", "把那个应用卸载了", "好，把Brevant卸掉。", "uninstall_app", R"({"app":"study"})");
     row("install what?", "装", "你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。", "");

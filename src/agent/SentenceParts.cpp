@@ -43,8 +43,10 @@ bool hasEitherOr(QStringView words)
 {
     for (qsizetype i = 0; i + 2 < words.size(); ++i) {
         const QChar middle = words[i + 1];
+        // 有没有办法去掉 asks for it to be done.
         if ((middle == QChar(0x4E0D) /* 不 */ || middle == QChar(0x6CA1) /* 没 */) && words[i] == words[i + 2]
-            && words[i].script() == QChar::Script_Han && !hasAny(words.mid(i, 3), politeEitherOr))
+            && words[i].script() == QChar::Script_Han && !hasAny(words.mid(i, 3), politeEitherOr)
+            && !words.mid(i + 3).startsWith(PlannerWords::word("办法")))
             return true;
     }
     return false;

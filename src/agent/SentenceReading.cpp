@@ -213,7 +213,7 @@ void addNumbers(QList<Intent> &intents, qsizetype from, const SpokenNumbers::Sai
 QList<Intent> oncePerSubject(const QList<Intent> &intents)
 {
     QList<Intent> kept;
-    for (const Intent &next : intents) {
+    for (Intent next : intents) {
         Intent *same = nullptr;
         for (Intent &k : kept)
             if (k.subject == next.subject && next.subject != Subject::other)
@@ -230,6 +230,10 @@ QList<Intent> oncePerSubject(const QList<Intent> &intents)
             same->first = first;
             continue;
         }
+        // 孩子要考成语，题目改一下: the set named before, not complained of.
+        if (next.want == Want::questions && same->want == Want::unclear && !namesASet(next.words)
+            && !hasAny(same->words, complaints))
+            next.words = same->words + QLatin1Char(' ') + next.words;
         if (next.want == Want::questions && same->want == Want::questions) {
             same->words += QLatin1Char(' ') + next.words;
             same->count = next.count ? next.count : same->count;

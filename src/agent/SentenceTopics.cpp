@@ -42,6 +42,8 @@ const Keyword keywords[] = {
     {"成语", Topic::questions},     {"加减", Topic::questions},      {"状态", Topic::status},
     {"情况", Topic::status},        {"连上", Topic::status},         {"什么电视", Topic::status},
     {"装了什么", Topic::status},    {"装了哪些", Topic::status},     {"装了啥", Topic::status},
+    {"查一下", Topic::status},      {"查查", Topic::status},         {"查下", Topic::status},
+    {"检查", Topic::status},
     {"brevant", Topic::study},      {"学习锁", Topic::study},        {"学习软件", Topic::study},
     {"学习应用", Topic::study},     {"学习app", Topic::study},       {"做题软件", Topic::study},
     {"做题app", Topic::study},      {"答题软件", Topic::study},      {"儿童锁", Topic::study},
