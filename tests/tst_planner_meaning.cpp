@@ -77,9 +77,9 @@ void PlannerMeaningTest::refusedRemovalIsNeverPlanned_data()
 {
     QTest::addColumn<QString>("sentence");
     const char *refusals[] = {"别", "不要", "不用", "千万别", "先别", "暂时不要", "没说要", "我可没让你",
-                              "唔好", "唔使", "别再", "don't ", "千萬不要"};
+                              "唔好", "唔使", "别再", "don't ", "千萬不要", "咪", "不是要", "谁让你", "不许"};
     const char *removals[] = {"卸学习锁", "把学习锁卸了", "卸载翻页时钟", "把时钟卸了", "删歌", "把电视上的歌都删掉",
-                              "清空音乐", "关时钟", "把屏保关了", "关广告拦截", "停音乐"};
+                              "清空音乐", "关时钟", "把屏保关了", "关广告拦截", "停音乐", "拿掉时钟", "去掉屏保了"};
     for (const char *refusal : refusals)
         for (const char *removal : removals) {
             const QString sentence = QString::fromUtf8(refusal) + QString::fromUtf8(removal);
