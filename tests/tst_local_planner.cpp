@@ -252,6 +252,7 @@ void LocalPlannerTest::questionsChangeNothing_data()
     row("什么, with a question mark", "现在是什么屏保？", status, "get_status");
     row("几", "孩子做了几道题", status, "get_status");
     row("哪些", "电视上都装了哪些应用", status, "get_status");
+    row("A的还是B的", "学习锁是开着的还是关着的", status, "get_status");
     row("a question, then a request", "屏保开了吗？没开就打开", status + oneMore("开做题屏保"), "get_status");
     row("polite 能…吗", "能帮我把广告关了吗", adsOn, "set_adblock", R"({"enabled":true})");
     row("polite 可以…？", "可以放首歌吗？", play, "play_music");

@@ -17,7 +17,7 @@ const Words connectors{"然后", "接着", "顺便", "另外", "之后"};
 
 // Question words that ask how things are wherever they stand.
 const Words questionWords{"多久", "多长时间", "多少", "什么", "啥", "哪", "怎么样", "如何", "为什么", "为何",
-                          "怎么回事", "告诉我", "是否", "干嘛", "干啥", "干什么"};
+                          "怎么回事", "告诉我", "是否", "干嘛", "干啥", "干什么", "的还是"};
 // Said as a question, these still ask for something to be done.
 const Words politeAsking{"能不能", "可不可以", "能否", "可以", "能帮", "能给", "能把", "帮我", "帮忙", "麻烦",
                          "请", "好吗", "好不好", "行吗", "行不行", "成吗"};
