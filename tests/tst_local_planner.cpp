@@ -253,6 +253,9 @@ void LocalPlannerTest::questionsChangeNothing_data()
     row("几", "孩子做了几道题", status, "get_status");
     row("哪些", "电视上都装了哪些应用", status, "get_status");
     row("A的还是B的", "学习锁是开着的还是关着的", status, "get_status");
+    row("几天 as a few days", "寒假孩子在家，学习锁先卸了让他放松几天", QStringLiteral("好，把Brevant卸掉。"),
+        "uninstall_app", R"({"app":"study"})");
+    row("不好看 asks nothing", "翻页时钟孩子说不好看，卸载了吧", clockRemoved, "uninstall_app", R"({"app":"clock"})");
     row("a question, then a request", "屏保开了吗？没开就打开", status + oneMore("开做题屏保"), "get_status");
     row("polite 能…吗", "能帮我把广告关了吗", adsOn, "set_adblock", R"({"enabled":true})");
     row("polite 可以…？", "可以放首歌吗？", play, "play_music");

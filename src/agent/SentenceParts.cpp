@@ -63,6 +63,9 @@ bool asksANumber(QStringView words)
         // 几点了 asks the time of day, not how the TV is.
         if (i + 1 < words.size() && words[i + 1] == QChar(0x70B9) /* 点 */)
             continue;
+        // 让他放松几天: a few, said of what is to be let be.
+        if (words.mid(qMax<qsizetype>(0, i - 4), qMin<qsizetype>(i, 4)).contains(QChar(0x8BA9) /* 让 */))
+            continue;
         // 要做几道 asks how many; 做几道题 asks for a few.
         if (i == 0 || !aFewAfter.contains(words[i - 1]) || (i >= 2 && must.contains(words[i - 2])))
             return true;
