@@ -272,6 +272,7 @@ void PlannerMeaningTest::cantonese_data()
     row("删晒", "删晒啲歌", clear, "clear_music");
     row("乘数表", "啲題目太易喇，轉做乘數表啦", questions, "set_questions", preset("multiplication"));
     row("咪 refuses", "咪卸个学习锁呀", kept("学习锁"), "");
+    row("廿 is twenty", "每次做廿題", QStringLiteral("好，一次做 20 道题。"), "set_questions", R"({"target":20})");
     row("听日 is tomorrow, no song", "听日先装时钟", later.arg("装翻页时钟"), "");
     row("有冇 asks", "部电视而家有冇装学习锁", status, "get_status");
     row("同我 and 熄", "可唔可以同我熄咗个时钟", clockOff, "hide_clock");

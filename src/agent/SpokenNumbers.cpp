@@ -89,6 +89,9 @@ std::optional<int> numberAt(QStringView text, qsizetype at, qsizetype *length)
         } else if (c == QChar(0x5341) /* 十 */) {
             total += (current ? current : 1) * 10;
             current = 0;
+        } else if (c == QChar(0x5EFF) /* 廿 */ || c == QChar(0x5345) /* 卅 */) {
+            total += c == QChar(0x5EFF) ? 20 : 30;
+            current = 0;
         } else if (c == QChar(0x767E) /* 百 */ && any) {
             total += (current ? current : 1) * 100;
             current = 0;
