@@ -47,7 +47,8 @@ const Pair latinWords[] = {
     {"password", "密码"},  {"tonight", "今晚"},    {"tomorrow", "明天"},  {"later", "等会儿"},
     {"weekend", "周末"},   {"now", "现在"},        {"times", "乘法"},     {"kids", "孩子"},
     {"kid", "孩子"},       {"change", "换"},       {"set", "设"},         {"show", "显示"},
-    {"hide", "关"},        {"playlist", "歌单"},
+    {"hide", "关"},        {"playlist", "歌单"},   {"question", "题"},    {"questions", "题"},
+    {"check", "查一下"},   {"words", "单词"},
 };
 
 bool isLatin(QChar c)
