@@ -154,6 +154,10 @@ void LocalPlannerTest::lockStatusAndTheRest_data()
     row("整上", "学习锁给我整上", study, "install_app", R"({"app":"study"})");
     row("问题 is no question set", "电视出问题了，看看什么情况", "我查一下。", "get_status");
     row("uninstall", "把那个应用卸载了", "好，把Brevant卸掉。", "uninstall_app", R"({"app":"study"})");
+    row("another app is never taken for Brevant", "把爱奇艺卸了",
+        QStringLiteral("电视上我能卸的只有 Brevant 和翻页时钟：说「卸载 Brevant」或「卸载翻页时钟」。别的应用我卸不了，电视上什么都没动。"), "");
+    row("another app, in letters", "把youtube卸载了",
+        QStringLiteral("电视上我能卸的只有 Brevant 和翻页时钟：说「卸载 Brevant」或「卸载翻页时钟」。别的应用我卸不了，电视上什么都没动。"), "");
     row("install what?", "装", "你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。", "");
     row("English words", "please block the ads", adsOn, "set_adblock", R"({"enabled":true})");
     row("English, nothing known", "please do something", canDo, "");
@@ -295,7 +299,9 @@ void LocalPlannerTest::keyboardSlips_data()
     row("屏保 typed 平保", "把平保关了", readAs("把屏保关了", saverOff), "set_screensaver", R"({"kind":"off"})");
     row("歌 typed 哥", "放首哥", readAs("放首歌", play), "play_music");
     row("时钟 typed 时中", "把时中删了", readAs("把时钟删了", clockRemoved), "uninstall_app", R"({"app":"clock"})");
-    row("卸 read two ways: asked, the lock left alone", "把时中卸在了", askedBack("把时钟卸载了"), "");
+    row("two readings that change different things: asked", "屏保设成时中的", askedBack("屏保设成时钟的"), "");
+    row("卸 of an unknown thing is never the lock: the mended reading", "把时中卸在了", readAs("把时钟卸载了", clockRemoved),
+        "uninstall_app", R"({"app":"clock"})");
     row("广告 typed 光告", "关掉光告", readAs("关掉广告", adsOn), "set_adblock", R"({"enabled":true})");
     row("pinyin left as letters", "把pingbao关了", readAs("把屏保关了", saverOff), "set_screensaver",
         R"({"kind":"off"})");

@@ -136,8 +136,9 @@ Plan unclearPlan(Subject subject)
     case Subject::questions:
         return answer("换成哪种题？说「换加减法题」「换乘法口诀题」「换英语单词题」或「换成语题」就行。");
     case Subject::study: return answer("学习锁要怎么弄？说「装学习锁」「打开 Brevant」或「卸载 Brevant」就行。");
-    case Subject::status:
-    case Subject::other: break;
+    case Subject::other:
+        return answer("电视上我能卸的只有 Brevant 和翻页时钟：说「卸载 Brevant」或「卸载翻页时钟」。别的应用我卸不了，电视上什么都没动。");
+    case Subject::status: break;
     }
     return answer(kWhatCanBeDone);
 }

@@ -110,6 +110,19 @@ bool aboutSomeoneElse(const QString &clause)
     return someone && !hasAny(text, {"帮我", "给我", "帮忙", "麻烦", "请", "你"});
 }
 
+// Whether a removal said without a thing of the planner's names some other
+// app (把爱奇艺卸了, 把youtube删了) rather than "that app" (把那个应用卸载了).
+bool namesAnotherApp(const QString &clause)
+{
+    QString rest = clause;
+    for (const char *generic : {"那个", "这个", "应用", "软件", "程序", "app", "电视上", "电视", "一下"})
+        rest.remove(PlannerWords::word(generic));
+    for (const QChar c : rest)
+        if (c.isLetter() && c.script() == QChar::Script_Latin)
+            return true;
+    return VerbReading::otherWords(rest) > 0;
+}
+
 // The numbers a part says of the questions: a count said with a verb or
 // per round (每次15题, 改成八道), minutes said of watching (看半小时); not a
 // count complained of (十五道一轮太多了) nor time already watched (看了四十分钟).
@@ -326,7 +339,10 @@ QList<Intent> intentsOf(const QString &s)
             // A question about a thing changes nothing: 屏保开了吗, 有没有拦广告.
             intents << plainIntent(Want::status, first, part.text);
         } else {
-            if (scopes.isEmpty()) {
+            if (scopes.isEmpty() && !(lastScope && isAnApp(*lastScope)) && namesAnotherApp(part.text)) {
+                // 把爱奇艺卸了: an app the planner does not know is never taken for Brevant.
+                intents << plainIntent(Want::unclear, first, part.text);
+            } else if (scopes.isEmpty()) {
                 // Only a removal: of the app just named, else of the child lock.
                 const Topic topic = lastScope && isAnApp(*lastScope) ? lastScope->topic : Topic::study;
                 const QString before = lastScope && isAnApp(*lastScope) ? lastScope->words : QString();

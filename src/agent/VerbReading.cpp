@@ -17,7 +17,7 @@ const Entry verbs[] = {
     {"拿走", off},      {"拿下", off},      {"撤", off},        {"弄没", off},      {"搞没", off},
     {"整没", off},      {"隐藏", off},      {"收起", off},      {"收掉", off},      {"藏起", off},
     {"去除", off},      {"消掉", off},      {"弄走", off},      {"搞走", off},      {"拿开", off},
-    {"弄掉", off},      {"搞掉", off},      {"移走", off},      {"移开", off},      {"卸", gone},       {"删", wipe},       {"清", wipe},       {"清空", wipe},
+    {"弄掉", off},      {"搞掉", off},      {"移走", off},      {"移开", off},      {"卸", gone},       {"卸载", gone},     {"删", wipe},       {"删除", wipe},       {"清", wipe},       {"清空", wipe},
     {"清掉", wipe},     {"清除", wipe},     {"清理", wipe},     {"打开", on},       {"开", on},
     {"启动", on},       {"点开", on},       {"进入", on},       {"运行", on},       {"显示", on},
     {"恢复", on},       {"出来", on},       {"调出", on},       {"装", install},    {"下载", install},  {"整上", install},  {"弄上", install},  {"搞上", install},
