@@ -103,6 +103,8 @@ void LocalPlannerTest::music_data()
     row("歌都删掉", "把电视上的歌都删掉", clear, "clear_music");
     row("清空", "清空音乐", clear, "clear_music");
     row("卸载 music is not the lock", "把音乐卸载了", clear, "clear_music");
+    row("another app's music is not the TV's songs", "把QQ音乐卸了",
+        QStringLiteral("音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。"), "");
     row("install", "给电视装上音乐", "好，给电视装上音乐，装好就开始放。", "install_app", R"({"app":"music"})");
     row("孩子 does not outrank the song", "给孩子放首歌", play, "play_music");
     row("一首 is a song", "再来一首吧", play, "play_music");

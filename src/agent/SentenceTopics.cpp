@@ -222,6 +222,9 @@ Want wantOf(const Scope &scope)
     case Topic::screen:
         return screenWant(w, r);
     case Topic::music:
+        // QQ音乐, 酷狗: another app's music is none of the TV's songs.
+        if (hasAny(w, {"qq", "酷狗", "网易云", "酷我", "咪咕", "喜马拉雅", "spotify"}))
+            return Want::unclear;
         // 歌都不要了: the songs themselves (clearing asks first).
         if (r.asks(gone | wipe) || (r.noLongerWanted && hasAny(w, {"都", "全", "那些"})))
             return Want::musicClear;
