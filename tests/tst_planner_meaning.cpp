@@ -155,6 +155,7 @@ void PlannerMeaningTest::noVerbNoAction_data()
         QStringLiteral("翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。"), "");
     row("what was done names the thing to remove", "昨天装的那个时钟卸了吧", clockRemoved, "uninstall_app",
         R"({"app":"clock"})");
+    row("a size", "老人看不清，时钟显示大一点", QStringLiteral("大小我调不了，电视上什么都没动。"), "");
     row("another household's TV", "隔壁家也装了那个翻页时钟，挺好看的",
         QStringLiteral("翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。"), "");
     row("没了 is gone, not a question", "把广告弄没了", adsOn, "set_adblock", R"({"enabled":true})");

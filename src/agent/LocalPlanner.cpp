@@ -151,6 +151,7 @@ Plan cannotPlan(Cannot cannot)
     case Cannot::channel: return answer("换台我做不了，请用遥控器换。电视上什么都没动。");
     case Cannot::password: return answer("电视的密码我改不了。学习锁的家长密码在 Brevant 里。电视上什么都没动。");
     case Cannot::power: return answer("电视开关机和定时关机我做不了。电视上什么都没动。");
+    case Cannot::size: return answer("大小我调不了，电视上什么都没动。");
     case Cannot::none: break;
     }
     return answer(kWhatCanBeDone);

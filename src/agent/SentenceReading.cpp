@@ -59,6 +59,12 @@ Cannot cannotIn(const QString &words)
         return Cannot::password;
     if (hasAny(words, {"关机", "开机", "自动关", "待机"}))
         return Cannot::power;
+    // 时钟显示大一点 (but 放个大点的时钟 asks for the clock).
+    for (const char *size : {"大一点", "小一点", "大点", "小点", "调大", "调小", "放大", "缩小"}) {
+        const qsizetype at = words.indexOf(PlannerWords::word(size));
+        if (at >= 0 && !words.mid(at + PlannerWords::word(size).size()).startsWith(QChar(0x7684) /* 的 */))
+            return Cannot::size;
+    }
     return Cannot::none;
 }
 

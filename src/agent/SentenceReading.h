@@ -38,7 +38,7 @@ enum class Want {
 
 enum class Subject { ads, clock, saver, music, questions, study, status, other };
 
-enum class Cannot { volume, brightness, channel, password, power, none };
+enum class Cannot { volume, brightness, channel, password, power, size, none };
 
 struct Intent {
     Want want;
