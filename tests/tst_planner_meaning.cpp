@@ -153,6 +153,12 @@ void PlannerMeaningTest::noVerbNoAction_data()
     row("已经", "刚才已经把广告关了", QStringLiteral("广告要拦掉吗？要的话说「拦广告」；要关掉拦截就说「关广告拦截」。"), "");
     row("装过", "之前装过翻页时钟",
         QStringLiteral("翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。"), "");
+    row("what followed it", "学习锁装了以后孩子乖多了",
+        QStringLiteral("学习锁要怎么弄？说「装学习锁」「打开 Brevant」或「卸载 Brevant」就行。"), "");
+    row("what followed it, 之后", "时钟打开之后屏幕就花了",
+        QStringLiteral("翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。"), "");
+    row("自从", "自从装了学习锁，孩子作业都写完了",
+        QStringLiteral("学习锁要怎么弄？说「装学习锁」「打开 Brevant」或「卸载 Brevant」就行。"), "");
     row("what was done names the thing to remove", "昨天装的那个时钟卸了吧", clockRemoved, "uninstall_app",
         R"({"app":"clock"})");
     row("a size", "老人看不清，时钟显示大一点", QStringLiteral("大小我调不了，电视上什么都没动。"), "");

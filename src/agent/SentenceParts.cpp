@@ -1,6 +1,7 @@
 #include "SentenceParts.h"
 
 #include "PlannerWords.h"
+#include "VerbReading.h"
 
 #include <QStringList>
 #include <initializer_list>
@@ -129,6 +130,14 @@ QList<Clause> clausesOf(const QString &s)
         for (const char *word : connectors)
             if (QStringView(s).mid(i).startsWith(PlannerWords::word(word)))
                 skip = PlannerWords::word(word).size();
+        // 关掉广告之后放首歌 goes on to a request; 时钟打开之后屏幕就花了 tells what followed.
+        if (skip > 0 && s[i] == QChar(0x4E4B) /* 之 */) {
+            qsizetype end = i + skip;
+            while (end < s.size() && !stops.contains(s[end]))
+                ++end;
+            if (!VerbReading::hasVerb(QStringView(s).mid(i + skip, end - i - skip)))
+                skip = 0;
+        }
         if (skip > 0) {
             cut(false);
             i += skip;

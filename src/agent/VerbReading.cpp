@@ -125,7 +125,11 @@ bool toldOfBefore(QStringView words, qsizetype at, qsizetype end)
         return true;
     if (words.left(at).contains(PlannerWords::word("已经")))
         return true;
-    const bool past = PlannerWords::hasAny(words, {"昨天", "前天", "刚才", "刚刚", "上次", "之前", "以前", "上周", "去年"});
+    // 学习锁装了以后孩子乖多了: what followed it.
+    const QStringView after = words.mid(end, 4);
+    if (after.contains(PlannerWords::word("以后")) || after.contains(PlannerWords::word("之后")))
+        return true;
+    const bool past = PlannerWords::hasAny(words, {"昨天", "前天", "刚才", "刚刚", "上次", "之前", "以前", "上周", "去年", "自从", "自打"});
     const QChar afterLe = end + 1 < words.size() ? words[end + 1] : QChar();
     return past && next == QChar(0x4E86) /* 了 */ && !QStringLiteral("吧啊呀呗").contains(afterLe);
 }
