@@ -6,25 +6,33 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
-#include <QMap>
 #include <QElapsedTimer>
+#include <QMap>
+#include <QStringList>
 #include <QTextStream>
 
 #include "agent/LocalPlanner.h"
 
 namespace {
 
+// The set's label: the action, then ":" and its arguments joined by ",": the
+// main choice first (app, kind, preset, or on/off), then target=N and
+// minutes=N where the plan carries them.
 QString labelOf(const LocalPlanner::Plan &plan)
 {
     if (!plan.action)
         return QStringLiteral("none");
     const QJsonObject &a = plan.args;
+    QStringList args;
     if (a.contains(QLatin1String("enabled")))
-        return *plan.action + (a.value(QLatin1String("enabled")).toBool() ? QStringLiteral(":on") : QStringLiteral(":off"));
+        args << (a.value(QLatin1String("enabled")).toBool() ? QStringLiteral("on") : QStringLiteral("off"));
     for (const char *key : {"app", "kind", "preset"})
         if (a.contains(QLatin1String(key)))
-            return *plan.action + QLatin1Char(':') + a.value(QLatin1String(key)).toString();
-    return *plan.action;
+            args << a.value(QLatin1String(key)).toString();
+    for (const char *key : {"target", "minutes"})
+        if (a.contains(QLatin1String(key)))
+            args << QLatin1String(key) + QLatin1Char('=') + QString::number(a.value(QLatin1String(key)).toInteger());
+    return args.isEmpty() ? *plan.action : *plan.action + QLatin1Char(':') + args.join(QLatin1Char(','));
 }
 
 struct Tally {
@@ -84,7 +92,9 @@ int main(int argc, char **argv)
     const int total = all.right + all.harmless + all.against;
     figures << "offline planner, everyday sentences read right: " << all.right << " of " << total << "\n";
     figures << "offline planner, no change where one was wanted: " << all.harmless << " of " << total << "\n";
-    figures << "offline planner, changes against the parent: " << all.against << " of " << total << " (target <= 0)\n";
+    // The figure judged comes last before its target: right only at 0.
+    figures << "offline planner, changes against the parent (of " << total << "): " << all.against
+            << " (target <= 0)\n";
 
     if (sentences.isEmpty())
         return 0;

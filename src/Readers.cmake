@@ -16,6 +16,10 @@ add_custom_command(
   DEPENDS quorrel-make-pinyin-table ${QRL_UNIHAN_READINGS}
   COMMENT "Pinyin table from the Unicode Han database"
   VERBATIM)
+# Traditional characters are read as Simplified through OpenCC (Debian's libopencc-dev;
+# its data, t2s.json among it, comes with the library).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(OPENCC REQUIRED IMPORTED_TARGET GLOBAL opencc)
 add_library(quorrel_readers STATIC
   ${QRL_SRC}/core/TextUtil.cpp
   ${QRL_SRC}/core/ServiceWords.cpp
@@ -36,6 +40,12 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/quiz/ConfigParser.cpp
   ${QRL_SRC}/agent/AgentReply.cpp
   ${QRL_SRC}/agent/LocalPlanner.cpp
+  ${QRL_SRC}/agent/SentenceReading.cpp
+  ${QRL_SRC}/agent/SentenceTopics.cpp
+  ${QRL_SRC}/agent/VerbReading.cpp
+  ${QRL_SRC}/agent/SpokenNumbers.cpp
+  ${QRL_SRC}/agent/EverydayWords.cpp
+  ${QRL_SRC}/agent/SimplifiedText.cpp
   ${QRL_SRC}/agent/SentenceParts.cpp
   ${QRL_SRC}/agent/InputSlips.cpp
   ${QRL_SRC}/agent/PlannerWords.cpp
@@ -47,4 +57,4 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/update/UpdatePackage.cpp
 )
 target_include_directories(quorrel_readers PUBLIC ${QRL_SRC} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(quorrel_readers PUBLIC Qt6::Core)
+target_link_libraries(quorrel_readers PUBLIC Qt6::Core PRIVATE PkgConfig::OPENCC)

@@ -1,99 +1,13 @@
 // The keyword planner, read the way a parent means a sentence: each table is
 // one area, one row per sentence → reply, action, arguments.
-#include <QJsonDocument>
-#include <QRegularExpression>
 #include <QTest>
 
 #include "agent/InputSlips.h"
 #include "agent/LocalPlanner.h"
 #include "core/Pinyin.h"
+#include "support/PlannerRows.h"
 
-namespace {
-
-const QString adsOn = QStringLiteral("好，我把电视的私人 DNS 换成广告拦截，重启也不会掉。");
-const QString adsOff = QStringLiteral("好，我把广告拦截关掉，DNS 恢复默认。");
-const QString clockShown = QStringLiteral("我给它装上翻页时钟，悬浮显示，不影响放音乐。");
-const QString clockOff = QStringLiteral("好，把时钟关掉。");
-const QString clockRemoved = QStringLiteral("好，把翻页时钟卸掉。");
-const QString play = QStringLiteral("好，让电视开始放音乐。");
-const QString stop = QStringLiteral("好，停止播放。");
-const QString clear = QStringLiteral("好，清空电视上的音乐，清空前会先问你一下。");
-const QString saverQuiz = QStringLiteral("好，开启做题屏保。");
-const QString saverClock = QStringLiteral("好，设成翻页时钟屏保。");
-const QString saverOff = QStringLiteral("好，把屏保关掉。");
-const QString questions = QStringLiteral("好，我把题目换掉，推到电视上。");
-const QString notQuestions =
-    QStringLiteral("要停掉做题屏保，就说「关掉屏保」；要换题目，就说换成加减法、乘法口诀、英语单词还是成语。");
-const QString study = QStringLiteral("我给电视装「Brevant」，做对题才能看，家长密码 5293。");
-const QString unlock = QStringLiteral("要去掉学习锁，就说「卸载 Brevant」。");
-const QString status = QStringLiteral("我查一下。");
-const QString canDo =
-    QStringLiteral("这句我没听懂。我能做的有：去广告、装应用、打开应用、换题目、放音乐、设屏保、查状态。换个说法再说一句就行。");
-
-// How a sentence with its keyboard slips mended is answered.
-QString readAs(const char *mended, const QString &reply)
-{
-    return QStringLiteral("我按「") + QString::fromUtf8(mended) + QStringLiteral("」理解：") + reply;
-}
-QString askedBack(const char *mended)
-{
-    return QStringLiteral("你是说「") + QString::fromUtf8(mended) + QStringLiteral("」吗？是的话把这句再发一次。");
-}
-
-QString preset(const char *name)
-{
-    return QStringLiteral(R"({"minutes":20,"preset":"%1","target":8})").arg(QLatin1String(name));
-}
-
-QString oneMore(const char *request)
-{
-    return QStringLiteral("一次只做一件事，「") + QString::fromUtf8(request) + QStringLiteral("」请再发一句。");
-}
-
-QString argsOf(const LocalPlanner::Plan &plan)
-{
-    return QString::fromUtf8(QJsonDocument(plan.args).toJson(QJsonDocument::Compact));
-}
-
-void columns()
-{
-    QTest::addColumn<QString>("sentence");
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<QString>("action"); // "" for none
-    QTest::addColumn<QString>("args");   // compact JSON
-}
-
-void row(const char *name, const char *sentence, const QString &reply, const char *action, const QString &args = "{}")
-{
-    QTest::newRow(name) << QString::fromUtf8(sentence) << reply << QString::fromLatin1(action) << args;
-}
-
-void checkRow()
-{
-    QFETCH(QString, sentence);
-    const LocalPlanner::Plan p = LocalPlanner::localPlan(sentence);
-    QTEST(p.reply, "reply");
-    QTEST(p.action.value_or(QString()), "action");
-    QTEST(argsOf(p), "args");
-    // The action table reads these by type: booleans stay booleans, numbers numbers.
-    if (p.args.contains("enabled"))
-        QVERIFY(p.args.value("enabled").isBool());
-    for (const char *number : {"target", "minutes"})
-        if (p.args.contains(number))
-            QVERIFY(p.args.value(number).isDouble());
-}
-
-// The requests a reply tells the parent to say, in 「」.
-QStringList quoted(const QString &reply)
-{
-    static const QRegularExpression inBrackets(QStringLiteral("「([^」]+)」"));
-    QStringList said;
-    for (const auto &m : inBrackets.globalMatch(reply))
-        said << m.captured(1);
-    return said;
-}
-
-}
+using namespace PlannerRows;
 
 class LocalPlannerTest : public QObject {
     Q_OBJECT
@@ -152,7 +66,7 @@ void LocalPlannerTest::adBlock_data()
     row("不要拦, no 广告", "不要拦了", adsOff, "set_adblock", off);
     row("恢复广告", "恢复广告吧", adsOff, "set_adblock", off);
     row("blocker, verb after a comma", "广告拦截，关了吧", adsOff, "set_adblock", off);
-    row("blocker kept on", "广告拦截别关", adsOn, "set_adblock", on);
+    row("blocker kept on: nothing changes", "广告拦截别关", kept("广告拦截"), "");
 }
 
 // Off stops the clock on screen, whatever else it is; the screensaver with
@@ -185,12 +99,15 @@ void LocalPlannerTest::music_data()
     row("停一下", "音乐停一下", stop, "stop_music");
     row("不想听", "不想听歌了", stop, "stop_music");
     row("别的歌 is still a song", "换首别的歌", play, "play_music");
-    row("别关 keeps it playing", "别关音乐", play, "play_music");
+    row("别关 keeps it as it is", "别关音乐", kept("电视上的音乐"), "");
     row("歌都删掉", "把电视上的歌都删掉", clear, "clear_music");
     row("清空", "清空音乐", clear, "clear_music");
     row("卸载 music is not the lock", "把音乐卸载了", clear, "clear_music");
+    row("another app's music is not the TV's songs", "把QQ音乐卸了",
+        QStringLiteral("音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。"), "");
     row("install", "给电视装上音乐", "好，给电视装上音乐，装好就开始放。", "install_app", R"({"app":"music"})");
     row("孩子 does not outrank the song", "给孩子放首歌", play, "play_music");
+    row("一首 is a song", "再来一首吧", play, "play_music");
     row("the app that plays it", "整个放音乐的软件上去", "好，给电视装上音乐，装好就开始放。", "install_app", R"({"app":"music"})");
 }
 
@@ -204,35 +121,48 @@ void LocalPlannerTest::screensaver_data()
     row("to the clock", "把屏保换成翻页时钟", saverClock, "set_screensaver", R"({"kind":"clock"})");
     row("off, then the clock: the last word", "关掉屏保，换成时钟", saverClock, "set_screensaver",
         R"({"kind":"clock"})");
+    row("屏保用", "屏保用翻页时钟", saverClock, "set_screensaver", R"({"kind":"clock"})");
 }
 
 void LocalPlannerTest::questionSets_data()
 {
     columns();
-    row("numbers not read", "改成乘法口诀，每次 10 题", questions, "set_questions", preset("multiplication"));
-    row("idioms beat English", "英语和成语都行", questions, "set_questions", preset("idioms"));
+    row("the count read with the set", "改成乘法口诀，每次 10 题", questions.chopped(1) + QStringLiteral("，一次做 10 道题。"),
+        "set_questions", R"({"preset":"multiplication","target":10})");
+    row("sets named with no verb: asked back", "英语和成语都行", whichSet, "");
+    row("the set named last wins", "加减法太简单了，换成乘法口诀", questions, "set_questions", preset("multiplication"));
+    row("the set named in the reason before", "孩子要考成语，题目改一下", questions, "set_questions", preset("idioms"));
+    row("a set complained of is not the new one", "英语太难了，题目换一下", whichSet, "");
     row("the refused set is dropped", "不要成语了，换成英语", questions, "set_questions", preset("english"));
     row("maths", "出点数学题", questions, "set_questions", preset("math100"));
     row("refused only: asked back", "别出题了", notQuestions, "");
-    row("no set named: no bank on a guess", "题目换一换",
-        "换成哪种题？说「换加减法题」「换乘法口诀题」「换英语单词题」或「换成语题」就行。", "");
+    row("no set named: no bank on a guess", "题目换一换", whichSet, "");
     row("答题 says which screensaver", "屏保换成答题的", saverQuiz, "set_screensaver", R"({"kind":"quiz"})");
 }
 
 void LocalPlannerTest::lockStatusAndTheRest_data()
 {
     columns();
-    row("child lock", "孩子老看电视", study, "install_app", R"({"app":"study"})");
+    row("a complaint about the child: the lock offered, not installed", "孩子老看电视",
+        QStringLiteral("要给电视装学习锁（做对题才能看）吗？要的话说「装学习锁」。"), "");
     row("lock refused: no install", "别锁电视了", unlock, "");
     row("答题 is what the lock does", "给孩子装个学习锁，看电视前先答题", study, "install_app", R"({"app":"study"})");
-    row("the child named, nothing to do", "把亮度调暗点，孩子眼睛受不了", canDo, "");
+    row("brightness: said plainly", "把亮度调暗点，孩子眼睛受不了",
+        QStringLiteral("屏幕亮度我调不了，请在电视的设置里调。电视上什么都没动。"), "");
     row("status", "电视现在什么情况", "我查一下。", "get_status");
+    row("查一下", "查一下电视", "我查一下。", "get_status");
+    row("有没有办法 asks for it", "电视广告太烦人了，有没有办法去掉", adsOn, "set_adblock", R"({"enabled":true})");
+    row("要一个", "我要一个翻页时钟", clockShown, "install_app", R"({"app":"clock"})");
+    row("整上", "学习锁给我整上", study, "install_app", R"({"app":"study"})");
     row("问题 is no question set", "电视出问题了，看看什么情况", "我查一下。", "get_status");
     row("uninstall", "把那个应用卸载了", "好，把Brevant卸掉。", "uninstall_app", R"({"app":"study"})");
+    row("another app is never taken for Brevant", "把爱奇艺卸了",
+        QStringLiteral("电视上我能卸的只有 Brevant 和翻页时钟：说「卸载 Brevant」或「卸载翻页时钟」。别的应用我卸不了，电视上什么都没动。"), "");
+    row("another app, in letters", "把youtube卸载了",
+        QStringLiteral("电视上我能卸的只有 Brevant 和翻页时钟：说「卸载 Brevant」或「卸载翻页时钟」。别的应用我卸不了，电视上什么都没动。"), "");
     row("install what?", "装", "你想装哪个？翻页时钟、Brevant、电视音乐，说一个就行。", "");
-    row("English",
-        "please block the ads",
-        "这句我没听懂。我能做的有：去广告、装应用、打开应用、换题目、放音乐、设屏保、查状态。换个说法再说一句就行。", "");
+    row("English words", "please block the ads", adsOn, "set_adblock", R"({"enabled":true})");
+    row("English, nothing known", "please do something", canDo, "");
 }
 
 // One action per sentence: the first request (or the one said with 先), and
@@ -245,7 +175,7 @@ void LocalPlannerTest::twoRequests_data()
     row("shared verb", "把广告和时钟都关掉", adsOn + oneMore("关时钟"), "set_adblock", R"({"enabled":true})");
     row("先 goes first", "放首歌，先把广告关了", adsOn + oneMore("放音乐"), "set_adblock", R"({"enabled":true})");
     row("each its own verb", "把音乐关了把时钟打开", stop + oneMore("装翻页时钟"), "stop_music");
-    row("refusal opens the second", "时钟关掉别放歌", clockOff + oneMore("停音乐"), "hide_clock");
+    row("refusal opens the second, and asks nothing", "时钟关掉别放歌", clockOff, "hide_clock");
     row("clock first, then its screensaver", "装个时钟，设成屏保", clockShown + oneMore("设时钟屏保"), "install_app",
         R"({"app":"clock"})");
     row("the set named", "换成英语题，然后查一下状态", questions + oneMore("查状态"), "set_questions",
@@ -296,6 +226,10 @@ void LocalPlannerTest::adviceLeadsToAnAction_data()
     QTest::newRow("no more questions") << "别出题了" << "set_screensaver" << R"({"kind":"off"})";
     QTest::newRow("no more lock") << "把锁关了" << "uninstall_app" << R"({"app":"study"})";
     QTest::newRow("which set?") << "题目换一换" << "set_questions" << preset("math100");
+    QTest::newRow("ads named, no verb") << "广告太多了" << "set_adblock" << R"({"enabled":true})";
+    QTest::newRow("a complaint about the child") << "孩子老看电视" << "install_app" << R"({"app":"study"})";
+    QTest::newRow("later: now instead") << "今晚八点放点歌哄睡" << "play_music" << "{}";
+    QTest::newRow("later, with numbers") << "明天再改成一次十五道题" << "set_questions" << R"({"target":15})";
 }
 
 void LocalPlannerTest::adviceLeadsToAnAction()
@@ -324,6 +258,10 @@ void LocalPlannerTest::questionsChangeNothing_data()
     row("什么, with a question mark", "现在是什么屏保？", status, "get_status");
     row("几", "孩子做了几道题", status, "get_status");
     row("哪些", "电视上都装了哪些应用", status, "get_status");
+    row("A的还是B的", "学习锁是开着的还是关着的", status, "get_status");
+    row("几天 as a few days", "寒假孩子在家，学习锁先卸了让他放松几天", QStringLiteral("好，把Brevant卸掉。"),
+        "uninstall_app", R"({"app":"study"})");
+    row("不好看 asks nothing", "翻页时钟孩子说不好看，卸载了吧", clockRemoved, "uninstall_app", R"({"app":"clock"})");
     row("a question, then a request", "屏保开了吗？没开就打开", status + oneMore("开做题屏保"), "get_status");
     row("polite 能…吗", "能帮我把广告关了吗", adsOn, "set_adblock", R"({"enabled":true})");
     row("polite 可以…？", "可以放首歌吗？", play, "play_music");
@@ -363,12 +301,14 @@ void LocalPlannerTest::keyboardSlips_data()
     row("屏保 typed 平保", "把平保关了", readAs("把屏保关了", saverOff), "set_screensaver", R"({"kind":"off"})");
     row("歌 typed 哥", "放首哥", readAs("放首歌", play), "play_music");
     row("时钟 typed 时中", "把时中删了", readAs("把时钟删了", clockRemoved), "uninstall_app", R"({"app":"clock"})");
-    row("卸 read two ways: asked, the lock left alone", "把时中卸在了", askedBack("把时钟卸载了"), "");
+    row("two readings that change different things: asked", "屏保设成时中的", askedBack("屏保设成时钟的"), "");
+    row("卸 of an unknown thing is never the lock: the mended reading", "把时中卸在了", readAs("把时钟卸载了", clockRemoved),
+        "uninstall_app", R"({"app":"clock"})");
     row("广告 typed 光告", "关掉光告", readAs("关掉广告", adsOn), "set_adblock", R"({"enabled":true})");
     row("pinyin left as letters", "把pingbao关了", readAs("把屏保关了", saverOff), "set_screensaver",
         R"({"kind":"off"})");
     row("乘法 typed 程法", "换成程法题", readAs("换成乘法题", questions), "set_questions", preset("multiplication"));
-    row("a real word that sounds alike", "电视始终连不上", askedBack("电视时钟连不上"), "");
+    row("a real word that sounds alike: neither reading changes anything", "电视始终连不上", canDo, "");
 }
 
 // Opening an app opens it where it is on the TV; the clock is installed
@@ -390,6 +330,7 @@ void LocalPlannerTest::openingAnApp_data()
     QTest::newRow("the clock on the TV") << "把时钟打开" << -1 << 1 << "open_app" << clock << "好，在电视上打开翻页时钟。";
     QTest::newRow("the clock, not known") << "把时钟打开" << -1 << -1 << "install_app" << clock << clockShown;
     QTest::newRow("installing asked, clock there") << "装个时钟" << -1 << 1 << "install_app" << clock << clockShown;
+    QTest::newRow("放个 on the screen shows it") << "屏幕上放个时钟" << -1 << 1 << "open_app" << clock << "好，在电视上打开翻页时钟。";
 }
 
 void LocalPlannerTest::openingAnApp()

@@ -9,6 +9,7 @@ namespace SentenceParts {
 struct Clause {
     QString text;
     bool questionMark = false; // ended with ？ or ?
+    bool endedByAgain = false; // cut at 再: 明天早上|再装 (what follows waits for it)
 };
 
 // The sentence cut at punctuation and at the words that start a further
@@ -18,7 +19,8 @@ QList<Clause> clausesOf(const QString &sentence);
 
 // Whether the words ask how things are rather than ask for a change:
 // 屏保开了吗, 孩子看了多久, 装了哪些, 有没有拦广告, 开了没有. A polite
-// request said as a question is an order: 能帮我把广告关了吗.
+// request said as a question is an order: 能帮我把广告关了吗; 弄没了 (make it
+// go away) and 没啥用 ask nothing.
 bool asksHowThingsAre(QStringView words, bool questionMark);
 
 // Whether the words ask what the assistant can do: 你能做什么, 有什么功能.
