@@ -35,9 +35,9 @@ struct AgentStep {
     QString notDone; // … when it did not: "❌ " + notDone + "：" + why, or as it stands (below)
     bool notDoneSaysWhy = true;
     // Answers by itself, without running anything (status, refusals).
-    std::function<AgentLine(const AgentOrder &)> answer;
+    std::function<AgentLine(const AgentOrder &)> answer{};
     // Runs and words its own chat line (several steps, each with its own failure).
-    std::function<QCoro::Task<AgentLine>(AgentOrder &)> talk;
+    std::function<QCoro::Task<AgentLine>(AgentOrder &)> talk{};
 };
 
 namespace AgentActionTable {

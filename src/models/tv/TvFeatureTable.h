@@ -118,15 +118,15 @@ struct TvOperation {
     bool quietWithoutTv = false;     // with no TV it ends silently (the stops) instead of asking for one
     // Checked first, before a TV is looked for, and again when its turn
     // comes: a failure to show ends it there.
-    std::function<std::optional<Outcome>(const ModelState &)> ready;
+    std::function<std::optional<Outcome>(const ModelState &)> ready{};
     std::function<QCoro::Task<TvDone>(TvContext)> run;
     // What the TV has now in the area it works on, in the parent's words,
     // from the fields as read back: what a stopped operation left.
     QString (*now)(const TvFields &) = nullptr;
     // For orders a drop or a stop can leave half-done: how what is left is
     // judged, and the action that finishes it (接着做完). None for the rest.
-    TvJudge leftover;
-    std::optional<TvAction> finish;
+    TvJudge leftover{};
+    std::optional<TvAction> finish{};
 };
 
 // The table: every operation on the TV, and every reading of its state.
