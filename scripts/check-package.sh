@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Checks the Debian package the way a parent meets it, in a brand-new Debian 12
-# root (debootstrap): apt installs it with everything it needs, the installed
+# Checks the Debian package the way a parent meets it, in a brand-new Debian
+# root (debootstrap; Debian 12, or the release given by --suite): apt installs it with everything it needs, the installed
 # quorrel shows its window (Xvfb), `xdg-open quorrel://study` reaches it, and
 # lintian finds no errors; purging it leaves the parent's files. Runs as root;
 # takes some minutes and a download.
-#   bash scripts/check-package.sh [quorrel_….deb]   (default: build-package/quorrel_*.deb)
+#   bash scripts/check-package.sh [--suite trixie] [quorrel_….deb]   (default: build-package/quorrel_*.deb)
 set -euo pipefail
+suite=bookworm
+if [ "${1:-}" = --suite ]; then suite=${2:?which release}; shift 2; fi
+[ -z "${1:-}" ] || set -- "$(realpath "$1")"
 cd "$(dirname "$0")/.."
 deb=$(realpath "${1:-$(ls build-package/quorrel_*.deb)}")
 source scripts/fresh-root.sh
 trap root_cleanup EXIT
-fresh_root build-package/fresh-root
+fresh_root "build-package/fresh-root-$suite" "$suite"
 root=$ROOT
 cp "$deb" "$root/tmp/"
 
@@ -50,4 +53,4 @@ in_root runuser -u parent -- env HOME=/home/parent lintian --fail-on error "/tmp
 echo "== apt-get purge quorrel: the parent's settings and run log stay"
 in_root apt-get purge -y -q quorrel >/dev/null
 in_root test -f /home/parent/.local/state/Quorrel/quorrel.log
-echo "== the package passed: installed, started, opened a link, no lintian errors, removed"
+echo "== the package passed on $suite: installed, started, opened a link, no lintian errors, removed"
