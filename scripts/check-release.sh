@@ -183,7 +183,15 @@ for expect in "$@"; do
   esac
 done
 EOF
-as_parent() { in_root runuser -u parent -- env HOME=/home/parent bash "$@"; }
+# A session ends with everything it started (one instance of the app, one
+# Xvfb on :99), so the next one starts clean.
+as_parent() {
+  in_root runuser -u parent -- env HOME=/home/parent bash "$@"
+  local i
+  for i in $(seq 30); do in_root pgrep -u parent >/dev/null || return 0; sleep 1; done
+  echo "The parent's session left: $(in_root pgrep -a -u parent)" >&2
+  return 1
+}
 
 step "the installed $first: window, a store link, no newer version yet"
 as_parent /tmp/session.sh /usr/bin/quorrel window link no-offer
