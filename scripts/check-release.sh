@@ -40,7 +40,7 @@ suite_release() { case $1 in bookworm) echo 12 ;; trixie) echo 13 ;; *) echo "No
 for suite in $parents; do suite_release "$suite" >/dev/null; done
 # The Debian 13 builds keep their root here between the two publications.
 export QRL_BUILD_ROOTS=$work/build-roots
-rm -rf "$work/site" "$work/site-first" "$work/src-next" "$work/tls" "$work/dists.kept"
+rm -rf "$work/site" "$work/site-first" "$work/served" "$work/src-next" "$work/tls" "$work/dists.kept"
 mkdir -p "$work/tls"
 bash scripts/deps.sh --release
 
@@ -109,7 +109,11 @@ chmod 600 "$root/etc/ssl/quorrel-site/privkey.pem"
 sed -e "s/server_name quorrel.app;/server_name $host;/" -e '/listen \[::\]/d' packaging/site/nginx.conf \
   >"$root/etc/nginx/conf.d/quorrel.conf"
 rm -f "$root/etc/nginx/sites-enabled/default"
-mount --bind "$work/site-first" "$root/srv/quorrel-site"
+# nginx serves a folder of its own: what the parent meets first, then the
+# site as it is after the next publication. The folder's contents change, not
+# the mount (nginx runs in the namespace's own copy of the mount table).
+rm -rf "$work/served" && cp -a "$work/site-first" "$work/served"
+mount --bind "$work/served" "$root/srv/quorrel-site"
 in_root useradd -m parent
 ROOT_NETNS=quorrel-check-$$
 ip netns add "$ROOT_NETNS"
@@ -197,8 +201,8 @@ step "the installed $first: window, a store link, no newer version yet"
 as_parent /tmp/session.sh /usr/bin/quorrel window link no-offer
 
 step "$next is published: the site now serves what release.sh made of it"
-umount "$root/srv/quorrel-site"
-mount --bind "$work/site" "$root/srv/quorrel-site"
+find "$work/served" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+cp -a "$work/site/." "$work/served/"
 
 step "the installed $first's update check names $next"
 as_parent /tmp/session.sh /usr/bin/quorrel offer="$next"
@@ -219,14 +223,14 @@ as_parent /tmp/bundle.sh
 as_parent /tmp/session.sh /home/parent/.local/share/Quorrel/Quorrel.app/bin/quorrel offer="$next" update-now="$next"
 
 step "a tampered InRelease (a forged $next.1 in the index) is refused"
-dist=$work/site/apt/dists/$suite
+dist=$work/served/apt/dists/$suite
 arch=$(dpkg --print-architecture)
 cp -a "$dist" "$work/dists.kept"
 forged=$next.1
 awk -v v="$forged" 'BEGIN {RS = ""; ORS = "\n\n"} /Version: / {last = $0} END {sub(/Version: [^\n]*/, "Version: " v, last); print last}' \
   "$dist/main/binary-$arch/Packages" >>"$dist/main/binary-$arch/Packages"
 gzip -9n -f -k "$dist/main/binary-$arch/Packages"
-(cd "$work/site/apt" && apt-ftparchive -o APT::FTPArchive::Release::Suite="$suite" -o APT::FTPArchive::Release::Codename="$suite" \
+(cd "$work/served/apt" && apt-ftparchive -o APT::FTPArchive::Release::Suite="$suite" -o APT::FTPArchive::Release::Codename="$suite" \
   release "dists/$suite" >"$work/Release.forged")
 # The old signature under the new text.
 { sed -n '1,/^$/p' "$dist/InRelease"; cat "$work/Release.forged"; sed -n '/^-----BEGIN PGP SIGNATURE-----/,$p' "$dist/InRelease"; } \
@@ -238,7 +242,8 @@ grep -E "^(W|E):" "$work/tampered.txt" | head -3
 in_root apt-get upgrade -y -q >/dev/null 2>&1 || true
 [ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$next_v" ]
 echo "still $next: nothing installed (apt-get update failed: $refused)"
-grep -q "not signed\|signatures were invalid\|BADSIG" "$work/tampered.txt"
+# apt 2.6 (gpgv) and apt 3.0 (sqv) word it differently.
+grep -q "not signed\|signatures were invalid\|BADSIG\|signature verification failed" "$work/tampered.txt"
 rm -rf "$dist" && mv "$work/dists.kept" "$dist"
 
 step "lintian"
