@@ -8,7 +8,7 @@
 #   - `bash scripts/package.sh` there, and that package checked in a second
 #     brand-new Debian 13 root by `check-package.sh --suite trixie` (apt
 #     installs it, its menu entry opens a quorrel:// link, lintian, purge).
-# Runs as root; not part of the test command (it takes about half an hour and
+# Runs as root; not part of the test command (it takes about ten minutes and
 # a download from the Debian mirror).
 #   bash scripts/check-debian13.sh
 set -euo pipefail
