@@ -29,11 +29,16 @@ echo "== start, window, link"
 # The app's own registration is off: the link must reach it through the package's entry.
 cat >"$root/tmp/session.sh" <<'EOF'
 set -eu
-export DISPLAY=:99 XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/.run QRL_NO_DESKTOP_REGISTRATION=1
+export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/.run QRL_NO_DESKTOP_REGISTRATION=1
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 log=$XDG_STATE_HOME/Quorrel/quorrel.log
-Xvfb :99 -nolisten tcp 2>/dev/null & xvfb=$!
-sleep 2
+# The root shares this machine's network namespace, and with it the X
+# servers' abstract sockets: Xvfb takes a free display and says which when it
+# takes connections.
+Xvfb -displayfd 3 -nolisten tcp 3>"$HOME/display" 2>"$HOME/xvfb.err" & xvfb=$!
+for i in $(seq 40); do [ -s "$HOME/display" ] && break; sleep 0.5; done
+[ -s "$HOME/display" ] || { echo "Xvfb did not start:" >&2; cat "$HOME/xvfb.err" >&2; exit 1; }
+export DISPLAY=:$(cat "$HOME/display")
 quorrel >"$HOME/quorrel.out" 2>&1 & app=$!
 trap 'kill $app $xvfb 2>/dev/null' EXIT
 window() { xwininfo -root -tree | awk '/"Quorrel": \("quorrel"/ {print $1; exit}'; }

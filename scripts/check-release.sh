@@ -151,9 +151,11 @@ export LANG=C.UTF-8 DISPLAY=:99 XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DI
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 log=$XDG_STATE_HOME/Quorrel/quorrel.log
 program=$1; shift
-Xvfb :99 -nolisten tcp 2>/dev/null & xvfb=$!
+Xvfb :99 -nolisten tcp 2>"$HOME/xvfb.err" & xvfb=$!
 trap 'pkill -u "$(id -u)" -x quorrel 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
-sleep 2
+# On a loaded machine the server can take more than a moment to take connections.
+for i in $(seq 40); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.5; done
+xwininfo -root >/dev/null 2>&1 || { echo "Xvfb did not start:" >&2; cat "$HOME/xvfb.err" >&2; exit 1; }
 "$program" >>"$HOME/quorrel.out" 2>&1 &
 window() { xwininfo -root -tree | awk -v name="$1" 'index($0, "\"" name "\": (\"quorrel\"") {print $1; exit}'; }
 shown() { [ -n "$(window "$1")" ] && xwininfo -id "$(window "$1")" | grep -q IsViewable; }
