@@ -13,6 +13,34 @@ set(QRL_APK_DIR "" CACHE PATH "Folder holding Brevant.apk and TicaraClock.apk to
 option(QRL_DEB_PACKAGE "Mark the installed copy as one the package manager updates" OFF)
 set(QRL_ARCHIVE_KEYRING "" CACHE FILEPATH "The maker's apt archive public key, binary OpenPGP (gpg --export)")
 
+# The Debian release the package is built on. A package names that release's
+# libraries (Debian 13 renamed many, libqt6core6t64), so the site keeps one
+# build per release: its version carries the release (1.0.0+deb13) and its apt
+# source names that release's suite.
+file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
+set(os_id "")
+set(os_version "")
+set(os_codename "")
+foreach(line IN LISTS os_release)
+  string(REGEX REPLACE "^([A-Z_]+)=\"?([^\"]*)\"?$" "\\1;\\2" pair "${line}")
+  list(GET pair 0 key)
+  list(GET pair 1 value)
+  if(key STREQUAL "ID")
+    set(os_id "${value}")
+  elseif(key STREQUAL "VERSION_ID")
+    set(os_version "${value}")
+  elseif(key STREQUAL "VERSION_CODENAME")
+    set(os_codename "${value}")
+  endif()
+endforeach()
+if(os_id STREQUAL "debian" AND os_version MATCHES "^[0-9]+$")
+  set(release_suffix "+deb${os_version}")
+else()
+  set(release_suffix "")
+endif()
+set(QRL_APT_SUITE "${os_codename}")
+set(QRL_DEB_VERSION "${PROJECT_VERSION}${release_suffix}")
+
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(staged ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${staged})
@@ -31,7 +59,7 @@ if(QRL_DEB_PACKAGE)
 
   include(${packaging}/AptSource.cmake)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
-  quorrel_apt_source("${QRL_WEB_BASE}" "${arch}" source)
+  quorrel_apt_source("${QRL_WEB_BASE}" "${arch}" "${QRL_APT_SUITE}" source)
   if(source AND (NOT QRL_ARCHIVE_KEYRING OR NOT EXISTS "${QRL_ARCHIVE_KEYRING}"))
     message(WARNING "No archive key (QRL_ARCHIVE_KEYRING): the package names no apt source, so apt will not update it.")
   elseif(source)
@@ -61,6 +89,7 @@ install(FILES ${packaging}/copyright ${staged}/changelog.gz DESTINATION share/do
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorrel)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${QRL_DEB_VERSION})
 set(CPACK_PACKAGE_VENDOR Quorrel)
 set(CPACK_PACKAGE_CONTACT "Quorrel <support@quorrel.app>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

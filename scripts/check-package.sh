@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Checks the Debian package the way a parent meets it, in a brand-new Debian 12
-# root (debootstrap): apt installs it with everything it needs, the installed
+# Checks the Debian package the way a parent meets it, in a brand-new Debian
+# root (debootstrap; Debian 12, or the release given by --suite): apt installs it with everything it needs, the installed
 # quorrel shows its window (Xvfb), `xdg-open quorrel://study` reaches it, and
 # lintian finds no errors; purging it leaves the parent's files. Runs as root;
 # takes some minutes and a download.
-#   bash scripts/check-package.sh [quorrel_….deb]   (default: build-package/quorrel_*.deb)
+#   bash scripts/check-package.sh [--suite trixie] [quorrel_….deb]   (default: build-package/quorrel_*.deb)
 set -euo pipefail
+suite=bookworm
+if [ "${1:-}" = --suite ]; then suite=${2:?which release}; shift 2; fi
+[ -z "${1:-}" ] || set -- "$(realpath "$1")"
 cd "$(dirname "$0")/.."
 deb=$(realpath "${1:-$(ls build-package/quorrel_*.deb)}")
 source scripts/fresh-root.sh
 trap root_cleanup EXIT
-fresh_root build-package/fresh-root
+fresh_root "build-package/fresh-root-$suite" "$suite"
 root=$ROOT
 cp "$deb" "$root/tmp/"
 
@@ -26,11 +29,16 @@ echo "== start, window, link"
 # The app's own registration is off: the link must reach it through the package's entry.
 cat >"$root/tmp/session.sh" <<'EOF'
 set -eu
-export DISPLAY=:99 XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/.run QRL_NO_DESKTOP_REGISTRATION=1
+export XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$HOME/.run QRL_NO_DESKTOP_REGISTRATION=1
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 log=$XDG_STATE_HOME/Quorrel/quorrel.log
-Xvfb :99 -nolisten tcp 2>/dev/null & xvfb=$!
-sleep 2
+# The root shares this machine's network namespace, and with it the X
+# servers' abstract sockets: Xvfb takes a free display and says which when it
+# takes connections.
+Xvfb -displayfd 3 -nolisten tcp 3>"$HOME/display" 2>"$HOME/xvfb.err" & xvfb=$!
+for i in $(seq 40); do [ -s "$HOME/display" ] && break; sleep 0.5; done
+[ -s "$HOME/display" ] || { echo "Xvfb did not start:" >&2; cat "$HOME/xvfb.err" >&2; exit 1; }
+export DISPLAY=:$(cat "$HOME/display")
 quorrel >"$HOME/quorrel.out" 2>&1 & app=$!
 trap 'kill $app $xvfb 2>/dev/null' EXIT
 window() { xwininfo -root -tree | awk '/"Quorrel": \("quorrel"/ {print $1; exit}'; }
@@ -50,4 +58,4 @@ in_root runuser -u parent -- env HOME=/home/parent lintian --fail-on error "/tmp
 echo "== apt-get purge quorrel: the parent's settings and run log stay"
 in_root apt-get purge -y -q quorrel >/dev/null
 in_root test -f /home/parent/.local/state/Quorrel/quorrel.log
-echo "== the package passed: installed, started, opened a link, no lintian errors, removed"
+echo "== the package passed on $suite: installed, started, opened a link, no lintian errors, removed"

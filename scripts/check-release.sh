@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Checks a release the way the maker publishes it and a parent meets it, in a
-# brand-new Debian 12 root (debootstrap) with a network namespace of its own:
-#   - scripts/release.sh publishes 1.0.0 (throwaway test keys) into a site that
+# Checks a release the way the maker publishes it and parents meet it, a
+# Debian 12 and a Debian 13 parent, each in a brand-new root (debootstrap) with
+# a network namespace of its own:
+#   - scripts/release.sh publishes 1.0.0 (throwaway test keys; the Debian 13
+#     package built in a root of that release) into a site that
 #     nginx, configured by packaging/site/nginx.conf, serves over HTTPS on the
 #     namespace's 127.0.0.1 as quorrel.test (an /etc/hosts line, a test CA in
 #     the root's trust store);
-#   - the parent follows the store page: adds the source, `apt install quorrel`
-#     brings 1.0.0, whose window opens and takes a store link (xdg-open);
-#   - 1.0.1 is published into the same site: the installed 1.0.0's update
-#     check names it, `apt update && apt upgrade` brings it;
+#   - the parent follows the store page's commands for that release: adds the
+#     source, `apt install quorrel` brings 1.0.0+deb12 (or +deb13), whose
+#     window opens and takes a store link (xdg-open);
+#   - 1.0.1 is published into the same site (what the parent met is kept aside
+#     and served first): the installed 1.0.0's update check names it,
+#     `apt update && apt upgrade` brings 1.0.1 of the parent's release;
 #   - a bundle install (the site's 1.0.0 zip) updates itself to 1.0.1;
 #   - a forged index (1.0.2 in a tampered InRelease) is refused and installs
 #     nothing; lintian finds no errors; purging removes the source and key.
 # Runs as root; takes some minutes and a download from the Debian mirror
 # (before the namespace is entered; the checks themselves use loopback only).
-#   bash scripts/check-release.sh
+#   bash scripts/check-release.sh          (QRL_CHECK_PARENTS="bookworm trixie" by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -31,7 +35,12 @@ command -v openssl >/dev/null || { apt-get update -q && apt-get install -y -q op
 # The keys live outside the repository, as release.sh wants, and die with the check.
 keys=$(mktemp -d /tmp/quorrel-check-keys.XXXXXX)
 trap 'root_cleanup; rm -rf "$keys"' EXIT
-rm -rf "$work/site" "$work/src-next" "$work/tls" "$work/dists.kept"
+parents=${QRL_CHECK_PARENTS:-bookworm trixie}
+suite_release() { case $1 in bookworm) echo 12 ;; trixie) echo 13 ;; *) echo "No parent on \"$1\"." >&2; exit 1 ;; esac; }
+for suite in $parents; do suite_release "$suite" >/dev/null; done
+# The Debian 13 builds keep their root here between the two publications.
+export QRL_BUILD_ROOTS=$work/build-roots
+rm -rf "$work/site" "$work/site-first" "$work/served" "$work/src-next" "$work/tls" "$work/dists.kept"
 mkdir -p "$work/tls"
 bash scripts/deps.sh --release
 
@@ -56,7 +65,9 @@ openssl x509 -req -in "$work/tls/site.csr" -CA "$work/tls/ca.crt" -CAkey "$work/
 step "publish $(sed -n 's/^project(Quorrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 QRL_RELEASE_NOTES="第一版" bash scripts/release.sh "$work/site" | tail -4
 first=$(sed -n 's/.*"version":"\([^"]*\)".*/\1/p' "$work/site/quorrel/api/update/linux.json")
-first_deb=$(ls "$work/site/apt/pool/main/q/quorrel/")
+ls "$work/site/apt/pool/main/q/quorrel/"
+# What parents meet first; the site itself goes on to the next version.
+cp -a "$work/site" "$work/site-first"
 
 # The next version, made from the same sources as a maker would: the version raised.
 next=$(awk -F. '{print $1 "." $2 "." $3 + 1}' <<<"$first")
@@ -66,11 +77,22 @@ git ls-files -z --cached --others --exclude-standard |
 sed -i "s/^project(Quorrel VERSION $first /project(Quorrel VERSION $next /" "$work/src-next/CMakeLists.txt"
 grep -q "VERSION $next " "$work/src-next/CMakeLists.txt"
 
-fresh_root "$work/root"
+step "publish $next into the same site"
+(cd "$work/src-next" && QRL_RELEASE_NOTES="修好了一些小问题" bash scripts/release.sh "$work/site" | tail -4)
+ls "$work/site/apt/pool/main/q/quorrel/"
+
+
+check_parent() { # check_parent SUITE
+local suite=$1 n
+n=$(suite_release "$suite")
+local first_v=$first+deb$n next_v=$next+deb$n
+echo
+step "a Debian $n ($suite) parent"
+fresh_root "$work/root-$suite" "$suite"
 root=$ROOT
 step "the parent's desktop: Quorrel's libraries, nginx and the check's tools"
 in_root apt-get update -q >/dev/null
-deps=$(dpkg-deb -f "$work/site/apt/pool/main/q/quorrel/$first_deb" Depends)
+deps=$(dpkg-deb -f "$work/site-first/apt/pool/main/q/quorrel/quorrel_${first_v}_$(dpkg --print-architecture).deb" Depends)
 in_root apt-get satisfy -y -q --no-install-recommends "$deps" >/dev/null
 in_root apt-get install -y -q --no-install-recommends nginx ca-certificates curl wget xvfb x11-utils xdotool \
   xdg-utils desktop-file-utils unzip procps lintian >/dev/null
@@ -87,7 +109,11 @@ chmod 600 "$root/etc/ssl/quorrel-site/privkey.pem"
 sed -e "s/server_name quorrel.app;/server_name $host;/" -e '/listen \[::\]/d' packaging/site/nginx.conf \
   >"$root/etc/nginx/conf.d/quorrel.conf"
 rm -f "$root/etc/nginx/sites-enabled/default"
-mount --bind "$work/site" "$root/srv/quorrel-site"
+# nginx serves a folder of its own: what the parent meets first, then the
+# site as it is after the next publication. The folder's contents change, not
+# the mount (nginx runs in the namespace's own copy of the mount table).
+rm -rf "$work/served" && cp -a "$work/site-first" "$work/served"
+mount --bind "$work/served" "$root/srv/quorrel-site"
 in_root useradd -m parent
 ROOT_NETNS=quorrel-check-$$
 ip netns add "$ROOT_NETNS"
@@ -108,11 +134,11 @@ fetch "$base/store/" | grep -q 'href="quorrel://install?app=study"'
 
 step "the parent adds the source as the store page says, and apt installs quorrel"
 # The page's commands, as the parent pastes them (as root here).
-fetch "$base/store/" | sed -n '/<pre>sudo wget/,/<\/pre>/p' |
-  sed -e 's/<\/\?pre>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g' -e 's/sudo //g' \
+fetch "$base/store/" | sed -n "/<pre data-suite=\"$suite\">sudo wget/,/<\/pre>/p" |
+  sed -e 's/<\/\?pre[^>]*>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g' -e 's/sudo //g' \
     -e 's/apt update/apt-get update -q/' -e 's/apt install/apt-get install -y -q/' >"$root/tmp/from-the-store.sh"
 in_root sh -e /tmp/from-the-store.sh | grep -E "^(Get:.*quorrel|Setting up quorrel)"
-[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$first" ]
+[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$first_v" ]
 cmp "$root/usr/share/quorrel/quorrel.sources" "$root/etc/apt/sources.list.d/quorrel.sources"
 grep -v '^#' "$root/etc/apt/sources.list.d/quorrel.sources"
 
@@ -125,9 +151,11 @@ export LANG=C.UTF-8 DISPLAY=:99 XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DI
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 log=$XDG_STATE_HOME/Quorrel/quorrel.log
 program=$1; shift
-Xvfb :99 -nolisten tcp 2>/dev/null & xvfb=$!
+Xvfb :99 -nolisten tcp 2>"$HOME/xvfb.err" & xvfb=$!
 trap 'pkill -u "$(id -u)" -x quorrel 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
-sleep 2
+# On a loaded machine the server can take more than a moment to take connections.
+for i in $(seq 40); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.5; done
+xwininfo -root >/dev/null 2>&1 || { echo "Xvfb did not start:" >&2; cat "$HOME/xvfb.err" >&2; exit 1; }
 "$program" >>"$HOME/quorrel.out" 2>&1 &
 window() { xwininfo -root -tree | awk -v name="$1" 'index($0, "\"" name "\": (\"quorrel\"") {print $1; exit}'; }
 shown() { [ -n "$(window "$1")" ] && xwininfo -id "$(window "$1")" | grep -q IsViewable; }
@@ -161,14 +189,22 @@ for expect in "$@"; do
   esac
 done
 EOF
-as_parent() { in_root runuser -u parent -- env HOME=/home/parent bash "$@"; }
+# A session ends with everything it started (one instance of the app, one
+# Xvfb on :99), so the next one starts clean.
+as_parent() {
+  in_root runuser -u parent -- env HOME=/home/parent bash "$@"
+  local i
+  for i in $(seq 30); do in_root pgrep -u parent >/dev/null || return 0; sleep 1; done
+  echo "The parent's session left: $(in_root pgrep -a -u parent)" >&2
+  return 1
+}
 
 step "the installed $first: window, a store link, no newer version yet"
 as_parent /tmp/session.sh /usr/bin/quorrel window link no-offer
 
-step "publish $next into the same site"
-(cd "$work/src-next" && QRL_RELEASE_NOTES="修好了一些小问题" bash scripts/release.sh "$work/site" | tail -4)
-ls "$work/site/apt/pool/main/q/quorrel/"
+step "$next is published: the site now serves what release.sh made of it"
+find "$work/served" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+cp -a "$work/site/." "$work/served/"
 
 step "the installed $first's update check names $next"
 as_parent /tmp/session.sh /usr/bin/quorrel offer="$next"
@@ -176,7 +212,7 @@ as_parent /tmp/session.sh /usr/bin/quorrel offer="$next"
 step "apt update && apt upgrade"
 in_root apt-get update -q | grep -i quorrel
 in_root apt-get upgrade -y -q | tee "$work/upgrade.txt" | grep -vE '^(Reading|Building|Calculating)'
-[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$next" ]
+[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$next_v" ]
 
 step "a bundle install of $first updates itself from the site"
 cat >"$root/tmp/bundle.sh" <<EOF
@@ -189,15 +225,15 @@ as_parent /tmp/bundle.sh
 as_parent /tmp/session.sh /home/parent/.local/share/Quorrel/Quorrel.app/bin/quorrel offer="$next" update-now="$next"
 
 step "a tampered InRelease (a forged $next.1 in the index) is refused"
-dist=$work/site/apt/dists/stable
+dist=$work/served/apt/dists/$suite
 arch=$(dpkg --print-architecture)
 cp -a "$dist" "$work/dists.kept"
 forged=$next.1
 awk -v v="$forged" 'BEGIN {RS = ""; ORS = "\n\n"} /Version: / {last = $0} END {sub(/Version: [^\n]*/, "Version: " v, last); print last}' \
   "$dist/main/binary-$arch/Packages" >>"$dist/main/binary-$arch/Packages"
 gzip -9n -f -k "$dist/main/binary-$arch/Packages"
-(cd "$work/site/apt" && apt-ftparchive -o APT::FTPArchive::Release::Suite=stable -o APT::FTPArchive::Release::Codename=stable \
-  release dists/stable >"$work/Release.forged")
+(cd "$work/served/apt" && apt-ftparchive -o APT::FTPArchive::Release::Suite="$suite" -o APT::FTPArchive::Release::Codename="$suite" \
+  release "dists/$suite" >"$work/Release.forged")
 # The old signature under the new text.
 { sed -n '1,/^$/p' "$dist/InRelease"; cat "$work/Release.forged"; sed -n '/^-----BEGIN PGP SIGNATURE-----/,$p' "$dist/InRelease"; } \
   >"$work/InRelease.forged"
@@ -206,13 +242,14 @@ cp "$work/Release.forged" "$dist/Release"
 if in_root apt-get update -q >"$work/tampered.txt" 2>&1; then refused=no; else refused=yes; fi
 grep -E "^(W|E):" "$work/tampered.txt" | head -3
 in_root apt-get upgrade -y -q >/dev/null 2>&1 || true
-[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$next" ]
+[ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$next_v" ]
 echo "still $next: nothing installed (apt-get update failed: $refused)"
-grep -q "not signed\|signatures were invalid\|BADSIG" "$work/tampered.txt"
+# apt 2.6 (gpgv) and apt 3.0 (sqv) word it differently.
+grep -q "not signed\|signatures were invalid\|BADSIG\|signature verification failed" "$work/tampered.txt"
 rm -rf "$dist" && mv "$work/dists.kept" "$dist"
 
 step "lintian"
-for deb in "$work"/site/apt/pool/main/q/quorrel/*.deb; do
+for deb in "$work"/site/apt/pool/main/q/quorrel/*+deb${n}_*.deb; do
   cp "$deb" "$root/tmp/"
   in_root runuser -u parent -- env HOME=/home/parent lintian --fail-on error "/tmp/$(basename "$deb")"
   echo "$(basename "$deb"): $(du -h "$deb" | cut -f1), no lintian errors"
@@ -224,6 +261,16 @@ for gone in /etc/apt/sources.list.d/quorrel.sources /usr/share/keyrings/quorrel-
   if [ -e "$root$gone" ]; then echo "$gone is still there." >&2; exit 1; fi
 done
 in_root test -f /home/parent/.local/state/Quorrel/quorrel.log
+
+root_cleanup
+ROOT="" ROOT_NETNS=""
+echo "Debian $n parent: $first_v installed from the store page, upgraded to $next_v by apt, the bundle updated itself"
+}
+
+for suite in $parents; do check_parent "$suite"; done
+# Copies installed before the suites name `stable`: it lists Debian 12's builds.
+grep -q "^Version: $next+deb12\$" "$work/site/apt/dists/stable/main/binary-$(dpkg --print-architecture)/Packages"
+grep -q "^Suite: stable\$" "$work/site/apt/dists/stable/InRelease"
 
 step "the release passed"
 echo "packages: $(cd "$work/site/apt/pool/main/q/quorrel" && du -h ./*.deb | tr '\n' ' ')"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Publishes this version of Quorrel into the maker's release site, one folder
 # that nginx serves at the web base (packaging/site/nginx.conf):
-#   apt/        a signed apt repository: dists/stable/{InRelease,Release,Release.gpg},
-#               dists/stable/main/binary-<arch>/Packages(.gz), pool/main/q/quorrel/*.deb
+#   apt/        a signed apt repository, one suite per Debian release:
+#               dists/<suite>/{InRelease,Release,Release.gpg},
+#               dists/<suite>/main/binary-<arch>/Packages(.gz), pool/main/q/quorrel/*.deb;
+#               bookworm (Debian 12) and trixie (Debian 13) each list the package
+#               built on that release (quorrel_<version>+deb12_…, …+deb13_…), and
+#               stable lists bookworm's for copies installed before the suites
+
 #   quorrel/api/update/linux.json
 #               the update check's answer, naming downloads/Quorrel-<version>-linux.zip
 #   downloads/  the signed Quorrel.app bundles
@@ -21,6 +26,9 @@
 #   QUORREL_ARCHIVE_KEY_PASSPHRASE   its passphrase, when it has one
 #   QRL_RELEASE_NOTES         the notes the update sheet shows (optional)
 #   QRL_APK_DIR, QRL_CMAKE_ARGS      as for package.sh and bundle.sh
+#   QRL_RELEASE_SUITES        the releases built for (default "bookworm trixie"): this
+#                             machine's in place, any other in a root of that release
+#                             (scripts/package-in-root.sh, as root; kept in QRL_BUILD_ROOTS)
 set -euo pipefail
 # Paths given are the caller's; the default folder sits in the repository.
 site=$(realpath -m "${1:-$(dirname "$0")/../release-site}")
@@ -51,6 +59,19 @@ case "$site/" in
   "$repo"/build*|"$repo"/release-site/) ;;
   "$repo"/*) fail "The site folder $site would sit among the sources; choose release-site or a folder outside." ;;
 esac
+# Each suite and the Debian release whose builds it lists (stable: the one
+# suite of the first releases, whose copies name it).
+suite_release() { case $1 in bookworm | stable) echo 12 ;; trixie) echo 13 ;; *) return 1 ;; esac; }
+index_suites="bookworm trixie stable"
+here=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+suites=${QRL_RELEASE_SUITES:-bookworm trixie}
+for suite in $suites; do
+  suite_release "$suite" >/dev/null && [ "$suite" != stable ] ||
+    fail "QRL_RELEASE_SUITES: \"$suite\" is not a release the site serves (bookworm, trixie)."
+  if [ "$suite" != "$here" ] && [ "$(id -u)" -ne 0 ]; then
+    fail "The $suite package is built in a root of that release (debootstrap), which needs root; run as root or set QRL_RELEASE_SUITES=$here. Nothing was published."
+  fi
+done
 # The bundles' public key is the second half of libsodium's secret key.
 update_pubkey=${QUORREL_SIGNING_KEY:64}
 
@@ -86,27 +107,45 @@ if [ -f "$site/keys/quorrel-update-key.txt" ] && [ "$(cat "$site/keys/quorrel-up
 fi
 gpg --batch --armor --export "$fpr" >"$work/quorrel-archive-key.asc"
 
-# --- the two builds: the Debian package and the self-updating bundle
+# --- the builds: a Debian package per release and the self-updating bundle
 settings="-DQRL_WEB_BASE=$base -DQRL_UPDATE_PUBKEY=$update_pubkey"
-QRL_CMAKE_ARGS="$settings -DQRL_ARCHIVE_KEYRING=$work/quorrel-archive-keyring.gpg ${QRL_CMAKE_ARGS:-}" \
-  bash scripts/package.sh
+debs=()
+for suite in $suites; do
+  if [ "$suite" = "$here" ]; then
+    QRL_CMAKE_ARGS="$settings -DQRL_ARCHIVE_KEYRING=$work/quorrel-archive-keyring.gpg ${QRL_CMAKE_ARGS:-}" \
+      bash scripts/package.sh
+    debs+=("$(ls build-package/quorrel_*.deb)")
+  else
+    QRL_CMAKE_ARGS="$settings ${QRL_CMAKE_ARGS:-}" QRL_PACKAGE_KEYRING=$work/quorrel-archive-keyring.gpg \
+      bash scripts/package-in-root.sh "$suite"
+    debs+=("$(ls "build-package/$suite"/quorrel_*.deb)")
+  fi
+done
 QRL_CMAKE_ARGS="$settings ${QRL_CMAKE_ARGS:-}" bash scripts/bundle.sh >/dev/null
 
-deb=$(ls build-package/quorrel_*.deb)
-version=$(dpkg-deb -f "$deb" Version)
-arch=$(dpkg-deb -f "$deb" Architecture)
+version=$(sed -n 's/.*"version": "\([^"]*\)".*/\1/p' build-release/share/quorrel/info.json)
 zip=build-release/bundle/Quorrel-$version-linux.zip
 [ -f "$zip" ] || fail "The bundle is not version $version: $(ls build-release/bundle/*.zip)."
 QUORREL_PUBLIC_KEY=$update_pubkey build-release/bin/quorrel-sign verify build-release/bundle/Quorrel.app >/dev/null ||
   fail "The bundle's signature does not verify against its public key. Nothing was published."
-dpkg-deb -c "$deb" | grep -q ' ./usr/share/quorrel/quorrel.sources$' || fail "$deb names no apt source."
-dpkg-deb -c "$deb" | grep -q ' ./usr/share/keyrings/quorrel-archive-keyring.gpg$' || fail "$deb holds no archive key."
+arch=$(dpkg-deb -f "${debs[0]}" Architecture)
+for deb in "${debs[@]}"; do
+  [[ "$(dpkg-deb -f "$deb" Version)" =~ ^$version\+deb[0-9]+$ ]] ||
+    fail "$deb is version $(dpkg-deb -f "$deb" Version), not $version of a Debian release."
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch."
+  dpkg-deb -c "$deb" | grep -q ' ./usr/share/keyrings/quorrel-archive-keyring.gpg$' || fail "$deb holds no archive key."
+  # Its source names the suite of the release it was built on.
+  n=$(dpkg-deb -f "$deb" Version | sed 's/.*+deb//')
+  named=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/quorrel/quorrel.sources 2>/dev/null | sed -n 's/^Suites: //p')
+  [ -n "$named" ] && [ "$(suite_release "$named")" = "$n" ] || fail "$deb (Debian $n) names the apt suite \"$named\"."
+done
 
 # --- into the site: a version once in the signed index never changes (apt
 # holds its hash); one left by a run that stopped before its index may be replaced
 published=no
-grep -qs "^Filename: pool/main/q/quorrel/$(basename "$deb")\$" "$site/apt/dists/stable/main/binary-$arch/Packages" &&
-  published=yes
+for suite in $index_suites; do
+  grep -qs "^Version: $version\(+deb[0-9]*\)\?\$" "$site/apt/dists/$suite/main/binary-$arch/Packages" && published=yes
+done
 put() { # put FILE FOLDER
   local to="$2/$(basename "$1")"
   mkdir -p "$2"
@@ -116,43 +155,57 @@ put() { # put FILE FOLDER
   cp "$1" "$to.new" && mv "$to.new" "$to"
 }
 pool=$site/apt/pool/main/q/quorrel
-put "$deb" "$pool"
+for deb in "${debs[@]}"; do put "$deb" "$pool"; done
 put "$zip" "$site/downloads"
 
-newest=$(ls "$pool" | sed -n "s/^quorrel_\(.*\)_$arch\.deb$/\1/p" | sort -V | tail -1)
+# The version itself, without the release it was built on.
+newest=$(ls "$pool" | sed -n "s/^quorrel_\(.*\)_$arch\.deb$/\1/p" | sed 's/+deb[0-9]*$//' | sort -V | tail -1)
 [ "$newest" = "$version" ] ||
   echo "Note: $newest is newer than $version in the pool; apt and the update check keep offering $newest." >&2
 
-# --- the apt repository's indexes, signed. apt fetches index files by their
-# hash (by-hash/), so a parent's apt that read the previous InRelease still
-# finds what it names while these are put in place; InRelease goes last.
-dist=$site/apt/dists/stable
-index=$dist/main/binary-$arch
-mkdir -p "$index/by-hash/SHA256" "$work/dist"
-(cd "$site/apt" && apt-ftparchive --arch "$arch" packages pool/main) >"$work/Packages"
-gzip -9n -c "$work/Packages" >"$work/Packages.gz"
-for file in Packages Packages.gz; do
-  cp "$work/$file" "$index/by-hash/SHA256/$(sha256sum "$work/$file" | cut -d' ' -f1)"
-done
-mv "$work/Packages" "$index/Packages"
-mv "$work/Packages.gz" "$index/Packages.gz"
-# Release lists the indexes of every architecture, read from a copy without
-# the previous Release and the by-hash folders.
-cp -r "$dist/main" "$work/dist/"
-rm -rf "$work"/dist/main/*/by-hash
-arches=$(ls "$dist/main" | sed -n 's/^binary-//p' | tr '\n' ' ')
-apt-ftparchive -o APT::FTPArchive::Release::Acquire-By-Hash=yes \
-  -o APT::FTPArchive::Release::Origin=Quorrel -o APT::FTPArchive::Release::Label=Quorrel \
-  -o APT::FTPArchive::Release::Suite=stable -o APT::FTPArchive::Release::Codename=stable \
-  -o APT::FTPArchive::Release::Components=main -o "APT::FTPArchive::Release::Architectures=${arches% }" \
-  -o APT::FTPArchive::Release::Description="Quorrel, from its maker" \
-  release "$work/dist" >"$work/Release"
-gpg_sign --clearsign -o "$work/InRelease" "$work/Release"
-gpg_sign --armor --detach-sign -o "$work/Release.gpg" "$work/Release"
-gpg --batch --no-default-keyring --keyring "$work/quorrel-archive-keyring.gpg" --verify "$work/InRelease" 2>/dev/null ||
-  fail "The signed index does not verify against the published key."
-for file in Release Release.gpg InRelease; do
-  cp "$work/$file" "$dist/$file.new" && mv "$dist/$file.new" "$dist/$file"
+# --- the apt repository's indexes, signed, one suite per release. apt fetches
+# index files by their hash (by-hash/), so a parent's apt that read the
+# previous InRelease still finds what it names while these are put in place;
+# each InRelease goes last.
+(cd "$site/apt" && apt-ftparchive --arch "$arch" packages pool/main) >"$work/Packages.all"
+for suite in $index_suites; do
+  n=$(suite_release "$suite")
+  dist=$site/apt/dists/$suite
+  index=$dist/main/binary-$arch
+  rm -rf "$work/dist" && mkdir -p "$index/by-hash/SHA256" "$work/dist"
+  # The builds of this suite's release; one without +deb was built on Debian 12.
+  awk -v n="$n" 'BEGIN {RS = ""; ORS = "\n\n"}
+    {
+      r = ""; lines = split($0, line, "\n")
+      for (i = 1; i <= lines; i++)
+        if (line[i] ~ /^Version: /) r = (line[i] ~ /\+deb[0-9]+$/) ? line[i] : line[i] "+deb12"
+      sub(/^.*\+deb/, "", r)
+      if (r == n) print
+    }' "$work/Packages.all" >"$work/Packages"
+  gzip -9n -c "$work/Packages" >"$work/Packages.gz"
+  for file in Packages Packages.gz; do
+    cp "$work/$file" "$index/by-hash/SHA256/$(sha256sum "$work/$file" | cut -d' ' -f1)"
+  done
+  mv "$work/Packages" "$index/Packages"
+  mv "$work/Packages.gz" "$index/Packages.gz"
+  # Release lists the indexes of every architecture, read from a copy without
+  # the previous Release and the by-hash folders.
+  cp -r "$dist/main" "$work/dist/"
+  rm -rf "$work"/dist/main/*/by-hash
+  arches=$(ls "$dist/main" | sed -n 's/^binary-//p' | tr '\n' ' ')
+  apt-ftparchive -o APT::FTPArchive::Release::Acquire-By-Hash=yes \
+    -o APT::FTPArchive::Release::Origin=Quorrel -o APT::FTPArchive::Release::Label=Quorrel \
+    -o APT::FTPArchive::Release::Suite="$suite" -o APT::FTPArchive::Release::Codename="$suite" \
+    -o APT::FTPArchive::Release::Components=main -o "APT::FTPArchive::Release::Architectures=${arches% }" \
+    -o APT::FTPArchive::Release::Description="Quorrel for Debian $n, from its maker" \
+    release "$work/dist" >"$work/Release"
+  gpg_sign --clearsign -o "$work/InRelease" "$work/Release"
+  gpg_sign --armor --detach-sign -o "$work/Release.gpg" "$work/Release"
+  gpg --batch --no-default-keyring --keyring "$work/quorrel-archive-keyring.gpg" --verify "$work/InRelease" 2>/dev/null ||
+    fail "The signed index does not verify against the published key."
+  for file in Release Release.gpg InRelease; do
+    cp "$work/$file" "$dist/$file.new" && mv "$dist/$file.new" "$dist/$file"
+  done
 done
 
 # --- the keys parents and apt check against
@@ -183,25 +236,37 @@ sub() { # a sed replacement text of $1
   printf '%s' "$s"
 }
 shown=$newest
-deb_name=quorrel_${shown}_$arch.deb
 zip_name=Quorrel-$shown-linux.zip
-source_text=$(dpkg-deb --fsys-tarfile "$pool/$deb_name" | tar -xO ./usr/share/quorrel/quorrel.sources | grep -v '^#')
+# A part per release: its package, and the source its package installs.
+: >"$work/releases.html"
+for suite in bookworm trixie; do
+  n=$(suite_release "$suite")
+  deb_name=quorrel_${shown}+deb${n}_$arch.deb
+  [ -f "$pool/$deb_name" ] || continue
+  source_text=$(dpkg-deb --fsys-tarfile "$pool/$deb_name" | tar -xO ./usr/share/quorrel/quorrel.sources | grep -v '^#')
+  sed -e "s|@DEBIAN@|$n|g" -e "s|@SUITE@|$suite|g" \
+    -e "s|@DEB_URL@|../apt/pool/main/q/quorrel/$(sub "$deb_name")|g" \
+    -e "s|@DEB_NAME@|$(sub "$deb_name")|g" \
+    -e "s|@DEB_SIZE@|$(du -h "$pool/$deb_name" | cut -f1)B|g" \
+    -e "s|@WEB_BASE@|$(sub "$(html "$base")")|g" \
+    -e "s|@APT_SOURCE@|$(sub "$(html "$source_text")")\\n|g" \
+    packaging/site/store-release.html.in >>"$work/releases.html"
+done
 mkdir -p "$site/store"
 sed -e "s|@VERSION@|$(sub "$(html "$shown")")|g" \
-  -e "s|@DEB_URL@|../apt/pool/main/q/quorrel/$(sub "$deb_name")|g" \
-  -e "s|@DEB_NAME@|$(sub "$deb_name")|g" \
-  -e "s|@DEB_SIZE@|$(du -h "$pool/$deb_name" | cut -f1)B|g" \
   -e "s|@ZIP_URL@|../downloads/$(sub "$zip_name")|g" \
   -e "s|@ZIP_SIZE@|$(du -h "$site/downloads/$zip_name" | cut -f1)B|g" \
-  -e "s|@WEB_BASE@|$(sub "$(html "$base")")|g" \
-  -e "s|@APT_SOURCE@|$(sub "$(html "$source_text")")\\n|g" \
   -e "s|@ARCHIVE_FPR@|$fpr|g" \
-  packaging/site/store.html.in >"$site/store/index.html.new"
+  packaging/site/store.html.in |
+  awk -v parts="$work/releases.html" '$0 == "@RELEASES@" {while ((getline l < parts) > 0) print l; next} {print}' \
+    >"$site/store/index.html.new"
 mv "$site/store/index.html.new" "$site/store/index.html"
 chmod -R a+rX "$site"
 
-echo "Published Quorrel $version ($arch) into $site:"
-echo "  apt/pool/main/q/quorrel/$(basename "$deb") ($(du -h "$deb" | cut -f1)), signed by $fpr"
+echo "Published Quorrel $version ($arch) into $site, signed by $fpr:"
+for deb in "${debs[@]}"; do
+  echo "  apt/pool/main/q/quorrel/$(basename "$deb") ($(du -h "$deb" | cut -f1))"
+done
 echo "  downloads/$(basename "$zip") ($(du -h "$zip" | cut -f1))"
 echo "  quorrel/api/update/linux.json: $(cat "$answers/linux.json")"
 echo "Serve it with packaging/site/nginx.conf at $base."

@@ -305,9 +305,9 @@ void PagesTest::tvPagesNeedATv()
     w.m().set(&ModelState::musicTracks, QStringList{"a.mp3"});
     w.m().set(&ModelState::ticaraVersion, onTv("未安装"));
     for (const char *page : {"page-ads", "page-screensaver", "page-music"}) {
-        const auto buttons = w.find<QWidget>(QString::fromLatin1(page))->findChildren<Kit::Button *>();
+        const auto buttons = w.find<QWidget>(QString::fromLatin1(page))->findChildren<QAbstractButton *>();
         QVERIFY(buttons.size() >= 2);
-        for (Kit::Button *button : buttons)
+        for (QAbstractButton *button : buttons)
             QVERIFY2(!button->isEnabled(), qPrintable(QString(page) + ": " + button->text()));
     }
 }

@@ -397,7 +397,7 @@ void TvSimTest::stalledCommandIsEndedByTheClientLimit()
 }
 
 // The TV asks "allow USB debugging?" of a computer it does not know. What
-// adb 29 shows of a refused prompt: nothing new. The TV stays listed
+// adb 29 and 34 show of a refused prompt: nothing new. The TV stays listed
 // `unauthorized`, commands fail as before the answer, and it asks no more on
 // that connection; the next connection asks again. Once allowed, the same
 // transport turns `device` by itself, and the TV remembers that computer.
@@ -417,9 +417,11 @@ void TvSimTest::authorisationPrompt()
     QCOMPARE(tv.deny(), 1);
     const CmdResult r = adb.shell(tv, "echo hi");
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.err, QString("error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n"
-                            "Try 'adb kill-server' if that seems wrong.\n"
-                            "Otherwise check for a confirmation dialog on your device.\n"));
+    // adb 29 (Debian 12) starts the refusal with "error:", adb 34 (Debian 13) with "adb:".
+    const QString refused = adb.toolsVersion() >= 34 ? "adb: " : "error: ";
+    QCOMPARE(r.err, refused + "device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n"
+                              "Try 'adb kill-server' if that seems wrong.\n"
+                              "Otherwise check for a confirmation dialog on your device.\n");
     QVERIFY(adb.run({"devices"}).out.contains(tv.serial() + "\tunauthorized"));
     QCOMPARE(tv.allow(), 0);
 

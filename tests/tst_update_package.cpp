@@ -1,9 +1,6 @@
 // An update package on its way in: the download (every redirect, the
 // server's status, the authorities trusted for https, every byte kept) and
 // the unpacking (what lands on disk: never past the limit, never outside).
-#include <QAbstractHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -13,6 +10,7 @@
 #include <QTest>
 
 #include "core/HttpUtil.h"
+#include "support/FakeHttpService.h"
 #include "support/PackageFiles.h"
 #include "support/TestSupport.h"
 #include "update/PackageDownload.h"
@@ -29,22 +27,18 @@ const QString kOutside = "更新包里有指向包外的路径";
 
 // Answers each path with a status and a body, or sends it on elsewhere; https
 // when given a certificate.
-class HopServer : public QAbstractHttpServer {
+class HopServer : public LoopbackHttpServer {
 public:
     struct Answer {
         int status = 200;
         QByteArray body;
         QByteArray location; // a redirect when set
     };
-    HopServer() { port_ = listen(QHostAddress::LocalHost, 0); }
-    HopServer(const QSslCertificate &certificate, const QSslKey &key) : tls_(true)
-    {
-        sslSetup(certificate, key);
-        port_ = listen(QHostAddress::LocalHost, 0);
-    }
+    HopServer() { listenLocal(); }
+    HopServer(const QSslCertificate &certificate, const QSslKey &key) : tls_(true) { listenLocal(certificate, key); }
     QString url(const QString &path) const
     {
-        return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? "https" : "http").arg(port_).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? "https" : "http").arg(port()).arg(path);
     }
     QString localhostUrl(const QString &path) const { return QString(url(path)).replace("127.0.0.1", "localhost"); }
     void on(const QString &path, int status, const QByteArray &body, const QByteArray &location = {})
@@ -53,22 +47,19 @@ public:
     }
 
 protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    void answer(const QHttpServerRequest &request, std::shared_ptr<QHttpServerResponder> responder,
+                QPointer<QTcpSocket>) override
     {
-        const Answer answer = answers_.value(request.url().path(), Answer{404, "no such page", {}});
-        const auto status = QHttpServerResponder::StatusCode(answer.status);
-        QHttpServerResponder responder = makeResponder(request, socket);
-        if (answer.location.isEmpty())
-            responder.write(answer.body, {{"Content-Type", "application/zip"}}, status);
+        const Answer hop = answers_.value(request.url().path(), Answer{404, "no such page", {}});
+        const auto status = QHttpServerResponder::StatusCode(hop.status);
+        if (hop.location.isEmpty())
+            write(*responder, hop.body, {{"Content-Type", "application/zip"}}, status);
         else
-            responder.write(answer.body, {{"Content-Type", "text/html"}, {"Location", answer.location}}, status);
-        return true;
+            write(*responder, hop.body, {{"Content-Type", "text/html"}, {"Location", hop.location}}, status);
     }
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override {}
 
 private:
     bool tls_ = false;
-    quint16 port_ = 0;
     QMap<QString, Answer> answers_;
 };
 

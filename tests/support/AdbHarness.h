@@ -1,6 +1,7 @@
 #pragma once
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -66,6 +67,15 @@ public:
     CmdResult shell(const TvSim::SimulatedTv &tv, const QString &line, double timeout = 30)
     {
         return run({"-s", tv.serial(), "shell", line}, timeout);
+    }
+    // The client's platform-tools version: 29 on Debian 12, 34 on Debian 13
+    // ("Version 34.0.5-debian"); 0 when it does not say.
+    int toolsVersion()
+    {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^Version (\\d+)\\."),
+                                                             QRegularExpression::MultilineOption)
+                                              .match(run({"version"}).out);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
     }
 
 private:

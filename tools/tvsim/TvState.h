@@ -19,8 +19,8 @@ struct Package {
     qint64 versionCode = 1;
     QString signer;
     QStringList components; // fully qualified, e.g. "com.tv.brevant/com.tv.brevant.MainActivity"
-    QString factoryVersionName; // an updated system app: the version it shipped with
-    QString home; // its activity for the HOME intent when it is a launcher the system offers as home
+    QString factoryVersionName{}; // an updated system app: the version it shipped with
+    QString home{}; // its activity for the HOME intent when it is a launcher the system offers as home
 };
 
 // Ways a real TV lets the app down; tests switch them on.

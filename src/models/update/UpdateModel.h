@@ -26,8 +26,8 @@ public:
     struct Host {
         UpdateInstaller::Host app;
         std::function<void()> quit;
-        std::function<std::optional<SoftwareUpdater>()> softwareUpdater;
-        std::function<bool(const SoftwareUpdater &)> startDetached;
+        std::function<std::optional<SoftwareUpdater>()> softwareUpdater{};
+        std::function<bool(const SoftwareUpdater &)> startDetached{};
     };
     void setHost(Host host) { host_ = std::move(host); }
 
