@@ -121,7 +121,7 @@ void TvFeaturesTest::theParentsLastWordWins()
     // of its own: its songs reach the TV too.
     QTemporaryDir local;
     QList<QUrl> first, second;
-    for (const QString &name : {"a.mp3", "b.mp3"}) {
+    for (const QString name : {"a.mp3", "b.mp3"}) {
         writeFile(local.filePath(name), "ID3" + QByteArray(50000, '\x01'));
         (name == QString("a.mp3") ? first : second).append(QUrl::fromLocalFile(local.filePath(name)));
     }
