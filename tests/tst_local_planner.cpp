@@ -255,6 +255,11 @@ void LocalPlannerTest::questionsChangeNothing_data()
     row("有没有", "电视上有没有装时钟", status, "get_status");
     row("不 at the end", "时钟软件还在电视上不", status, "get_status");
     row("是不是", "是不是在放歌", status, "get_status");
+    // X没X / X不X at the very end, no question mark: still a question.
+    row("开没开 at the end", "屏保开没开", status, "get_status");
+    row("卸没卸 at the end", "学习锁卸没卸", status, "get_status");
+    row("拦没拦 at the end", "广告拦没拦", status, "get_status");
+    row("放不放 at the end", "歌放不放", status, "get_status");
     row("什么, with a question mark", "现在是什么屏保？", status, "get_status");
     row("几", "孩子做了几道题", status, "get_status");
     row("哪些", "电视上都装了哪些应用", status, "get_status");

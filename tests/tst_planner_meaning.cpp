@@ -29,6 +29,8 @@ private slots:
     void numbersOutOfRange();
     void laterIsNotNow_data();
     void laterIsNotNow() { checkRow(); }
+    void whatWouldHappenIsNoOrder_data();
+    void whatWouldHappenIsNoOrder() { checkRow(); }
     void traditional_data();
     void traditional() { checkRow(); }
     void cantonese_data();
@@ -37,6 +39,18 @@ private slots:
     void englishWords() { checkRow(); }
     void withoutConverterData();
 };
+
+// What would happen if, or as soon as (要是…就, 万一…, 一…就…), is told,
+// not asked for: nothing is removed on its strength.
+void PlannerMeaningTest::whatWouldHappenIsNoOrder_data()
+{
+    columns();
+    row("一…就 after a refusal", "别关广告，一关就全是弹窗", kept("广告拦截"), "");
+    row("要是…就", "要是把时钟卸了，就没法看时间了", "翻页时钟要怎么弄？说「装翻页时钟」「关时钟」或「卸载翻页时钟」就行。", "");
+    row("万一", "万一删了歌就找不回来了", "音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。", "");
+    row("a complaint of 一…就", "一放歌孩子就不写作业", "音乐要怎么弄？说「放音乐」「停音乐」或「清空音乐」就行。", "");
+    row("the order before it still counts", "把广告关了，一关就清净", adsOn, "set_adblock", R"({"enabled":true})");
+}
 
 // A refusal governs the verb it stands before: what was refused is never
 // done, and the sentence's other request still is.

@@ -91,6 +91,16 @@ bool saysWhen(const Clause &clause)
         && clause.endedByAgain;
 }
 
+// 要是把时钟卸了, 万一删了歌: what would happen if, not an order.
+bool isCondition(const QString &clause)
+{
+    const QStringView text = QStringView(clause).trimmed();
+    for (const char *word : {"要是", "如果", "万一", "假如", "一旦", "假设"})
+        if (text.startsWith(PlannerWords::word(word)))
+            return true;
+    return false;
+}
+
 // 我还要听, 孩子要看: someone's wish or doing, said as the reason for the
 // clause before it, not a further order (把它…, 给它… still are).
 bool givesAReason(const QString &clause)
@@ -322,8 +332,9 @@ QList<Intent> intentsOf(const QString &s)
             i.cannot = cannot;
             intents << i;
         } else if ((hasAny(part.text, othersTv) && !hasAny(part.text, {"帮我", "给我", "也给", "我家", "我们家"}))
-                   || (part.topical && !asks && !later && aboutSomeoneElse(part.text))) {
-            // Someone else's TV, or what someone else does: nothing asked of this TV.
+                   || (part.topical && !asks && !later && aboutSomeoneElse(part.text)) || isCondition(part.text)) {
+            // Someone else's TV, what someone else does, or what would happen
+            // if (要是卸了，就…): nothing asked of this TV.
             for (const Scope &scope : scopes) {
                 intents << plainIntent(Want::unclear, first, scope.words);
                 intents.last().subject = subjectOf(Want::unclear, &scope);

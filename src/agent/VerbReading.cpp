@@ -125,6 +125,11 @@ bool toldOfBefore(QStringView words, qsizetype at, qsizetype end)
         return true;
     if (words.left(at).contains(PlannerWords::word("已经")))
         return true;
+    // 一卸他就偷看, 要是关了就没法看: a condition told, not an order.
+    if (words.mid(end).contains(QChar(0x5C31) /* 就 */)
+        && ((at > 0 && words[at - 1] == QChar(0x4E00) /* 一 */)
+            || PlannerWords::hasAny(words.left(at), {"如果", "要是", "万一", "假如", "一旦"})))
+        return true;
     // 学习锁装了以后孩子乖多了: what followed it.
     const QStringView after = words.mid(end, 4);
     if (after.contains(PlannerWords::word("以后")) || after.contains(PlannerWords::word("之后")))
