@@ -6,7 +6,8 @@ set -euo pipefail
 build_pkgs=(qt6-base-dev qt6-svg-dev libqt6svg6 qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
   libqrencode-dev libsodium-dev libarchive-dev libopencc-dev pkg-config cmake ninja-build g++ adb unzip zip fonts-noto-cjk fonts-noto-color-emoji
   qt6-translations-l10n unicode-data bzip2)
-test_pkgs=(xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools openssl zbar-tools clang libclang-rt-dev xdg-utils)
+test_pkgs=(xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools openssl zbar-tools clang libclang-rt-dev xdg-utils
+  apt-utils gnupg dpkg-dev)
 # Every name here exists on Debian 12 and Debian 13 alike: libclang-rt-dev is the
 # runtime of the release's default clang (libclang-rt-14-dev on 12, -19- on 13).
 

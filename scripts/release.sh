@@ -59,6 +59,10 @@ case "$site/" in
   "$repo"/build*|"$repo"/release-site/) ;;
   "$repo"/*) fail "The site folder $site would sit among the sources; choose release-site or a folder outside." ;;
 esac
+# The notes go into the update check's JSON answer: UTF-8 or nothing at all.
+if [ -n "${QRL_RELEASE_NOTES:-}" ] && ! iconv -f UTF-8 -t UTF-8 <<<"$QRL_RELEASE_NOTES" >/dev/null 2>&1; then
+  fail "QRL_RELEASE_NOTES is not UTF-8 text (another encoding?); every installed copy's update check would fail on it. Nothing was published."
+fi
 # Each suite and the Debian release whose builds it lists (stable: the one
 # suite of the first releases, whose copies name it).
 suite_release() { case $1 in bookworm | stable) echo 12 ;; trixie) echo 13 ;; *) return 1 ;; esac; }
@@ -164,7 +168,7 @@ newest=$(ls "$pool" | sed -n "s/^quorrel_\(.*\)_$arch\.deb$/\1/p" | sed 's/+deb[
   echo "Note: $newest is newer than $version in the pool; apt and the update check keep offering $newest." >&2
 
 # --- the apt repository's indexes, signed, one suite per release. apt fetches
-# index files by their hash (by-hash/), so a parent's apt that read the
+# index files by their hash (by-hash/, SHA256 and SHA512), so a parent's apt that read the
 # previous InRelease still finds what it names while these are put in place;
 # each InRelease goes last.
 (cd "$site/apt" && apt-ftparchive --arch "$arch" packages pool/main) >"$work/Packages.all"
@@ -172,7 +176,7 @@ for suite in $index_suites; do
   n=$(suite_release "$suite")
   dist=$site/apt/dists/$suite
   index=$dist/main/binary-$arch
-  rm -rf "$work/dist" && mkdir -p "$index/by-hash/SHA256" "$work/dist"
+  rm -rf "$work/dist" && mkdir -p "$index/by-hash/SHA256" "$index/by-hash/SHA512" "$work/dist"
   # The builds of this suite's release; one without +deb was built on Debian 12.
   awk -v n="$n" 'BEGIN {RS = ""; ORS = "\n\n"}
     {
@@ -183,8 +187,10 @@ for suite in $index_suites; do
       if (r == n) print
     }' "$work/Packages.all" >"$work/Packages"
   gzip -9n -c "$work/Packages" >"$work/Packages.gz"
+  # Under every hash Release names that apt fetches by (it takes the strongest, SHA512).
   for file in Packages Packages.gz; do
     cp "$work/$file" "$index/by-hash/SHA256/$(sha256sum "$work/$file" | cut -d' ' -f1)"
+    cp "$work/$file" "$index/by-hash/SHA512/$(sha512sum "$work/$file" | cut -d' ' -f1)"
   done
   mv "$work/Packages" "$index/Packages"
   mv "$work/Packages.gz" "$index/Packages.gz"

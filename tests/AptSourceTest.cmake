@@ -26,7 +26,9 @@ endif()
 # What would not be a plain address stops the build; each is tried in a
 # child cmake, since a refusal ends the script that meets it.
 foreach(base "http://quorrel.app" "https://quorrel.app\nSigned-By: /tmp/k.gpg" "https://quorrel.app apt"
-             "https://user@quorrel.app" "https://quorrel.app/a b" "file:///srv/apt" "https://")
+             "https://user@quorrel.app" "https://quorrel.app/a b" "file:///srv/apt" "https://"
+             # Text before the address would go into the source as it stands.
+             "x https://quorrel.app" "Signed-By: /tmp/k.gpg\nURIs: https://quorrel.app" " https://quorrel.app")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/apt_source_refusal.cmake
        "include(${PACKAGING}/AptSource.cmake)\nquorrel_apt_source([==[${base}]==] amd64 bookworm text)\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_BINARY_DIR}/apt_source_refusal.cmake
