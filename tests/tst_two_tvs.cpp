@@ -95,10 +95,11 @@ void TwoTvsTest::cancelStopsOnlyTheShownTvsOrder()
     QVERIFY(bedroom && w.adb.connect(*bedroom));
     HelperModel model;
     w.connect(model);
-    w.tv.state().faults.stallPattern = "put global private_dns_mode";
+    // The living room's 一键安装, held at its home step for a moment.
+    w.tv.state().faults.stallPattern = "set-home-activity";
     w.tv.state().faults.stallSeconds = 1.5;
-    QCoro::Task<Outcome> living = model.tv().run(TvAction::adBlockOn);
-    QTRY_VERIFY(!w.tv.state().commandLog.filter("private_dns_mode hostname").isEmpty());
+    QCoro::Task<Outcome> living = model.tv().run(TvAction::installAndSetUpStudy);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.tv.state().commandLog.filter("set-home-activity").isEmpty(), 20000);
 
     await(model.link().switchTo(bedroom->serial()));
     QCOMPARE(model.state().deviceSerial, std::optional(bedroom->serial()));
@@ -112,7 +113,8 @@ void TwoTvsTest::cancelStopsOnlyTheShownTvsOrder()
     QVERIFY(await(std::move(shown)).cancelled);
     const Outcome other = await(std::move(living));
     QVERIFY2(other.ok, qPrintable(other.message));
-    QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
+    QVERIFY(w.tv.state().packages.contains("com.tv.brevant"));
+    QVERIFY(w.tv.state().homeActivity.startsWith("com.tv.brevant/"));
 }
 
 QTEST_GUILESS_MAIN(TwoTvsTest)
