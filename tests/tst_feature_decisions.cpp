@@ -375,12 +375,55 @@ void FeatureDecisionsTest::flipClock()
         co_return change.outcome;
     });
 
-    check({"overlay refused", {{"am startservice", printed("Error: Not found; no service started.")}}, false,
-           "启动时钟失败：电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。",
-           {"appops set com.ticara.screensaver SYSTEM_ALERT_WINDOW allow",
-            "am start -n com.ticara.screensaver/com.ticara.screensaver.FlipClockDream\\$MainActivity"},
-           {}},
-          FlipClock::startOverlay);
+    // The overlay: the TV's permission to draw over other apps first, then the
+    // clock's activity, and its service only once that activity is in front.
+    const ScriptedTv::Rule inFront{"grep ResumedActivity",
+                                   printed("  ResumedActivity: ActivityRecord{7c1d2e u0 "
+                                           "com.ticara.screensaver/.FlipClockDream$MainActivity t12}")};
+    const ScriptedTv::Rule serviceStarts{"am startservice", printed("Starting service: Intent { cmp=com.ticara.screensaver/.OverlayClockService }")};
+    const auto refusedWith = [](const QString &err) { return CmdResult{QString(), err, 255}; };
+    const QString failed = "启动时钟失败：";
+    const QString noOverlay = failed + "电视没有允许翻页时钟显示在其他画面上层。";
+    const std::pair<int, int> waits{FlipClock::frontWaitMs(), FlipClock::frontPollMs()};
+    FlipClock::frontWaitMs() = 300;
+    FlipClock::frontPollMs() = 20;
+    const QList<Case> overlayCases{
+        {"shown", {inFront, serviceStarts}, true, "翻页时钟已显示在电视上",
+         {"appops set com.ticara.screensaver SYSTEM_ALERT_WINDOW allow",
+          "am start -n com.ticara.screensaver/com.ticara.screensaver.FlipClockDream\\$MainActivity",
+          "am startservice -n com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"},
+         {}},
+        {"in front at the third look",
+         {{"grep ResumedActivity", printed("  ResumedActivity: ActivityRecord{1 u0 com.google.android.tvlauncher/.MainActivity t2}"),
+           {printed(""), inFront.answer}},
+          serviceStarts},
+         true, "翻页时钟已显示在电视上", {"am startservice"}, {}},
+        {"never in front", {}, false, failed + "翻页时钟的界面没有出现在电视上（等了 1 秒）…", {}, {"am startservice"}},
+        {"op unknown", {{"appops set", refusedWith("Error: Unknown operation string: SYSTEM_ALERT_WINDOW")}}, false,
+         noOverlay + "这台电视的系统没有要打开的这项应用权限…", {}, {"am start", "am startservice"}},
+        {"appops locked",
+         {{"appops set", refusedWith("Exception occurred while executing 'set':\njava.lang.SecurityException: uid 2000 does not "
+                                     "have android.permission.MANAGE_APP_OPS_MODES.")}},
+         false, noOverlay + "这台电视不让电脑替应用打开权限…", {}, {"am start"}},
+        {"no clock", {{"am start -n", CmdResult{"Starting: Intent { cmp=x }", "Error type 3\nError: Activity class {x} does not exist.", 0}}},
+         false, failed + "电视上找不到要打开的界面…", {}, {"am startservice"}},
+        {"service missing", {inFront, {"am startservice", printed("Error: Not found; no service started.")}}, false,
+         failed + "电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。", {}, {}},
+        {"in the background", {inFront, {"am startservice", refusedWith("Error: app is in background uid null")}}, false,
+         failed + "电视不让这个应用在后台启动…", {}, {}},
+        {"in the background, its record",
+         {inFront, {"am startservice", refusedWith("Error: app is in background uid UidRecord{e6adf73 u0a294 CAC  bg:+15m26s630ms "
+                                                   "idle change:idle procs:1 seq(0,0,0)}")}},
+         false, failed + "电视不让这个应用在后台启动…", {}, {}},
+        {"not exported", {inFront, {"am startservice", refusedWith("Error: Requires permission not exported from uid 10123")}},
+         false, failed + "这个应用不让电脑启动它的后台服务…", {}, {}},
+        {"needs a permission",
+         {inFront, {"am startservice", refusedWith("Error: Requires permission android.permission.WRITE_SECURE_SETTINGS")}}, false,
+         failed + "电视要求一项电脑没有的系统权限才肯启动它…", {}, {}},
+    };
+    for (const Case &c : overlayCases)
+        check(c, FlipClock::startOverlay);
+    std::tie(FlipClock::frontWaitMs(), FlipClock::frontPollMs()) = waits;
 
     // As the screensaver it counts only when the TV names the clock's dream
     // and has the clock: a dream of an app that is not there is no screensaver.
@@ -395,6 +438,29 @@ void FeatureDecisionsTest::flipClock()
     check({"on, but still the quiz", {clockThere, {"get secure screensaver_enabled", printed("1")},
                                       {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
            false, "翻页时钟屏保没生效，部分电视会把屏保换成自己的。", {}, {}},
+          asScreensaver);
+    // Google TV shows the screensaver named in screensaver_default_component:
+    // where the TV has it, both are written and both must name the clock.
+    const QString dreamx = "com.google.android.apps.tv.dreamx/.service.Backdrop";
+    check({"Google TV: both name the clock",
+           {clockThere, {"get secure screensaver_enabled", printed("1")},
+            {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")},
+            {"get secure screensaver_default_component", printed(dreamx), {printed("com.ticara.screensaver/.FlipClockDream")}}},
+           true, "已把翻页时钟设为系统屏保",
+           {"put secure screensaver_components com.ticara.screensaver/.FlipClockDream",
+            "put secure screensaver_default_component com.ticara.screensaver/.FlipClockDream"},
+           {}},
+          asScreensaver);
+    check({"Google TV kept its own",
+           {clockThere, {"get secure screensaver_enabled", printed("1")},
+            {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")},
+            {"get secure screensaver_default_component", printed(dreamx)}},
+           false, "翻页时钟屏保没生效，部分电视会把屏保换成自己的。", {}, {}},
+          asScreensaver);
+    check({"a TV without the second setting", {clockThere, {"get secure screensaver_enabled", printed("1")},
+                                               {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")},
+                                               {"get secure screensaver_default_component", printed("null")}},
+           true, "已把翻页时钟设为系统屏保", {}, {"put secure screensaver_default_component"}},
           asScreensaver);
     check({"no clock on the TV", {{"get secure screensaver_enabled", printed("1")},
                                   {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},

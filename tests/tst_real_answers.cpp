@@ -74,9 +74,10 @@ QString plainName(PlainWords::Tv kind)
 {
     static const QStringList names{
         "offline", "unauthorized", "not-found", "no-devices", "more-than-one", "closed", "no-daemon", "refused",
-        "unreachable", "cannot-connect", "adb-lacks", "install-refused", "delete-refused", "not-installed", "activity-missing",
-        "nothing-to-open", "service-missing", "not-allowed", "no-access", "storage-full", "no-such-file", "unsupported",
-        "exception", "timed-out", "silent", "app-said", "no-reason", "unknown"};
+        "unreachable", "cannot-connect", "adb-lacks", "host-unknown", "local-file-missing", "install-refused",
+        "delete-refused", "not-installed", "activity-missing", "nothing-to-open", "service-missing", "in-background",
+        "service-closed", "needs-permission", "op-unknown", "ops-locked", "not-allowed", "no-access", "storage-full",
+        "no-such-file", "unsupported", "exception", "timed-out", "silent", "app-said", "no-reason", "unknown"};
     return names.value(int(kind), QStringLiteral("?"));
 }
 

@@ -252,7 +252,7 @@ void TvFeaturesTest::flipClockFailures()
     w.connect(model);
     await(model.tv().run(TvAction::clockShow));
     QCOMPARE(model.state().errorText,
-             std::optional<QString>("启动时钟失败：电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。"));
+             std::optional<QString>("启动时钟失败：电视上找不到要打开的界面：这个应用可能没装好，或版本不对。重新安装后再试。"));
     QVERIFY(!model.state().clockOverlayRunning && !model.state().ticaraBusy);
 
     w.tv.state().faults.installOutcome = "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE: " + QString(800, 'z') + "]";

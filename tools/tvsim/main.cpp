@@ -13,7 +13,9 @@
 //       silent on|off | reject-home on|off | refuse-home on|off |
 //       second-launcher on|off | forget-home | latency real|off|KIND=MS ... |
 //       vendor-screensaver on|off | ignore-dns on|off | install-outcome TEXT|clear |
-//       fail-push PATH | stall SECONDS PATTERN | freeze | thaw | drop-after PATTERN | quit
+//       fail-push PATH | stall SECONDS PATTERN | freeze | thaw | drop-after PATTERN |
+//       refuse-appops unknown|locked|off | refuse-service background|background-uid|not-exported|permission|off |
+//       activity-delay MS | default-screensaver COMPONENT|off | quit
 //       (allow: the parent allows the computer on the prompt, for good; deny:
 //       refuses it; revoke: the TV forgets every computer it allowed;
 //       forget-home: the preferred home is lost, as after a reboot on some TVs)
@@ -102,6 +104,15 @@ void control(SimulatedTv &tv, const QString &line)
         f.frozen = true; // asleep with the connection open
     else if (cmd == "thaw")
         f.frozen = false;
+    else if (cmd == "refuse-appops") // unknown | locked | off
+        f.refuseAppOps = w.value(1) == "off" ? QString() : w.value(1);
+    else if (cmd == "refuse-service") // background | background-uid | not-exported | permission | off
+        f.refuseService = w.value(1) == "off" ? QString() : w.value(1);
+    else if (cmd == "activity-delay") // MS: an activity started reaches the front only this much later
+        f.activityDelayMs = w.value(1).toInt();
+    else if (cmd == "default-screensaver") // COMPONENT | off: secure screensaver_default_component
+        w.value(1) == "off" ? void(tv.state().secure.remove("screensaver_default_component"))
+                            : void(tv.state().secure.insert("screensaver_default_component", w.value(1)));
     else if (cmd == "drop-after")
         f.dropAfter = w.mid(1).join(' ');
     else if (cmd == "quit")
