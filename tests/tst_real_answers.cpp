@@ -165,6 +165,10 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
     } else if (s.kind == QLatin1String("df")) {
         const std::optional<qint64> free = freeKilobytes(r.out, QStringLiteral("/data"));
         read.insert("free-kb", free ? QString::number(*free) : QStringLiteral("none"));
+    } else if (s.kind == QLatin1String("appops")) {
+        read.insert("result", commandVerdict(r).ok ? "set" : "refused");
+    } else if (s.kind == QLatin1String("resumed-activity")) {
+        read.insert("front", resumedActivity(r.out).value_or("none"));
     } else if (s.kind == QLatin1String("resolve-home")) {
         read.insert("home", homeIsChooser(r.out) ? QStringLiteral("chooser") : homeActivity(r.out).value_or("none"));
     }

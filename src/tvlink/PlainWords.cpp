@@ -165,7 +165,8 @@ Tv kindOf(const CmdResult &result)
     // appops set refused:
     //   Error: Unknown operation string: SYSTEM_ALERT_WINDOW      (exit 255)
     //   java.lang.SecurityException: uid 2000 does not have android.permission.MANAGE_APP_OPS_MODES.
-    if (has(said, "Unknown operation string"))
+    //   java.lang.IllegalArgumentException: Bad operation #76           (Android 7–8, an op by number)
+    if (anyOf(said, {"Unknown operation string", "Bad operation #"}))
         return Tv::opUnknown;
     if (has(said, "MANAGE_APP_OPS_MODES"))
         return Tv::opsLocked;
@@ -290,16 +291,18 @@ QString tvAnswer(const QString &said)
 std::optional<QString> installRefusal(const QString &text)
 {
     struct Hint {
-        const char *code; // or any words of the refusal that tell it apart
+        const char *code;
         const char *hint;
+        const char *detail = nullptr; // words after the code that tell this refusal apart, when the code alone does not
     };
     static const Hint hints[] = {
         // Android 14 refuses apps built for Android 5.1 or older (target SDK below 23).
         {"INSTALL_FAILED_DEPRECATED_SDK_VERSION",
          "这个应用的安装包太旧了：它是给老版本安卓做的，这台电视的安卓（14 及以上）不再允许装。要换成新版的安装包（更新本 App）后再装。"},
         // A set of split packages without its base: nothing here can be installed on its own.
-        {"Full install must include a base package",
-         "安装包不完整：只有应用的一部分，缺了主体，电视装不了。重新安装本 App，让它带上完整的安装包后再装。"},
+        {"INSTALL_FAILED_INVALID_APK",
+         "安装包不完整：只有应用的一部分，缺了主体，电视装不了。重新安装本 App，让它带上完整的安装包后再装。",
+         "Full install must include a base package"},
         {"INSTALL_FAILED_VERIFICATION_FAILURE",
          "电视的系统没让这个安装包通过校验。部分电视（如 TCL）要在「设置 → 安全」里允许安装未知来源的应用、关掉安装前检查，再装一次。"},
         {"INSTALL_FAILED_USER_RESTRICTED",
@@ -312,7 +315,7 @@ std::optional<QString> installRefusal(const QString &text)
         {"INSTALL_PARSE_FAILED_", "安装包是坏的或不完整。重新安装本 App 后再试一次。"},
     };
     for (const Hint &h : hints)
-        if (text.contains(QLatin1String(h.code)))
+        if (text.contains(QLatin1String(h.code)) && (!h.detail || text.contains(QLatin1String(h.detail))))
             return QString::fromUtf8(h.hint);
     return std::nullopt;
 }

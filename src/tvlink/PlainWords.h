@@ -38,7 +38,7 @@ enum class Tv {
     inBackground,   // Error: app is in background uid null / uid UidRecord{…} (Android 8's start limit)
     serviceClosed,  // Error: Requires permission not exported from uid N (the service is the app's own)
     needsPermission, // Error: Requires permission android.permission.WRITE_SECURE_SETTINGS
-    opUnknown,      // appops: Error: Unknown operation string: X
+    opUnknown,      // appops: Error: Unknown operation string: X / Bad operation #76
     opsLocked,      // appops: uid 2000 does not have android.permission.MANAGE_APP_OPS_MODES
     notAllowed,     // SecurityException / Permission Denial
     noAccess,       // a file: Permission denied / Operation not permitted / Read-only file system
