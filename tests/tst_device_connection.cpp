@@ -38,6 +38,7 @@ private slots:
     void connectReachesATvThatCameBack();
     void periodicCheckReconnectsTheParentsTv();
     void startReconnectsTheTvUsedLastTime();
+    void addressTypedByAnEarlierVersionIsCleanedAtStart();
     void anotherToolsAdbServerIsLeftAlone();
 };
 
@@ -364,8 +365,8 @@ void DeviceConnectionTest::operationKeepsTheTvItStartedWith()
     second->state().commandLog.clear();
     await(std::move(enabling));
 
-    // Three values kept, three writes, two reads.
-    QCOMPARE(w.tv.state().commandLog.filter("screensaver").size(), 8);
+    // A look at the default screensaver setting, three values kept, three writes, three reads.
+    QCOMPARE(w.tv.state().commandLog.filter("screensaver").size(), 10);
     QVERIFY(second->state().commandLog.filter("screensaver").isEmpty());
     QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.tv.brevant/.StudyDream"));
     // What the first TV read back is not shown as the second TV's state.
@@ -473,6 +474,30 @@ void DeviceConnectionTest::startReconnectsTheTvUsedLastTime()
     QVERIFY(!later.state().deviceSerial);
     QVERIFY(!later.state().errorText);
     QCOMPARE(logLines(later).filter("warn:没能自动连上上次的电视 " + w.tv.serial()).size(), 1);
+}
+
+// An earlier version kept the address as typed with a Chinese input method:
+// at start-up it is cleaned as a typed one is, stored clean, and reached.
+void DeviceConnectionTest::addressTypedByAnEarlierVersionIsCleanedAtStart()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    QString fullWidth;
+    for (const QChar c : w.tv.serial())
+        fullWidth += c == '.' ? QChar(0x3002) : c == ':' ? QChar(0xFF1A) : QChar(char16_t(c.unicode() - '0' + 0xFF10));
+    QCOMPARE(fullWidth.size(), w.tv.serial().size()); // １２７。０。０。１：<port>
+    AppPreferences::setValue(AppPreferences::ipKey, fullWidth + "。 ");
+    AppPreferences::setValue(AppPreferences::lastConnectedKey, fullWidth);
+    AppPreferences::flush();
+
+    HelperModel model;
+    QCOMPARE(model.state().ip, w.tv.serial());
+    settle(model);
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
+    QVERIFY(!model.state().errorText);
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.serial()));
+    QCOMPARE(AppPreferences::value(AppPreferences::lastConnectedKey), std::optional(w.tv.serial()));
 }
 
 void DeviceConnectionTest::anotherToolsAdbServerIsLeftAlone()
