@@ -21,6 +21,7 @@ private slots:
     void connectAddsTheDefaultPort();
     void connectUsesAGivenPort();
     void refusedAddress();
+    void hostNameThisComputerCannotResolve();
     void cancelledConnectStopsWaiting();
     void emptyAddressRunsNothing();
     void deviceListReadsStdoutOnly();
@@ -104,6 +105,27 @@ void DeviceConnectionTest::refusedAddress()
     const QString alert = model.state().errorText.value_or("");
     QVERIFY2(alert.startsWith("连接失败：电视拒绝了连接") && !alert.contains("Connection refused"), qPrintable(alert));
     QVERIFY(model.state().busyMessage.isEmpty());
+}
+
+// A host name typed for the address that this computer cannot resolve: the
+// TV was never asked, and the parent is told so, in Chinese. (A stand-in adb
+// answers as adb does: the real one would ask the system's resolver.)
+void DeviceConnectionTest::hostNameThisComputerCannotResolve()
+{
+    IsolatedApp app;
+    app.adb.respond("case \"$1\" in\n"
+                    "devices) echo 'List of devices attached' ;;\n"
+                    "connect) echo \"failed to resolve host: '${2%%:*}': Name or service not known\" ;;\n"
+                    "esac");
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::ip, "abc");
+    await(model.link().connect());
+    QVERIFY(!model.state().deviceSerial);
+    const QString alert = model.state().errorText.value_or("");
+    QVERIFY2(alert.startsWith("连接失败：这台电脑找不到") && alert.contains("还没问到电视") && !alert.contains("电视回答")
+                 && !alert.contains("resolve"),
+             qPrintable(alert));
 }
 
 // A TV that takes the connection and never answers: 取消 ends the wait at
