@@ -364,6 +364,13 @@ void FeatureDecisionsTest::flipClock()
         {"installed", {{"install -r -d", printed("Success")}}, true, "翻页时钟已安装", {"install -r -d /res/TicaraClock.apk"}, {}},
         {"refused", {{"install -r -d", adbError("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]")}}, false,
          "安装失败：\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。", {}, {"dumpsys"}},
+        {"built for an old Android",
+         {{"install -r -d", adbError("adb: failed to install /res/TicaraClock.apk: Failure [INSTALL_FAILED_DEPRECATED_SDK_VERSION: "
+                                     "App package must target at least SDK version 23, but found 22]")}},
+         false, "安装失败：\n这个应用的安装包太旧了：它是给老版本安卓做的…", {}, {"dumpsys"}},
+        {"the package file gone from this computer",
+         {{"install -r -d", adbError("adb: failed to stat /res/TicaraClock.apk: No such file or directory")}}, false,
+         "安装失败：\n这台电脑上找不到要发给电视的文件…", {}, {"dumpsys"}},
     };
     for (const Case &c : installCases)
         check(c, [](TvSession tv) -> QCoro::Task<Outcome> {

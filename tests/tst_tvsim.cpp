@@ -413,6 +413,20 @@ void TvSimTest::installRules()
     r = adb.run({"-s", tv.serial(), "install", "-r", dir.filePath("junk.apk")});
     QVERIFY(r.err.contains("INSTALL_PARSE_FAILED_NOT_APK"));
     QCOMPARE(tv.state().packages.value("com.tv.brevant").versionName, QString("6.0"));
+
+    // Android 14 refuses a package built for Android 5.1, as the captured TVs do.
+    Package built2015 = SimulatedTv::brevant("6.3", 63);
+    built2015.targetSdk = 22;
+    r = adb.run({"-s", tv.serial(), "install", "-r", "-d", apk("2015.apk", built2015)});
+    if (tv.state().sdk() >= 34) {
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("Failure [INSTALL_FAILED_DEPRECATED_SDK_VERSION: App package must target at least SDK "
+                                "version 23, but found 22]"),
+                 qPrintable(r.err));
+        QCOMPARE(tv.state().packages.value("com.tv.brevant").versionName, QString("6.0"));
+    } else {
+        QCOMPARE(r.code, 0);
+    }
 }
 
 void TvSimTest::uninstall()

@@ -21,6 +21,7 @@ struct Package {
     QStringList components; // fully qualified, e.g. "com.tv.brevant/com.tv.brevant.MainActivity"
     QString factoryVersionName; // an updated system app: the version it shipped with
     QString home; // its activity for the HOME intent when it is a launcher the system offers as home
+    int targetSdk = 30; // the Android it was built for (Android 14 refuses below 23)
 };
 
 // Ways a real TV lets the app down; tests switch them on.
