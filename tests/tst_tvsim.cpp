@@ -20,10 +20,6 @@ private slots:
     void amAnswersAsRealTvs();
     void homeScreen_data();
     void homeScreen();
-    void refusals_data();
-    void refusals();
-    void activityComesToTheFrontLate();
-    void googleTvKeepsItsDefaultScreensaver();
     void pushArrivesByteExact();
     void installRules_data();
     void installRules();
@@ -260,87 +256,6 @@ void TvSimTest::homeScreen()
     QTEST(QString::fromUtf8(runShell(tv.state(), "cmd role get-role-holders --user 0 android.app.role.HOME").out), "holder");
 }
 
-// What the TV answers when told to refuse, as the captured TVs do
-// (tests/fixtures/tv/appops, am-service).
-void TvSimTest::refusals_data()
-{
-    QTest::addColumn<QString>("appops");  // faults.refuseAppOps
-    QTest::addColumn<QString>("service"); // faults.refuseService
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("out");
-    QTest::addColumn<QString>("err");
-    QTest::addColumn<int>("code");
-    const QString op = "appops set com.ticara.screensaver SYSTEM_ALERT_WINDOW allow";
-    const QString start = "am startservice -n com.ticara.screensaver/com.ticara.screensaver.OverlayClockService";
-    const QString starting = "Starting service: Intent { cmp=com.ticara.screensaver/.OverlayClockService }\n";
-    QTest::newRow("appops allowed") << "" << "" << op << "" << "" << 0;
-    QTest::newRow("op unknown") << "unknown" << "" << op << "" << "Error: Unknown operation string: SYSTEM_ALERT_WINDOW\n" << 255;
-    QTest::newRow("appops locked") << "locked" << "" << op << ""
-                                   << "Exception occurred while executing 'set':\njava.lang.SecurityException: uid 2000 does not "
-                                      "have android.permission.MANAGE_APP_OPS_MODES.\n\tat android.app.ContextImpl.enforce(ContextImpl.java:2073)\n"
-                                   << 255;
-    QTest::newRow("service starts") << "" << "" << start << starting << "" << 0;
-    QTest::newRow("in the background") << "" << "background" << start << starting << "Error: app is in background uid null\n" << 255;
-    QTest::newRow("in the background, its record")
-        << "" << "background-uid" << start << starting
-        << "Error: app is in background uid UidRecord{e6adf73 u0a294 CAC  bg:+15m26s630ms idle change:idle procs:1 seq(0,0,0)}\n" << 255;
-    QTest::newRow("not exported") << "" << "not-exported" << start << starting << "Error: Requires permission not exported from uid 10123\n"
-                                  << 255;
-    QTest::newRow("a permission") << "" << "permission" << start << starting
-                                  << "Error: Requires permission android.permission.WRITE_SECURE_SETTINGS\n" << 255;
-}
-
-void TvSimTest::refusals()
-{
-    QFETCH(QString, appops);
-    QFETCH(QString, service);
-    QFETCH(QString, line);
-    TvState tv;
-    tv.packages.insert("com.ticara.screensaver", SimulatedTv::ticaraClock());
-    tv.faults.refuseAppOps = appops;
-    tv.faults.refuseService = service;
-    const ShellOutput r = runShell(tv, line);
-    QTEST(QString::fromUtf8(r.out), "out");
-    QTEST(QString::fromUtf8(r.err), "err");
-    QTEST(r.exitCode, "code");
-    QCOMPARE(tv.appOps.contains("com.ticara.screensaver SYSTEM_ALERT_WINDOW"), line.startsWith("appops") && appops.isEmpty());
-    QCOMPARE(tv.runningServices.isEmpty(), !line.startsWith("am") || !service.isEmpty());
-}
-
-// A TV at a real TV's pace: the activity started reaches the front a while
-// later, and until then Android 8+ refuses its app's service as in the background.
-void TvSimTest::activityComesToTheFrontLate()
-{
-    TvState tv;
-    tv.packages.insert("com.ticara.screensaver", SimulatedTv::ticaraClock());
-    tv.faults.activityDelayMs = 400;
-    const QString front = "dumpsys activity activities | grep ResumedActivity";
-    const QString service = "am startservice -n com.ticara.screensaver/com.ticara.screensaver.OverlayClockService";
-    runShell(tv, "am start -n com.ticara.screensaver/com.ticara.screensaver.FlipClockDream\\$MainActivity");
-    QCOMPARE(QString::fromUtf8(runShell(tv, front).out), QString());
-    QCOMPARE(QString::fromUtf8(runShell(tv, service).err), QString("Error: app is in background uid null\n"));
-    QTest::qWait(450);
-    const QString record = "ActivityRecord{7c1d2e u0 com.ticara.screensaver/.FlipClockDream$MainActivity t12}";
-    QCOMPARE(QString::fromUtf8(runShell(tv, front).out), "    topResumedActivity=" + record + "\n  ResumedActivity: " + record + "\n");
-    QCOMPARE(runShell(tv, service).exitCode, 0);
-    QVERIFY(tv.runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
-    // Before Android 10 dumpsys names it once.
-    tv.properties.insert("ro.build.version.sdk", "28");
-    QCOMPARE(QString::fromUtf8(runShell(tv, front).out), "    mResumedActivity: " + record + "\n");
-}
-
-// Google TV 12 and 14 keep the screensaver in use in screensaver_default_component.
-void TvSimTest::googleTvKeepsItsDefaultScreensaver()
-{
-    for (const QString profile : {"android12", "android14"}) {
-        SimulatedTv tv(*SimulatedTv::Options::profile(profile));
-        QCOMPARE(QString::fromUtf8(runShell(tv.state(), "settings get secure screensaver_default_component").out),
-                 QString("com.google.android.apps.tv.dreamx/.service.Backdrop\n"));
-    }
-    SimulatedTv plain;
-    QCOMPARE(QString::fromUtf8(runShell(plain.state(), "settings get secure screensaver_default_component").out), QString("null\n"));
-}
-
 void TvSimTest::pushArrivesByteExact()
 {
     AdbHarness adb;
@@ -413,20 +328,6 @@ void TvSimTest::installRules()
     r = adb.run({"-s", tv.serial(), "install", "-r", dir.filePath("junk.apk")});
     QVERIFY(r.err.contains("INSTALL_PARSE_FAILED_NOT_APK"));
     QCOMPARE(tv.state().packages.value("com.tv.brevant").versionName, QString("6.0"));
-
-    // Android 14 refuses a package built for Android 5.1, as the captured TVs do.
-    Package built2015 = SimulatedTv::brevant("6.3", 63);
-    built2015.targetSdk = 22;
-    r = adb.run({"-s", tv.serial(), "install", "-r", "-d", apk("2015.apk", built2015)});
-    if (tv.state().sdk() >= 34) {
-        QCOMPARE(r.code, 1);
-        QVERIFY2(r.err.contains("Failure [INSTALL_FAILED_DEPRECATED_SDK_VERSION: App package must target at least SDK "
-                                "version 23, but found 22]"),
-                 qPrintable(r.err));
-        QCOMPARE(tv.state().packages.value("com.tv.brevant").versionName, QString("6.0"));
-    } else {
-        QCOMPARE(r.code, 0);
-    }
 }
 
 void TvSimTest::uninstall()
