@@ -159,6 +159,8 @@ void TvReadingsTest::activityInFront_data()
                                  << std::optional(clock) << true;
     QTest::newRow("older: mResumedActivity") << "    mResumedActivity: ActivityRecord{1e44eb8 u0 " + clock + " t653}\n"
                                              << std::optional(clock) << true;
+    QTest::newRow("Android 4.1: no user") << "  mResumedActivity: ActivityRecord{413cf978 com.android.launcher/com.android.launcher2.Launcher}\n"
+                                          << std::optional<QString>("com.android.launcher/com.android.launcher2.Launcher") << false;
     QTest::newRow("full name") << "  ResumedActivity: ActivityRecord{1 u0 com.ticara.screensaver/"
                                   "com.ticara.screensaver.FlipClockDream$MainActivity t3}\n"
                                << std::optional<QString>("com.ticara.screensaver/com.ticara.screensaver.FlipClockDream$MainActivity") << true;

@@ -300,10 +300,11 @@ QString screensaverInUse(const QString &components, const QString &defaultCompon
 //     mResumedActivity: ActivityRecord{1e44eb8 u0 com.xtc.watch/.view.home.activity.XtcHomeActivity t653}
 //   topResumedActivity=ActivityRecord{340e8b5 u0 io.seika.evidence/.MainActivity} t293}
 //   ResumedActivity: ActivityRecord{340e8b5 u0 io.seika.evidence/.MainActivity} t293}
+// (before Android 4.2, no user: ActivityRecord{413cf978 com.android.launcher/com.android.launcher2.Launcher})
 std::optional<QString> resumedActivity(const QString &dumpsysOutput)
 {
     static const QRegularExpression record(
-        QStringLiteral("ResumedActivity(?::|=)\\s*ActivityRecord\\{\\S+ u\\d+ ([A-Za-z0-9_.]+/[A-Za-z0-9_.$]+)[ }]"));
+        QStringLiteral("ResumedActivity(?::|=)\\s*ActivityRecord\\{\\S+ (?:u\\d+ )?([A-Za-z0-9_.]+/[A-Za-z0-9_.$]+)[ }]"));
     const QRegularExpressionMatch m = record.match(TextUtil::headAndTail(dumpsysOutput, 64 * 1024));
     if (!m.hasMatch())
         return std::nullopt;
