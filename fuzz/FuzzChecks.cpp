@@ -180,6 +180,16 @@ QString tvReadings(const QByteArray &input)
         return QStringLiteral("a screensaver on without a 1 in the value");
     if (TvReadings::broadcastCompleted(output) && !output.contains(QLatin1String("Broadcast completed")))
         return QStringLiteral("a broadcast confirmed that the TV never confirmed");
+    // The activity in front is a component written on a line that names a resumed activity.
+    if (const std::optional<QString> front = TvReadings::resumedActivity(output)) {
+        const bool written = std::any_of(lines.cbegin(), lines.cend(), [&front](const QString &l) {
+            return l.contains(QLatin1String("ResumedActivity")) && l.contains(*front);
+        });
+        if (!written || !front->contains(QLatin1Char('/')) || front->contains(QLatin1Char(' ')))
+            return QStringLiteral("an activity in front that no resumed-activity line names");
+    } else if (TvReadings::activityInFront(output, QStringLiteral("com.ticara.screensaver/.FlipClockDream$MainActivity"))) {
+        return QStringLiteral("an activity in front where none was read");
+    }
     const QStringList shownLines = QString(output).replace(QLatin1Char('\t'), QLatin1String("  ")).split(QLatin1Char('\n'));
     for (const QString &service : TvReadings::mdnsServices(output))
         if (!service.contains(QLatin1String("_adb")) || service.contains(QLatin1Char('\t')) || !shownLines.contains(service))

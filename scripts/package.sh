@@ -4,15 +4,58 @@
 # which parents install with `sudo apt install ./quorrel_<version>_<arch>.deb`.
 # TV packages (Brevant.apk, TicaraClock.apk) are taken from QRL_APK_DIR when
 # set; QRL_CMAKE_ARGS passes more settings (e.g. -DQRL_TRIAL_KEY=…).
+# A TV package that Android 14 TVs refuse to install (it targets an Android
+# older than 6.0, SDK 23: INSTALL_FAILED_DEPRECATED_SDK_VERSION) stops it.
+#   bash scripts/package.sh --check-apks   checks only the TV packages (needs aapt)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh --package
 
-for apk in Brevant.apk TicaraClock.apk; do
-  if [ -z "${QRL_APK_DIR:-}" ] || [ ! -f "$QRL_APK_DIR/$apk" ]; then
-    echo "No $apk (set QRL_APK_DIR to its folder): the package is made without it." >&2
+# Android 14 refuses to install an app whose target SDK is below this.
+min_target_sdk=23
+
+# The target SDK Android reads from a package: targetSdkVersion, else
+# minSdkVersion, else 0 (neither declared); none when aapt cannot read it.
+target_sdk() {
+  local badging
+  badging=$(aapt dump badging "$1" 2>/dev/null) || true
+  grep -q "^package: name=" <<<"$badging" || return 1
+  local target min
+  target=$(sed -n "s/^targetSdkVersion:'\([0-9]*\)'.*/\1/p" <<<"$badging" | head -n 1)
+  min=$(sed -n "s/^sdkVersion:'\([0-9]*\)'.*/\1/p" <<<"$badging" | head -n 1)
+  echo "${target:-${min:-0}}"
+}
+
+check_apks() {
+  local apk file target refused=0
+  if ! command -v aapt >/dev/null; then
+    echo "aapt is missing (Debian's aapt package): the TV packages' target SDK cannot be read." >&2
+    return 1
   fi
-done
+  for apk in Brevant.apk TicaraClock.apk; do
+    file="${QRL_APK_DIR:-}/$apk"
+    if [ -z "${QRL_APK_DIR:-}" ] || [ ! -f "$file" ]; then
+      echo "No $apk (set QRL_APK_DIR to its folder): the package is made without it." >&2
+      continue
+    fi
+    if ! target=$(target_sdk "$file"); then
+      echo "$file: aapt cannot read it as an Android package; not packaged." >&2
+      refused=1
+    elif [ "$target" -lt "$min_target_sdk" ]; then
+      echo "$file targets SDK $target: TVs on Android 14 refuse to install it (INSTALL_FAILED_DEPRECATED_SDK_VERSION)." \
+        "Build it with targetSdkVersion $min_target_sdk or later." >&2
+      refused=1
+    fi
+  done
+  return $refused
+}
+
+if [ "${1:-}" = "--check-apks" ]; then
+  check_apks
+  exit
+fi
+
+bash scripts/deps.sh --package
+check_apks
 
 # Packing builds only the app, not the tests (no install-depends-on-all).
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRL_RELEASE_BUILD=ON \

@@ -20,6 +20,7 @@ private slots:
     void connectAddsTheDefaultPort();
     void connectUsesAGivenPort();
     void refusedAddress();
+    void hostNameThisComputerCannotResolve();
     void cancelledConnectStopsWaiting();
     void emptyAddressRunsNothing();
     void deviceListReadsStdoutOnly();
@@ -37,6 +38,7 @@ private slots:
     void connectReachesATvThatCameBack();
     void periodicCheckReconnectsTheParentsTv();
     void startReconnectsTheTvUsedLastTime();
+    void addressTypedByAnEarlierVersionIsCleanedAtStart();
     void anotherToolsAdbServerIsLeftAlone();
 };
 
@@ -102,6 +104,27 @@ void DeviceConnectionTest::refusedAddress()
     const QString alert = model.state().errorText.value_or("");
     QVERIFY2(alert.startsWith("连接失败：电视拒绝了连接") && !alert.contains("Connection refused"), qPrintable(alert));
     QVERIFY(model.state().busyMessage.isEmpty());
+}
+
+// A host name typed for the address that this computer cannot resolve: the
+// TV was never asked, and the parent is told so, in Chinese. (A stand-in adb
+// answers as adb does: the real one would ask the system's resolver.)
+void DeviceConnectionTest::hostNameThisComputerCannotResolve()
+{
+    IsolatedApp app;
+    app.adb.respond("case \"$1\" in\n"
+                    "devices) echo 'List of devices attached' ;;\n"
+                    "connect) echo \"failed to resolve host: '${2%%:*}': Name or service not known\" ;;\n"
+                    "esac");
+    HelperModel model;
+    settle(model);
+    model.set(&ModelState::ip, "abc");
+    await(model.link().connect());
+    QVERIFY(!model.state().deviceSerial);
+    const QString alert = model.state().errorText.value_or("");
+    QVERIFY2(alert.startsWith("连接失败：这台电脑找不到") && alert.contains("还没问到电视") && !alert.contains("电视回答")
+                 && !alert.contains("resolve"),
+             qPrintable(alert));
 }
 
 // A TV that takes the connection and never answers: 取消 ends the wait at
@@ -362,8 +385,8 @@ void DeviceConnectionTest::operationKeepsTheTvItStartedWith()
     second->state().commandLog.clear();
     await(std::move(enabling));
 
-    // Three values kept, three writes, two reads.
-    QCOMPARE(w.tv.state().commandLog.filter("screensaver").size(), 8);
+    // A look at the default screensaver setting, three values kept, three writes, three reads.
+    QCOMPARE(w.tv.state().commandLog.filter("screensaver").size(), 10);
     QVERIFY(second->state().commandLog.filter("screensaver").isEmpty());
     QCOMPARE(w.tv.state().secure.value("screensaver_components"), QString("com.tv.brevant/.StudyDream"));
     // What the first TV read back is not shown as the second TV's state.
@@ -470,6 +493,30 @@ void DeviceConnectionTest::startReconnectsTheTvUsedLastTime()
     QVERIFY(!later.state().deviceSerial);
     QVERIFY(!later.state().errorText);
     QCOMPARE(logLines(later).filter("warn:没能自动连上上次的电视 " + w.tv.serial()).size(), 1);
+}
+
+// An earlier version kept the address as typed with a Chinese input method:
+// at start-up it is cleaned as a typed one is, stored clean, and reached.
+void DeviceConnectionTest::addressTypedByAnEarlierVersionIsCleanedAtStart()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    QString fullWidth;
+    for (const QChar c : w.tv.serial())
+        fullWidth += c == '.' ? QChar(0x3002) : c == ':' ? QChar(0xFF1A) : QChar(char16_t(c.unicode() - '0' + 0xFF10));
+    QCOMPARE(fullWidth.size(), w.tv.serial().size()); // １２７。０。０。１：<port>
+    AppPreferences::setValue(AppPreferences::ipKey, fullWidth + "。 ");
+    AppPreferences::setValue(AppPreferences::lastConnectedKey, fullWidth);
+    AppPreferences::flush();
+
+    HelperModel model;
+    QCOMPARE(model.state().ip, w.tv.serial());
+    settle(model);
+    QCOMPARE(model.state().deviceSerial, std::optional(w.tv.serial()));
+    QCOMPARE(model.state().installedVersion.shown(), QString("6.2"));
+    QVERIFY(!model.state().errorText);
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(w.tv.serial()));
+    QCOMPARE(AppPreferences::value(AppPreferences::lastConnectedKey), std::optional(w.tv.serial()));
 }
 
 void DeviceConnectionTest::anotherToolsAdbServerIsLeftAlone()

@@ -12,6 +12,7 @@
 #include "features/StudyApp.h"
 #include "features/TvMusic.h"
 #include "quiz/ConfigPush.h"
+#include "support/ScopedKnob.h"
 #include "support/ScriptedTv.h"
 #include "support/TestSupport.h"
 
@@ -35,7 +36,9 @@ const QStringList adBlockOff{"shell settings put global private_dns_mode off", "
 const QString getSaverOn = "shell settings get secure screensaver_enabled";
 const QString getSaver = "shell settings get secure screensaver_components";
 const QString getSaverOnSleep = "shell settings get secure screensaver_activate_on_sleep";
-const QStringList readSaver{getSaverOn, getSaver};
+// Google TV shows the screensaver this one names; other TVs print null or nothing.
+const QString getSaverDefault = "shell settings get secure screensaver_default_component";
+const QStringList readSaver{getSaverOn, getSaver, getSaverDefault};
 const QStringList keepQuizSaver{getSaver, getSaverOn, getSaverOnSleep};
 const QStringList quizSaverOn{"shell settings put secure screensaver_components com.tv.brevant/.StudyDream",
                               "shell settings put secure screensaver_enabled 1",
@@ -60,8 +63,14 @@ const QString installClock = "install -r -d /res/TicaraClock.apk";
 const QStringList keepClockSaver{getSaver, getSaverOn};
 const QStringList clockSaverOn{"shell settings put secure screensaver_components com.ticara.screensaver/.FlipClockDream",
                                "shell settings put secure screensaver_enabled 1"};
+// Where the TV has screensaver_default_component, it is kept and written too.
+const QStringList keepGoogleClockSaver{getSaver, getSaverDefault, getSaverOn};
+const QStringList googleClockSaverOn{"shell settings put secure screensaver_components com.ticara.screensaver/.FlipClockDream",
+                                     "shell settings put secure screensaver_default_component com.ticara.screensaver/.FlipClockDream",
+                                     "shell settings put secure screensaver_enabled 1"};
 const QString allowOverlay = "shell appops set com.ticara.screensaver SYSTEM_ALERT_WINDOW allow";
 const QString openClock = "shell am start -n com.ticara.screensaver/com.ticara.screensaver.FlipClockDream\\$MainActivity";
+const QString frontCheck = "shell dumpsys activity activities | grep ResumedActivity";
 const QString startOverlay = "shell am startservice -n com.ticara.screensaver/com.ticara.screensaver.OverlayClockService";
 const QString stopOverlay = "shell am stopservice -n com.ticara.screensaver/com.ticara.screensaver.OverlayClockService";
 
@@ -318,12 +327,12 @@ void FeatureDecisionsTest::quizScreensaver()
     const Run enable = outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::enable);
     const QList<Case> cases{
         {"taken", {{"get secure screensaver_enabled", printed("1")}, {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
-         true, "屏保已开启：电视闲置后自动出题", calls(keepQuizSaver, quizSaverOn, readSaver)},
+         true, "屏保已开启：电视闲置后自动出题", calls(getSaverDefault, keepQuizSaver, quizSaverOn, readSaver)},
         {"the vendor put its own back", {{"get secure screensaver_enabled", printed("1")},
                                          {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
-         false, "屏保设置没生效，部分电视会把屏保换成自己的。", calls(keepQuizSaver, quizSaverOn, readSaver)},
+         false, "屏保设置没生效，部分电视会把屏保换成自己的。", calls(getSaverDefault, keepQuizSaver, quizSaverOn, readSaver)},
         {"left off", {{"get secure screensaver_enabled", printed("0")}, {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
-         false, "屏保设置没生效，部分电视会把屏保换成自己的。", calls(keepQuizSaver, quizSaverOn, readSaver)},
+         false, "屏保设置没生效，部分电视会把屏保换成自己的。", calls(getSaverDefault, keepQuizSaver, quizSaverOn, readSaver)},
     };
     for (const Case &c : cases)
         check(c, enable);
@@ -449,6 +458,13 @@ void FeatureDecisionsTest::flipClock()
         {"installed", {{"install -r -d", printed("Success")}}, true, "翻页时钟已安装", calls(installClock, clockVersion, clockService)},
         {"refused", {{"install -r -d", adbError("Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]")}}, false,
          "安装失败：\n电视的存储空间不够了。删掉一些不用的应用或文件后再装。", {installClock}},
+        {"built for an old Android",
+         {{"install -r -d", adbError("adb: failed to install /res/TicaraClock.apk: Failure [INSTALL_FAILED_DEPRECATED_SDK_VERSION: "
+                                     "App package must target at least SDK version 23, but found 22]")}},
+         false, "安装失败：\n这个应用的安装包太旧了：它是给老版本安卓做的…", {installClock}},
+        {"the package file gone from this computer",
+         {{"install -r -d", adbError("adb: failed to stat /res/TicaraClock.apk: No such file or directory")}}, false,
+         "安装失败：\n这台电脑上找不到要发给电视的文件…", {installClock}},
     };
     for (const Case &c : installCases)
         check(c, [](TvSession tv) -> QCoro::Task<Outcome> {
@@ -460,10 +476,57 @@ void FeatureDecisionsTest::flipClock()
         co_return change.outcome;
     });
 
-    check({"overlay refused", {{"am startservice", printed("Error: Not found; no service started.")}}, false,
-           "启动时钟失败：电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。",
-           calls(allowOverlay, openClock, startOverlay)},
-          FlipClock::startOverlay);
+    // The overlay: the TV's permission to draw over other apps first, then the
+    // clock's activity, and its service only once that activity is in front.
+    const ScriptedTv::Rule inFront{"grep ResumedActivity",
+                                   printed("  ResumedActivity: ActivityRecord{7c1d2e u0 "
+                                           "com.ticara.screensaver/.FlipClockDream$MainActivity t12}")};
+    const ScriptedTv::Rule serviceStarts{"am startservice", printed("Starting service: Intent { cmp=com.ticara.screensaver/.OverlayClockService }")};
+    const auto refusedWith = [](const QString &err) { return CmdResult{QString(), err, 255}; };
+    const QString failed = "启动时钟失败：";
+    const QString noOverlay = failed + "电视没有允许翻页时钟显示在其他画面上层。";
+    const QStringList shownInFront = calls(allowOverlay, openClock, frontCheck, startOverlay);
+    ScopedKnob frontWait(FlipClock::frontWaitMs(), 300);
+    ScopedKnob frontPoll(FlipClock::frontPollMs(), 20);
+    const QList<Case> overlayCases{
+        {"shown", {inFront, serviceStarts}, true, "翻页时钟已显示在电视上", shownInFront},
+        {"in front at the third look",
+         {{"grep ResumedActivity", printed("  ResumedActivity: ActivityRecord{1 u0 com.google.android.tvlauncher/.MainActivity t2}"),
+           {printed(""), inFront.answer}},
+          serviceStarts},
+         true, "翻页时钟已显示在电视上", calls(allowOverlay, openClock, frontCheck, frontCheck, frontCheck, startOverlay)},
+        {"op unknown", {{"appops set", refusedWith("Error: Unknown operation string: SYSTEM_ALERT_WINDOW")}}, false,
+         noOverlay + "这台电视的系统没有要打开的这项应用权限…", {allowOverlay}},
+        {"appops locked",
+         {{"appops set", refusedWith("Exception occurred while executing 'set':\njava.lang.SecurityException: uid 2000 does not "
+                                     "have android.permission.MANAGE_APP_OPS_MODES.")}},
+         false, noOverlay + "这台电视不让电脑替应用打开权限…", {allowOverlay}},
+        {"no clock", {{"am start -n", CmdResult{"Starting: Intent { cmp=x }", "Error type 3\nError: Activity class {x} does not exist.", 0}}},
+         false, failed + "电视上找不到要打开的界面…", calls(allowOverlay, openClock)},
+        {"service missing", {inFront, {"am startservice", printed("Error: Not found; no service started.")}}, false,
+         failed + "电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。", shownInFront},
+        {"in the background", {inFront, {"am startservice", refusedWith("Error: app is in background uid null")}}, false,
+         failed + "电视不让这个应用在后台启动…", shownInFront},
+        {"in the background, its record",
+         {inFront, {"am startservice", refusedWith("Error: app is in background uid UidRecord{e6adf73 u0a294 CAC  bg:+15m26s630ms "
+                                                   "idle change:idle procs:1 seq(0,0,0)}")}},
+         false, failed + "电视不让这个应用在后台启动…", shownInFront},
+        {"not exported", {inFront, {"am startservice", refusedWith("Error: Requires permission not exported from uid 10123")}},
+         false, failed + "这个应用不让电脑启动它的后台服务…", shownInFront},
+        {"needs a permission",
+         {inFront, {"am startservice", refusedWith("Error: Requires permission android.permission.WRITE_SECURE_SETTINGS")}}, false,
+         failed + "电视要求一项电脑没有的系统权限才肯启动它…", shownInFront},
+    };
+    for (const Case &c : overlayCases)
+        check(c, FlipClock::startOverlay);
+    {
+        // Looked at once, then once more after a poll longer than the wait:
+        // two looks, and the wait rounded up to whole seconds in the message.
+        ScopedKnob slowPoll(FlipClock::frontPollMs(), 1000);
+        check({"never in front", {}, false, failed + "翻页时钟的界面没有出现在电视上（等了 1 秒）…",
+               calls(allowOverlay, openClock, frontCheck, frontCheck)},
+              FlipClock::startOverlay);
+    }
 
     // As the screensaver it counts only when the TV names the clock's dream
     // and has the clock: a dream of an app that is not there is no screensaver.
@@ -472,11 +535,35 @@ void FeatureDecisionsTest::flipClock()
     const QString noClock = "电视上没有翻页时钟，屏保没有改。先装好翻页时钟，再把它设成屏保。";
     check({"clock taken", {clockThere, {"get secure screensaver_enabled", printed("1")},
                            {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
-           true, "已把翻页时钟设为系统屏保", calls(clockVersion, keepClockSaver, clockSaverOn, readSaver, clockVersion)},
+           true, "已把翻页时钟设为系统屏保", calls(clockVersion, getSaverDefault, keepClockSaver, clockSaverOn, readSaver, clockVersion)},
           asScreensaver);
     check({"on, but still the quiz", {clockThere, {"get secure screensaver_enabled", printed("1")},
                                       {"get secure screensaver_components", printed("com.tv.brevant/.StudyDream")}},
-           false, "翻页时钟屏保没生效，部分电视会把屏保换成自己的。", calls(clockVersion, keepClockSaver, clockSaverOn, readSaver)},
+           false, "翻页时钟屏保没生效，部分电视会把屏保换成自己的。", calls(clockVersion, getSaverDefault, keepClockSaver, clockSaverOn, readSaver)},
+          asScreensaver);
+    // Google TV shows the screensaver named in screensaver_default_component:
+    // where the TV has it, both are written and both must name the clock.
+    const QString dreamx = "com.google.android.apps.tv.dreamx/.service.Backdrop";
+    check({"Google TV: both name the clock",
+           {clockThere, {"get secure screensaver_enabled", printed("1")},
+            {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")},
+            // asked, kept, read back
+            {"get secure screensaver_default_component", printed(dreamx),
+             {printed(dreamx), printed("com.ticara.screensaver/.FlipClockDream")}}},
+           true, "已把翻页时钟设为系统屏保",
+           calls(clockVersion, getSaverDefault, keepGoogleClockSaver, googleClockSaverOn, readSaver, clockVersion)},
+          asScreensaver);
+    check({"Google TV kept its own",
+           {clockThere, {"get secure screensaver_enabled", printed("1")},
+            {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")},
+            {"get secure screensaver_default_component", printed(dreamx)}},
+           false, "翻页时钟屏保没生效，部分电视会把屏保换成自己的。",
+           calls(clockVersion, getSaverDefault, keepGoogleClockSaver, googleClockSaverOn, readSaver)},
+          asScreensaver);
+    check({"a TV without the second setting", {clockThere, {"get secure screensaver_enabled", printed("1")},
+                                               {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")},
+                                               {"get secure screensaver_default_component", printed("null")}},
+           true, "已把翻页时钟设为系统屏保", calls(clockVersion, getSaverDefault, keepClockSaver, clockSaverOn, readSaver, clockVersion)},
           asScreensaver);
     check({"no clock on the TV", {{"get secure screensaver_enabled", printed("1")},
                                   {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
@@ -486,7 +573,7 @@ void FeatureDecisionsTest::flipClock()
            {{"dumpsys package com.ticara", printed("versionName=1.4"), {printed("")}},
             {"get secure screensaver_enabled", printed("1")},
             {"get secure screensaver_components", printed("com.ticara.screensaver/.FlipClockDream")}},
-           false, noClock, calls(clockVersion, keepClockSaver, clockSaverOn, readSaver, clockVersion)},
+           false, noClock, calls(clockVersion, getSaverDefault, keepClockSaver, clockSaverOn, readSaver, clockVersion)},
           asScreensaver);
 
     ScriptedSession s({{"dumpsys package", printed("versionName=1.4")}, {"grep OverlayClockService", printed("  * ServiceRecord{…}")}});
@@ -559,7 +646,7 @@ void FeatureDecisionsTest::failuresAreNotSuccesses()
         {"disable ad block", outcomeOf<Result<AdBlock::State>>(AdBlock::disable), "关闭广告拦截失败：",
          calls(keepDns, "shell settings put global private_dns_mode off")},
         {"enable screensaver", outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::enable), "开启屏保失败：",
-         calls(keepQuizSaver, "shell settings put secure screensaver_components com.tv.brevant/.StudyDream")},
+         {getSaverDefault}},
         {"disable screensaver", outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::disable), "关闭屏保失败：",
          calls(getSaverOn, saverOff)},
         {"clock as screensaver", outcomeOf<Result<QuizScreensaver::State>>(FlipClock::setAsScreensaver), "设置翻页时钟屏保失败：",

@@ -14,7 +14,8 @@ class ModelTest : public QObject {
     Q_OBJECT
 private slots:
     void initialValuesWithoutPreferences();
-    void storedPreferencesAreReadUntrimmed();
+    void storedAddressCleanedAtStart_data();
+    void storedAddressCleanedAtStart();
     void preferencesWrittenInOrderInTheBackground();
     void tabFromEnvironment_data();
     void tabFromEnvironment();
@@ -54,13 +55,28 @@ void ModelTest::initialValuesWithoutPreferences()
     QCOMPARE(s.logs.first().text, QString("Brevant助手已启动"));
 }
 
-void ModelTest::storedPreferencesAreReadUntrimmed()
+// A remembered address is cleaned as a typed one is, and stored clean; one
+// that is still no address is shown as it was, for the parent to correct.
+void ModelTest::storedAddressCleanedAtStart_data()
 {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("blanks") << " 192.168.1.20 " << "192.168.1.20";
+    QTest::newRow("a Chinese input method") << QStringLiteral("１２７。０。０。１：５５５５") << "127.0.0.1:5555";
+    QTest::newRow("clean already") << "tv.local:5555" << "tv.local:5555";
+    QTest::newRow("still no address") << "192.168.1" << "192.168.1";
+}
+
+void ModelTest::storedAddressCleanedAtStart()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
     IsolatedApp app;
-    AppPreferences::setValue(AppPreferences::ipKey, " 192.168.1.20 ");
+    AppPreferences::setValue(AppPreferences::ipKey, stored);
     AppPreferences::setValue(AppPreferences::modelKey, "deepseek-reasoner");
     HelperModel model;
-    QCOMPARE(model.state().ip, QString(" 192.168.1.20 "));
+    QCOMPARE(model.state().ip, shown);
+    QCOMPARE(AppPreferences::value(AppPreferences::ipKey), std::optional(shown));
     QCOMPARE(model.state().aiModel, QString("deepseek-reasoner"));
 }
 

@@ -74,9 +74,10 @@ QString plainName(PlainWords::Tv kind)
 {
     static const QStringList names{
         "offline", "unauthorized", "not-found", "no-devices", "more-than-one", "closed", "no-daemon", "refused",
-        "unreachable", "cannot-connect", "adb-lacks", "install-refused", "delete-refused", "not-installed", "activity-missing",
-        "nothing-to-open", "service-missing", "not-allowed", "no-access", "storage-full", "no-such-file", "unsupported",
-        "exception", "timed-out", "silent", "app-said", "no-reason", "unknown"};
+        "unreachable", "cannot-connect", "adb-lacks", "host-unknown", "local-file-missing", "install-refused",
+        "delete-refused", "not-installed", "activity-missing", "nothing-to-open", "service-missing", "in-background",
+        "service-closed", "needs-permission", "op-unknown", "ops-locked", "not-allowed", "no-access", "storage-full",
+        "no-such-file", "unsupported", "exception", "timed-out", "silent", "app-said", "no-reason", "unknown"};
     return names.value(int(kind), QStringLiteral("?"));
 }
 
@@ -164,6 +165,10 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
     } else if (s.kind == QLatin1String("df")) {
         const std::optional<qint64> free = freeKilobytes(r.out, QStringLiteral("/data"));
         read.insert("free-kb", free ? QString::number(*free) : QStringLiteral("none"));
+    } else if (s.kind == QLatin1String("appops")) {
+        read.insert("result", commandVerdict(r).ok ? "set" : "refused");
+    } else if (s.kind == QLatin1String("resumed-activity")) {
+        read.insert("front", resumedActivity(r.out).value_or("none"));
     } else if (s.kind == QLatin1String("resolve-home")) {
         read.insert("home", homeIsChooser(r.out) ? QStringLiteral("chooser") : homeActivity(r.out).value_or("none"));
     }

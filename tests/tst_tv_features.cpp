@@ -9,6 +9,7 @@
 #include "models/link/TvLinkModel.h"
 
 #include "tvlink/CommandRunner.h"
+#include "tvlink/TvReadings.h"
 #include "features/TvMusic.h"
 #include "support/AdbHarness.h"
 #include "support/LogText.h"
@@ -51,6 +52,10 @@ private slots:
     void vendorKeepsItsOwnScreensaver();
     void flipClock();
     void flipClockFailures();
+    void flipClockAtARealTvsPace();
+    void flipClockRefused_data();
+    void flipClockRefused();
+    void googleTvScreensaver();
     void musicPushPlaysWhatArrived();
     void musicEmptyListAndClear();
     void onlyMusicGoesToTheTv();
@@ -290,7 +295,7 @@ void TvFeaturesTest::flipClockFailures()
     w.connect(model);
     await(model.tv().run(TvAction::clockShow));
     QCOMPARE(model.state().errorText,
-             std::optional<QString>("启动时钟失败：电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。"));
+             std::optional<QString>("启动时钟失败：电视上找不到要打开的界面：这个应用可能没装好，或版本不对。重新安装后再试。"));
     QVERIFY(!model.state().clockOverlayRunning && !model.state().ticaraBusy);
     model.set(&ModelState::errorText, std::nullopt); // each alert read and closed
 
@@ -302,6 +307,86 @@ void TvFeaturesTest::flipClockFailures()
     QFile::remove(w.app.resource("TicaraClock.apk"));
     await(model.tv().run(TvAction::clockInstall));
     QCOMPARE(model.state().errorText, std::optional<QString>("翻页时钟安装包丢失"));
+}
+
+// Its activity comes to the front two seconds after am start: the start waits
+// for it (a fixed pause would have started the service too early, refused as
+// in the background), and no longer than it takes.
+void TvFeaturesTest::flipClockAtARealTvsPace()
+{
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.tv.install(SimulatedTv::ticaraClock());
+    w.tv.state().faults.activityDelayMs = 2000;
+    HelperModel model;
+    w.connect(model);
+    QElapsedTimer took;
+    took.start();
+    await(model.tv().run(TvAction::clockShow));
+    QVERIFY2(!model.state().errorText, qPrintable(model.state().errorText.value_or("")));
+    QCOMPARE(model.state().toast, std::optional<QString>("翻页时钟已显示在电视上"));
+    QVERIFY(w.tv.state().runningServices.contains("com.ticara.screensaver/com.ticara.screensaver.OverlayClockService"));
+    QVERIFY2(took.elapsed() >= 2000 && took.elapsed() < 4500, qPrintable(QString::number(took.elapsed())));
+    qInfo("the clock was shown %lld ms after the order (its activity in front after 2000 ms)", qint64(took.elapsed()));
+}
+
+// A TV that refuses a step: the parent reads why in Chinese, and the clock is
+// not said to be shown.
+void TvFeaturesTest::flipClockRefused_data()
+{
+    QTest::addColumn<QString>("appops");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("alert"); // its start
+    const QString noOverlay = "启动时钟失败：电视没有允许翻页时钟显示在其他画面上层。";
+    QTest::newRow("op unknown") << "unknown" << "" << noOverlay + "这台电视的系统没有要打开的这项应用权限";
+    QTest::newRow("appops locked") << "locked" << "" << noOverlay + "这台电视不让电脑替应用打开权限";
+    QTest::newRow("in the background") << "" << "background-uid" << "启动时钟失败：电视不让这个应用在后台启动";
+    QTest::newRow("not exported") << "" << "not-exported" << "启动时钟失败：这个应用不让电脑启动它的后台服务";
+    QTest::newRow("a permission") << "" << "permission" << "启动时钟失败：电视要求一项电脑没有的系统权限";
+}
+
+void TvFeaturesTest::flipClockRefused()
+{
+    QFETCH(QString, appops);
+    QFETCH(QString, service);
+    QFETCH(QString, alert);
+    TvWorld w;
+    w.tv.install(SimulatedTv::brevant());
+    w.tv.install(SimulatedTv::ticaraClock());
+    w.tv.state().faults.refuseAppOps = appops;
+    w.tv.state().faults.refuseService = service;
+    HelperModel model;
+    w.connect(model);
+    await(model.tv().run(TvAction::clockShow));
+    const QString said = model.state().errorText.value_or("");
+    QVERIFY2(said.startsWith(alert) && !said.contains("Error") && !said.contains("电视回答"), qPrintable(said));
+    QVERIFY(!model.state().toast || !model.state().toast->contains("已显示"));
+    QVERIFY(!model.state().clockOverlayRunning);
+    QVERIFY(w.tv.state().runningServices.isEmpty());
+    if (!appops.isEmpty()) // nothing opened on the TV for a clock that may not float
+        QVERIFY(w.tv.state().foreground.isEmpty());
+}
+
+// Google TV 14 shows the screensaver of screensaver_default_component: both
+// settings are written, and the quiz is on only once both name it.
+void TvFeaturesTest::googleTvScreensaver()
+{
+    TvWorld w(*SimulatedTv::Options::profile("android14"));
+    w.tv.install(SimulatedTv::brevant());
+    HelperModel model;
+    w.connect(model);
+    QCOMPARE(model.state().screensaverComponents, QString("com.google.android.apps.tv.dreamx/.service.Backdrop"));
+    await(model.tv().run(TvAction::quizScreensaverOn));
+    const TvState &tv = w.tv.state();
+    QCOMPARE(tv.secure.value("screensaver_components"), kStudyDream);
+    QCOMPARE(tv.secure.value("screensaver_default_component"), kStudyDream);
+    QCOMPARE(model.state().screensaverComponents, kStudyDream);
+    QCOMPARE(model.state().toast, std::optional<QString>("屏保已开启：电视闲置后自动出题"));
+
+    // A TV that puts its own back where it shows it has not taken the quiz.
+    w.tv.state().secure.insert("screensaver_default_component", "com.google.android.apps.tv.dreamx/.service.Backdrop");
+    await(model.tv().refreshAll());
+    QVERIFY(!TvReadings::screensaverIs(model.state().screensaverComponents, kStudyDream));
 }
 
 void TvFeaturesTest::musicPushPlaysWhatArrived()

@@ -14,6 +14,7 @@ using PlainWords::Tv;
 
 Q_DECLARE_METATYPE(CmdResult)
 Q_DECLARE_METATYPE(PlainWords::Tv)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 CmdResult said(QString out, QString err, int code)
@@ -34,6 +35,8 @@ private slots:
     void installRefusalsExplained();
     void settings();
     void mdnsLines();
+    void activityInFront_data();
+    void activityInFront();
     void failuresInPlainWords_data();
     void failuresInPlainWords();
     void unknownAnswersShownSafely();
@@ -81,12 +84,20 @@ void TvReadingsTest::installRefusalsExplained()
         {"Failure [INSTALL_FAILED_OLDER_SDK: Requires newer sdk version #26 (current version is #23)]", "安卓版本太旧"},
         {"Failure [INSTALL_FAILED_NO_MATCHING_ABIS: Failed to extract native libraries, res=-113]", "处理器"},
         {"Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES: Failed to collect certificates]", "坏的或不完整"},
+        // Android 14 refuses apps that target Android 5.1 or older: the package is too old, not the TV.
+        {"adb: failed to install Brevant.apk: Failure [INSTALL_FAILED_DEPRECATED_SDK_VERSION: App package must target at "
+         "least SDK version 23, but found 22]",
+         "安装包太旧"},
+        {"Failure [INSTALL_FAILED_INVALID_APK: Full install must include a base package]", "缺了主体"},
     };
     for (const auto &[answer, words] : table) {
         const auto hint = installHint(answer);
         QVERIFY2(hint && hint->contains(words), qPrintable(answer));
         QCOMPARE(installFailureText("Performing Streamed Install\n" + answer, 600), "安装失败：\n" + *hint);
+        QVERIFY2(!hint->contains("重启电视"), qPrintable(*hint)); // a restart cannot help any of these
     }
+    // Another INSTALL_FAILED_INVALID_APK is no missing base.
+    QVERIFY(!installHint("Failure [INSTALL_FAILED_INVALID_APK: Split null was defined multiple times]"));
     QVERIFY(!installHint("error: device offline"));
     QCOMPARE(installFailureText("error: device offline", 600), "安装失败：\n" + PlainWords::tvAnswer(QString("error: device offline")));
     // A refusal the app has no hint for still names its code, and never the progress line.
@@ -127,6 +138,49 @@ void TvReadingsTest::settings()
     QVERIFY(!broadcastCompleted("Exception occurred while executing 'broadcast':"));
     QVERIFY(overlayServiceListed("  * ServiceRecord{5a1b2c u0 com.ticara.screensaver/.OverlayClockService}\n"));
     QVERIFY(!overlayServiceListed(""));
+    // Where the TV has screensaver_default_component (Google TV), that one is in use.
+    QCOMPARE(screensaverInUse("com.tv.brevant/.StudyDream", ""), QString("com.tv.brevant/.StudyDream"));
+    QCOMPARE(screensaverInUse("com.tv.brevant/.StudyDream", "com.google.android.apps.tv.dreamx/.service.Backdrop"),
+             QString("com.google.android.apps.tv.dreamx/.service.Backdrop"));
+    QCOMPARE(screensaverInUse("", "com.tv.brevant/.StudyDream"), QString("com.tv.brevant/.StudyDream"));
+}
+
+// The activity in front, as `dumpsys activity activities | grep ResumedActivity`
+// prints it: Android 10 and later name it twice, older ones once.
+void TvReadingsTest::activityInFront_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<std::optional<QString>>("front");
+    QTest::addColumn<bool>("clock"); // the flip clock's activity is in front
+
+    const QString clock = "com.ticara.screensaver/.FlipClockDream$MainActivity";
+    QTest::newRow("Android 10+") << "    topResumedActivity=ActivityRecord{7c1d2e u0 " + clock + " t12}\n  ResumedActivity: ActivityRecord{7c1d2e u0 "
+                                        + clock + " t12}\n"
+                                 << std::optional(clock) << true;
+    QTest::newRow("older: mResumedActivity") << "    mResumedActivity: ActivityRecord{1e44eb8 u0 " + clock + " t653}\n"
+                                             << std::optional(clock) << true;
+    QTest::newRow("Android 4.1: no user") << "  mResumedActivity: ActivityRecord{413cf978 com.android.launcher/com.android.launcher2.Launcher}\n"
+                                          << std::optional<QString>("com.android.launcher/com.android.launcher2.Launcher") << false;
+    QTest::newRow("full name") << "  ResumedActivity: ActivityRecord{1 u0 com.ticara.screensaver/"
+                                  "com.ticara.screensaver.FlipClockDream$MainActivity t3}\n"
+                               << std::optional<QString>("com.ticara.screensaver/com.ticara.screensaver.FlipClockDream$MainActivity") << true;
+    QTest::newRow("record closed at the name") << "    topResumedActivity=ActivityRecord{340e8b5 u0 io.seika.evidence/.MainActivity} t293}\n"
+                                               << std::optional<QString>("io.seika.evidence/.MainActivity") << false;
+    QTest::newRow("the launcher in front") << "  ResumedActivity: ActivityRecord{9 u0 com.google.android.apps.tv.launcherx/.home.HomeActivity t2}\n"
+                                           << std::optional<QString>("com.google.android.apps.tv.launcherx/.home.HomeActivity") << false;
+    QTest::newRow("another activity of the clock") << "  ResumedActivity: ActivityRecord{9 u0 com.ticara.screensaver/.Settings t4}\n"
+                                                   << std::optional<QString>("com.ticara.screensaver/.Settings") << false;
+    QTest::newRow("nothing resumed (asleep)") << "" << std::optional<QString>() << false;
+    QTest::newRow("not a record") << "  mResumedActivity: null\n  ResumedActivity: ActivityRecord{ u0 }\n" << std::optional<QString>() << false;
+}
+
+void TvReadingsTest::activityInFront()
+{
+    QFETCH(QString, output);
+    QFETCH(std::optional<QString>, front);
+    QFETCH(bool, clock);
+    QCOMPARE(resumedActivity(output), front);
+    QCOMPARE(TvReadings::activityInFront(output, "com.ticara.screensaver/com.ticara.screensaver.FlipClockDream$MainActivity"), clock);
 }
 
 void TvReadingsTest::mdnsLines()
@@ -179,6 +233,13 @@ void TvReadingsTest::failuresInPlainWords_data()
                                << Tv::noAccess << "只读";
     QTest::newRow("no such folder") << said({}, "ls: /sdcard/Music/Brevant: No such file or directory", 1) << Tv::noSuchFile
                                     << "没有要找的文件";
+    // adb's words about a file on the TV are no file missing on this computer.
+    QTest::newRow("a remote file adb may not read")
+        << said({}, "adb: error: failed to stat remote object '/data/data/x/auth.xml': Permission denied", 1) << Tv::noAccess << "不让读写";
+    QTest::newRow("a file missing on this computer") << said({}, "adb: failed to stat /res/Brevant.apk: No such file or directory", 1)
+                                                     << Tv::localFileMissing << "这台电脑上找不到";
+    QTest::newRow("a name this computer cannot resolve") << said("failed to resolve host: 'abc': Name or service not known", {}, 0)
+                                                         << Tv::hostUnknown << "这台电脑找不到";
     QTest::newRow("other exception")
         << said("Exception occurred while executing 'put':\njava.lang.IllegalArgumentException: Bad value\n\tat x.y(z.java:1)", {}, 255)
         << Tv::exception << "系统出错";

@@ -1,14 +1,13 @@
 #include "FlipClock.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <chrono>
 
 #include "core/TextUtil.h"
 #include "tvlink/TvContract.h"
 #include "tvlink/PlainWords.h"
 #include "tvlink/TvReadings.h"
-
-using namespace std::chrono_literals;
 
 namespace FlipClock {
 
@@ -64,23 +63,65 @@ QCoro::Task<Result<State>> uninstall(TvSession tv)
     co_return Result<State>{removed.led(QStringLiteral("卸载翻页时钟失败：")), after.value};
 }
 
+int &frontWaitMs()
+{
+    static int wait = 8000;
+    return wait;
+}
+
+int &frontPollMs()
+{
+    static int poll = 250;
+    return poll;
+}
+
+namespace {
+
+// Polls which activity is in front until the clock's is, or the time is up.
+QCoro::Task<Outcome> clockInFront(TvSession tv)
+{
+    const QString ask = QStringLiteral("dumpsys activity activities | grep ResumedActivity");
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const CmdResult front = co_await tv.shell(ask);
+        if (const Outcome reached = TvReadings::readVerdict(front); !reached.ok)
+            co_return reached;
+        if (TvReadings::activityInFront(front.out, QLatin1String(Tv::Ticara::mainActivity)))
+            co_return Outcome::success();
+        if (waited.elapsed() >= frontWaitMs())
+            co_return Outcome::failure(QStringLiteral("翻页时钟的界面没有出现在电视上（等了 ")
+                                       + QString::number((frontWaitMs() + 999) / 1000)
+                                       + QStringLiteral(" 秒）。电视可能正忙，或在别的应用里挡住了它。回到电视主页后再试一次。"));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(frontPollMs()));
+    }
+}
+
+}
+
 QCoro::Task<Outcome> startOverlay(TvSession tv)
 {
-    const QStringList prepare{QStringLiteral("appops set ") + QLatin1String(Tv::Ticara::package)
-                                  + QStringLiteral(" SYSTEM_ALERT_WINDOW allow"),
-                              QStringLiteral("am start -n ") + shellQuotedMainActivity()};
-    for (const QString &command : prepare) {
-        // What these answer is not the point, but a TV that cannot be reached ends it here.
-        const CmdResult result = co_await tv.shell(command);
-        if (const Outcome reached = TvReadings::readVerdict(result); !reached.ok)
-            co_return reached.led(QStringLiteral("启动时钟失败："));
+    const QString failed = QStringLiteral("启动时钟失败：");
+    // The clock floats over the picture only with the TV's permission to draw over other apps.
+    const CmdResult allowed = co_await tv.shell(QStringLiteral("appops set ") + QLatin1String(Tv::Ticara::package)
+                                                + QStringLiteral(" SYSTEM_ALERT_WINDOW allow"));
+    if (const Outcome verdict = TvReadings::commandVerdict(allowed); !verdict.ok) {
+        if (verdict.cancelled || verdict.why == Outcome::Why::noAnswer || !TvReadings::readVerdict(allowed).ok)
+            co_return verdict.led(failed);
+        co_return Outcome::failure(failed + QStringLiteral("电视没有允许翻页时钟显示在其他画面上层。") + verdict.message);
     }
-    co_await QCoro::sleepFor(1500ms); // let the clock's activity come up before its service
+    const CmdResult opened = co_await tv.shell(QStringLiteral("am start -n ") + shellQuotedMainActivity());
+    if (const Outcome reached = TvReadings::readVerdict(opened); !reached.ok)
+        co_return reached.led(failed);
+    if (TvReadings::activityAnswer(opened) == TvReadings::ActivityAnswer::missing)
+        co_return Outcome::failure(failed + PlainWords::tvAnswer(opened));
+    // From Android 8 its service may start only while the clock's own activity is in front.
+    if (const Outcome front = co_await clockInFront(tv); !front.ok)
+        co_return front.led(failed);
     const CmdResult started = co_await tv.shell(QStringLiteral("am startservice -n ") + QLatin1String(Tv::Ticara::overlayService));
     if (TvReadings::serviceAnswer(started) != TvReadings::ServiceAnswer::started) {
         const Outcome verdict = TvReadings::commandVerdict(started);
-        co_return Outcome::failure(QStringLiteral("启动时钟失败：")
-                                   + (verdict.ok ? PlainWords::tvAnswer(started) : verdict.message));
+        co_return Outcome::failure(failed + (verdict.ok ? PlainWords::tvAnswer(started) : verdict.message));
     }
     co_return Outcome::success(QStringLiteral("翻页时钟已显示在电视上"));
 }
@@ -111,8 +152,11 @@ QCoro::Task<Result<QuizScreensaver::State>> setAsScreensaver(TvSession tv)
         co_return Result<QuizScreensaver::State>{before.outcome.led(failed), std::nullopt};
     if (!*before.value)
         co_return Result<QuizScreensaver::State>{noClock, std::nullopt};
-    const QList<Tv::SettingWrite> writes{{Tv::Setting::screensaverComponents, QLatin1String(Tv::Ticara::dream)},
-                                         {Tv::Setting::screensaverEnabled, QStringLiteral("1")}};
+    Result<QList<Tv::SettingWrite>> naming = co_await QuizScreensaver::namingWrites(tv, QLatin1String(Tv::Ticara::dream));
+    if (!naming.value)
+        co_return Result<QuizScreensaver::State>{naming.outcome.led(failed), std::nullopt};
+    QList<Tv::SettingWrite> writes = *naming.value;
+    writes.append({Tv::Setting::screensaverEnabled, QStringLiteral("1")});
     Result<QuizScreensaver::State> change = co_await QuizScreensaver::apply(
         tv, writes,
         [](const QuizScreensaver::State &s) { return s.on && TvReadings::screensaverIs(s.components, QLatin1String(Tv::Ticara::dream)); },

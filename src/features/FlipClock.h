@@ -22,7 +22,11 @@ QCoro::Task<Result<State>> read(TvSession tv);
 QCoro::Task<Result<State>> install(TvSession tv, std::optional<QString> apk);
 QCoro::Task<Result<State>> uninstall(TvSession tv);
 
-// Success means the overlay now runs (start) or was told to stop (stop).
+// Success means the overlay now runs (start) or was told to stop (stop). The
+// start waits for the clock's activity to be in front before it starts the
+// service, polling every frontPollMs() for at most frontWaitMs() (tests shorten them).
+int &frontWaitMs();
+int &frontPollMs();
 QCoro::Task<Outcome> startOverlay(TvSession tv);
 QCoro::Task<Outcome> stopOverlay(TvSession tv);
 

@@ -10,7 +10,7 @@ namespace QuizScreensaver {
 
 struct State {
     bool on = false;
-    QString components; // screensaver_components, empty when unset
+    QString components; // the screensaver in use (TvReadings::screensaverInUse), empty when unset
     bool operator==(const State &) const = default;
 };
 
@@ -18,6 +18,10 @@ QCoro::Task<Result<State>> read(TvSession tv);
 // Each change comes with the settings read back afterwards, when they could be read.
 QCoro::Task<Result<State>> enable(TvSession tv);
 QCoro::Task<Result<State>> disable(TvSession tv);
+
+// The writes that make `component` the screensaver: screensaver_components, and
+// screensaver_default_component too where the TV has it (Google TV shows that one).
+QCoro::Task<Result<QList<Tv::SettingWrite>>> namingWrites(TvSession tv, QString component);
 
 // Keeps the TV's own values, writes the screensaver settings, reads them back and judges them by
 // `took`. Shared by the quiz and the flip clock as screensavers.

@@ -15,7 +15,7 @@ const QStringList kSetupKeeps{QLatin1String(homeName), nameOf(S::screenOffTimeou
                               nameOf(S::stayOnWhilePluggedIn)};
 const QStringList kDnsKeeps{nameOf(S::privateDnsMode), nameOf(S::privateDnsSpecifier)};
 const QStringList kScreensaverKeeps{nameOf(S::screensaverComponents), nameOf(S::screensaverEnabled),
-                                    nameOf(S::screensaverActivateOnSleep)};
+                                    nameOf(S::screensaverActivateOnSleep), nameOf(S::screensaverDefaultComponent)};
 
 AgentArg choice(QString name, QStringList choices, QString meaning)
 {
@@ -85,6 +85,7 @@ const QList<KeptSetting> &keptSettings()
         {nameOf(S::stayOnWhilePluggedIn), QStringLiteral("插电常亮"), F::number, S::stayOnWhilePluggedIn},
         {nameOf(S::screensaverEnabled), QStringLiteral("屏保开关"), F::number, S::screensaverEnabled},
         {nameOf(S::screensaverComponents), QStringLiteral("屏保程序"), F::components, S::screensaverComponents},
+        {nameOf(S::screensaverDefaultComponent), QStringLiteral("默认屏保程序"), F::components, S::screensaverDefaultComponent},
         {nameOf(S::screensaverActivateOnSleep), QStringLiteral("休眠时启动屏保"), F::number, S::screensaverActivateOnSleep},
         {nameOf(S::privateDnsMode), QStringLiteral("私人 DNS"), F::modeWord, S::privateDnsMode},
         {nameOf(S::privateDnsSpecifier), QStringLiteral("私人 DNS 服务器"), F::hostName, S::privateDnsSpecifier},

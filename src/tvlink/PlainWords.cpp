@@ -115,6 +115,17 @@ Tv kindOf(const CmdResult &result)
         break;
     }
 
+    // A name that this computer could not turn into an address: the TV was never asked.
+    //   failed to resolve host: 'abc': Name or service not known
+    //   cannot resolve host 'abc' and port 5555: No such host is known. (11001)
+    if (anyOf(said, {"failed to resolve host", "cannot resolve host"}))
+        return Tv::hostUnknown;
+    // A file adb did not find here before anything went to the TV.
+    //   adb: failed to stat sndcpy.apk: No such file or directory
+    //   adb: error: cannot stat 'app-debug.apk': No such file or directory
+    if (anyOf(said, {"failed to stat ", "cannot stat '"}) && !has(said, "remote"))
+        return Tv::localFileMissing;
+
     // `adb connect` and the transport under every command.
     if (has(said, "failed to authenticate"))
         return Tv::unauthorized;
@@ -140,6 +151,25 @@ Tv kindOf(const CmdResult &result)
         return Tv::nothingToOpen;
     if (anyOf(said, {"no service started", "Error: Not found"}))
         return Tv::serviceMissing;
+    // am startservice refused, Android 8's limit on apps that are not in front:
+    //   Error: app is in background uid null
+    //   Error: app is in background uid UidRecord{e6adf73 u0a294 CAC  bg:+15m26s630ms idle …}
+    if (has(said, "app is in background"))
+        return Tv::inBackground;
+    //   Error: Requires permission not exported from uid 10123
+    if (has(said, "not exported from uid") && anyOf(said, {"Requires permission", "Accessing service"}))
+        return Tv::serviceClosed;
+    //   Error: Requires permission android.permission.WRITE_SECURE_SETTINGS
+    if (has(said, "Requires permission"))
+        return Tv::needsPermission;
+    // appops set refused:
+    //   Error: Unknown operation string: SYSTEM_ALERT_WINDOW      (exit 255)
+    //   java.lang.SecurityException: uid 2000 does not have android.permission.MANAGE_APP_OPS_MODES.
+    //   java.lang.IllegalArgumentException: Bad operation #76           (Android 7–8, an op by number)
+    if (anyOf(said, {"Unknown operation string", "Bad operation #"}))
+        return Tv::opUnknown;
+    if (has(said, "MANAGE_APP_OPS_MODES"))
+        return Tv::opsLocked;
     if (anyOf(said, {"Unknown package", "not installed for"}))
         return Tv::notInstalled;
     if (anyOf(said, {"No space left", "not enough space"}, Qt::CaseInsensitive))
@@ -184,6 +214,11 @@ QString tvAnswer(const CmdResult &result)
         return QStringLiteral("连不上这个地址上的电视。确认 IP 地址没填错、电视开着，且和电脑在同一个 WiFi。");
     case Tv::adbLacks:
         return QStringLiteral("这台电脑上的 adb 没有这个功能（版本太旧）。换用新版的 adb 后再试。");
+    case Tv::hostUnknown:
+        return QStringLiteral("这台电脑找不到填的这个名字对应的地址（名字可能拼错了，或家里的网络不认识它），还没问到电视。"
+                              "请改填电视的 IP 地址，像 192.168.1.20（在电视的「设置 → 网络 → 当前 WiFi」里能看到）。");
+    case Tv::localFileMissing:
+        return QStringLiteral("这台电脑上找不到要发给电视的文件（安装包被删掉或移走了），电视那边什么也没改。重新安装本 App 后再试。");
     case Tv::installRefused: {
         const QString said = result.out + QLatin1Char('\n') + result.err;
         if (const std::optional<QString> hint = installRefusal(bounded(said)))
@@ -202,6 +237,16 @@ QString tvAnswer(const CmdResult &result)
         return QStringLiteral("电视上没有能打开它的应用。先把应用装好再试。");
     case Tv::serviceMissing:
         return QStringLiteral("电视上找不到这个应用的后台服务：应用可能没装好，或版本太旧。重新安装后再试。");
+    case Tv::inBackground:
+        return QStringLiteral("电视不让这个应用在后台启动（安卓 8 起的限制）：要先在电视上打开它的界面。请在电视上打开它，再试一次。");
+    case Tv::serviceClosed:
+        return QStringLiteral("这个应用不让电脑启动它的后台服务（电视上的版本不对）。重新安装后再试。");
+    case Tv::needsPermission:
+        return QStringLiteral("电视要求一项电脑没有的系统权限才肯启动它（有的电视锁住了这项权限）。只能在电视上用遥控器打开它。");
+    case Tv::opUnknown:
+        return QStringLiteral("这台电视的系统没有要打开的这项应用权限（系统版本不同，或被厂家改过），电脑没法替应用打开它。");
+    case Tv::opsLocked:
+        return QStringLiteral("这台电视不让电脑替应用打开权限（厂家锁住了）。可以在电视的「设置 → 应用 → 特殊应用权限」里用遥控器自己打开。");
     case Tv::notAllowed:
         return QStringLiteral("电视的系统不允许电脑这样做（没有权限）。有的电视锁住了这项功能，只能在电视上用遥控器自己操作。");
     case Tv::noAccess:
@@ -248,8 +293,16 @@ std::optional<QString> installRefusal(const QString &text)
     struct Hint {
         const char *code;
         const char *hint;
+        const char *detail = nullptr; // words after the code that tell this refusal apart, when the code alone does not
     };
     static const Hint hints[] = {
+        // Android 14 refuses apps built for Android 5.1 or older (target SDK below 23).
+        {"INSTALL_FAILED_DEPRECATED_SDK_VERSION",
+         "这个应用的安装包太旧了：它是给老版本安卓做的，这台电视的安卓（14 及以上）不再允许装。要换成新版的安装包（更新本 App）后再装。"},
+        // A set of split packages without its base: nothing here can be installed on its own.
+        {"INSTALL_FAILED_INVALID_APK",
+         "安装包不完整：只有应用的一部分，缺了主体，电视装不了。重新安装本 App，让它带上完整的安装包后再装。",
+         "Full install must include a base package"},
         {"INSTALL_FAILED_VERIFICATION_FAILURE",
          "电视的系统没让这个安装包通过校验。部分电视（如 TCL）要在「设置 → 安全」里允许安装未知来源的应用、关掉安装前检查，再装一次。"},
         {"INSTALL_FAILED_USER_RESTRICTED",
@@ -262,7 +315,7 @@ std::optional<QString> installRefusal(const QString &text)
         {"INSTALL_PARSE_FAILED_", "安装包是坏的或不完整。重新安装本 App 后再试一次。"},
     };
     for (const Hint &h : hints)
-        if (text.contains(QLatin1String(h.code)))
+        if (text.contains(QLatin1String(h.code)) && (!h.detail || text.contains(QLatin1String(h.detail))))
             return QString::fromUtf8(h.hint);
     return std::nullopt;
 }

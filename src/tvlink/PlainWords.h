@@ -26,6 +26,8 @@ enum class Tv {
     unreachable,   // connect: timed out (10060), no route to host
     cannotConnect, // connect: any other "cannot connect to"
     adbLacks,      // this computer's adb has no such command (adb: unknown command mdns)
+    hostUnknown,   // failed to resolve host: 'NAME' (this computer found no address for a name)
+    localFileMissing, // adb: failed to stat X.apk: No such file or directory (a file on this computer)
     // Android's answers
     installRefused, // Failure [INSTALL_FAILED_… / INSTALL_PARSE_FAILED_…]
     deleteRefused,  // Failure [DELETE_FAILED_…]
@@ -33,6 +35,11 @@ enum class Tv {
     activityMissing, // Error type 3 / Activity class {…} does not exist
     nothingToOpen,  // unable to resolve Intent
     serviceMissing, // Error: Not found; no service started.
+    inBackground,   // Error: app is in background uid null / uid UidRecord{…} (Android 8's start limit)
+    serviceClosed,  // Error: Requires permission not exported from uid N (the service is the app's own)
+    needsPermission, // Error: Requires permission android.permission.WRITE_SECURE_SETTINGS
+    opUnknown,      // appops: Error: Unknown operation string: X / Bad operation #76
+    opsLocked,      // appops: uid 2000 does not have android.permission.MANAGE_APP_OPS_MODES
     notAllowed,     // SecurityException / Permission Denial
     noAccess,       // a file: Permission denied / Operation not permitted / Read-only file system
     storageFull,    // No space left on device

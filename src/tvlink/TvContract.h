@@ -41,6 +41,8 @@ inline constexpr SettingName privateDnsSpecifier{"global", "private_dns_specifie
 inline constexpr SettingName stayOnWhilePluggedIn{"global", "stay_on_while_plugged_in"};
 inline constexpr SettingName screensaverEnabled{"secure", "screensaver_enabled"};
 inline constexpr SettingName screensaverComponents{"secure", "screensaver_components"};
+// Google TV 12 and 14 keep the screensaver in use here; other TVs have it as the fallback.
+inline constexpr SettingName screensaverDefaultComponent{"secure", "screensaver_default_component"};
 inline constexpr SettingName screensaverActivateOnSleep{"secure", "screensaver_activate_on_sleep"};
 inline constexpr SettingName screenOffTimeout{"system", "screen_off_timeout"};
 }

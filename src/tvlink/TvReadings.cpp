@@ -268,19 +268,53 @@ QStringList mdnsServices(const QString &output)
     return found;
 }
 
+namespace {
+
+// "pkg/.Cls" as "pkg/pkg.Cls"; full names as they are.
+QString fullComponent(const QString &name)
+{
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (slash < 0 || slash + 1 >= name.size() || name.at(slash + 1) != QLatin1Char('.'))
+        return name;
+    return name.left(slash + 1) + name.left(slash) + name.mid(slash + 1);
+}
+
+}
+
 bool screensaverIs(const QString &components, const QString &component)
 {
-    const auto full = [](const QString &name) {
-        const qsizetype slash = name.indexOf(QLatin1Char('/'));
-        if (slash < 0 || slash + 1 >= name.size() || name.at(slash + 1) != QLatin1Char('.'))
-            return name;
-        return name.left(slash + 1) + name.left(slash) + name.mid(slash + 1);
-    };
-    const QString wanted = full(component);
+    const QString wanted = fullComponent(component);
     for (const QString &one : components.split(QLatin1Char(',')))
-        if (full(one.trimmed()) == wanted)
+        if (fullComponent(one.trimmed()) == wanted)
             return true;
     return false;
+}
+
+// secure screensaver_components         com.tv.brevant/.StudyDream
+// secure screensaver_default_component  com.google.android.apps.tv.dreamx/.service.Backdrop
+QString screensaverInUse(const QString &components, const QString &defaultComponent)
+{
+    return defaultComponent.isEmpty() ? components : defaultComponent;
+}
+
+//     mResumedActivity: ActivityRecord{1e44eb8 u0 com.xtc.watch/.view.home.activity.XtcHomeActivity t653}
+//   topResumedActivity=ActivityRecord{340e8b5 u0 io.seika.evidence/.MainActivity} t293}
+//   ResumedActivity: ActivityRecord{340e8b5 u0 io.seika.evidence/.MainActivity} t293}
+// (before Android 4.2, no user: ActivityRecord{413cf978 com.android.launcher/com.android.launcher2.Launcher})
+std::optional<QString> resumedActivity(const QString &dumpsysOutput)
+{
+    static const QRegularExpression record(
+        QStringLiteral("ResumedActivity(?::|=)\\s*ActivityRecord\\{\\S+ (?:u\\d+ )?([A-Za-z0-9_.]+/[A-Za-z0-9_.$]+)[ }]"));
+    const QRegularExpressionMatch m = record.match(TextUtil::headAndTail(dumpsysOutput, 64 * 1024));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
+bool activityInFront(const QString &dumpsysOutput, const QString &component)
+{
+    const std::optional<QString> front = resumedActivity(dumpsysOutput);
+    return front && fullComponent(*front) == fullComponent(component);
 }
 
 namespace {

@@ -121,6 +121,21 @@ qint64 sdkLevel(const QString &text);
 // app receives it) and raised no exception.
 bool broadcastCompleted(const QString &text);
 
+// The screensaver in use: Google TV 12 and 14 show the one in
+// `screensaver_default_component`, so where the TV has that setting it is the
+// one read; elsewhere `screensaver_components`. Both as `settings get` prints
+// them, empty for "null".
+QString screensaverInUse(const QString &components, const QString &defaultComponent);
+
+// The activity in front, from `dumpsys activity activities | grep
+// ResumedActivity` (Android 10 and later print topResumedActivity= and
+// ResumedActivity:, older ones mResumedActivity:), as printed
+// ("com.ticara.screensaver/.FlipClockDream$MainActivity"); none when no line
+// names one.
+std::optional<QString> resumedActivity(const QString &dumpsysOutput);
+// Whether that answer names this activity, in its short or its full form.
+bool activityInFront(const QString &dumpsysOutput, const QString &component);
+
 // `dumpsys activity services … | grep OverlayClockService` found the service.
 bool overlayServiceListed(const QString &grepOutput);
 

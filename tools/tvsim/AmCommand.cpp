@@ -4,6 +4,8 @@
 // happened; before that the same words came on standard output with exit 0.
 #include "ShellRun.h"
 
+#include <QDateTime>
+
 namespace TvSim {
 
 namespace {
@@ -85,10 +87,34 @@ void start(Run &r, const Target &target)
         r.err(QStringLiteral("Error: Activity not started, unable to resolve ") + intent + QLatin1Char('\n'));
     else if (!r.tv.hasComponent(target.component))
         r.err(QStringLiteral("Error type 3\nError: Activity class {%1} does not exist.\n").arg(target.component));
-    else if (r.tv.foreground == target.component)
+    else if (r.tv.front() == target.component)
         r.err(QStringLiteral("Warning: Activity not started, its current task has been brought to the front\n"));
-    else
+    else if (r.tv.faults.activityDelayMs > 0) {
+        r.tv.comingToFront = target.component;
+        r.tv.frontAtMs = QDateTime::currentMSecsSinceEpoch() + r.tv.faults.activityDelayMs;
+    } else
         r.tv.foreground = target.component;
+}
+
+// Why Android refuses to start the service; empty when it starts it. From
+// Android 8 an app's service starts only while the app is in front: a TV that
+// brings activities up slowly (faults.activityDelayMs) refuses it until then.
+QString serviceRefusal(Run &r, const Target &target)
+{
+    const QString refuse = r.tv.faults.refuseService;
+    if (refuse == QLatin1String("background"))
+        return QStringLiteral("Error: app is in background uid null");
+    if (refuse == QLatin1String("background-uid"))
+        return QStringLiteral("Error: app is in background uid UidRecord{e6adf73 u0a294 CAC  bg:+15m26s630ms idle change:idle procs:1 seq(0,0,0)}");
+    if (refuse == QLatin1String("not-exported"))
+        return QStringLiteral("Error: Requires permission not exported from uid 10123");
+    if (refuse == QLatin1String("permission"))
+        return QStringLiteral("Error: Requires permission android.permission.WRITE_SECURE_SETTINGS");
+    const QString package = target.component.section(QLatin1Char('/'), 0, 0);
+    if (r.tv.faults.activityDelayMs > 0 && r.tv.sdk() >= kShellCommandFramework
+        && !r.tv.front().startsWith(package + QLatin1Char('/')))
+        return QStringLiteral("Error: app is in background uid null");
+    return {};
 }
 
 }
@@ -102,10 +128,12 @@ void amCommand(Run &r)
     } else if (verb == QLatin1String("startservice") || verb == QLatin1String("start-service")
                || verb == QLatin1String("start-foreground-service")) {
         r.out(QStringLiteral("Starting service: ") + intentText(r, target) + QLatin1Char('\n'));
-        if (r.tv.hasComponent(target.component))
-            r.tv.runningServices.insert(target.component);
-        else
+        if (!r.tv.hasComponent(target.component))
             serviceAnswer(r, QStringLiteral("Error: Not found; no service started."));
+        else if (const QString refused = serviceRefusal(r, target); !refused.isEmpty())
+            serviceAnswer(r, refused);
+        else
+            r.tv.runningServices.insert(target.component);
     } else if (verb == QLatin1String("stopservice") || verb == QLatin1String("stop-service")) {
         r.out(QStringLiteral("Stopping service: ") + intentText(r, target) + QLatin1Char('\n'));
         serviceAnswer(r, r.tv.runningServices.remove(target.component) ? QStringLiteral("Service stopped")
@@ -116,8 +144,10 @@ void amCommand(Run &r)
         broadcastToReceiver(r, target.component);
         r.out(QStringLiteral("Broadcast completed: result=0\n"));
     } else if (verb == QLatin1String("force-stop")) {
-        if (r.tv.foreground.startsWith(r.arg(2) + QLatin1Char('/')))
+        if (r.tv.front().startsWith(r.arg(2) + QLatin1Char('/')))
             r.tv.foreground.clear();
+        if (r.tv.comingToFront.startsWith(r.arg(2) + QLatin1Char('/')))
+            r.tv.comingToFront.clear();
     } else {
         r.fail(QStringLiteral("Error: Unknown command: ") + verb + QLatin1Char('\n'), 255);
     }

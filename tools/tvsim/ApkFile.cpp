@@ -16,6 +16,7 @@ QByteArray ApkFile::make(const Package &p, qsizetype payloadBytes)
                                {"versionName", p.versionName},
                                {"versionCode", p.versionCode},
                                {"signer", p.signer},
+                               {"targetSdk", p.targetSdk},
                                {"components", QJsonArray::fromStringList(p.components)}};
     QByteArray bytes = kMagic + QJsonDocument(manifest).toJson(QJsonDocument::Compact) + '\n';
     bytes.append(payloadBytes, 'x');
@@ -36,6 +37,7 @@ std::optional<Package> ApkFile::read(const QByteArray &bytes)
     p.versionName = m.value("versionName").toString();
     p.versionCode = m.value("versionCode").toInteger(1);
     p.signer = m.value("signer").toString();
+    p.targetSdk = m.value("targetSdk").toInt(30);
     for (const QJsonValue &c : m.value("components").toArray())
         p.components.append(qualifiedComponent(c.toString()));
     return p;
@@ -49,6 +51,11 @@ QString PackageManager::install(TvState &tv, const QByteArray &apk, const QStrin
     if (!package)
         return QStringLiteral("Failure [INSTALL_PARSE_FAILED_NOT_APK: Failed to parse /data/app/vmdl.tmp/base.apk: "
                               "Failed to read manifest from /data/app/vmdl.tmp/base.apk]");
+    // Android 14 refuses apps built for Android 5.1 or older, unless told to let them through.
+    if (tv.sdk() >= 34 && package->targetSdk < 23 && !flags.contains(QLatin1String("--bypass-low-target-sdk-block")))
+        return QStringLiteral("Failure [INSTALL_FAILED_DEPRECATED_SDK_VERSION: App package must target at least SDK version 23, "
+                              "but found %1]")
+            .arg(package->targetSdk);
     const auto installed = tv.packages.constFind(package->name);
     if (installed != tv.packages.cend()) {
         if (!flags.contains(QLatin1String("-r")))

@@ -29,6 +29,7 @@ std::optional<SimulatedTv::Options> SimulatedTv::Options::profile(const QString 
     options.android10Install = true;
     options.launcher = QString::fromLatin1(kGoogleTvLauncher);
     options.refuseSetHome = true;
+    options.defaultScreensaver = QString::fromLatin1(kGoogleTvScreensaver);
     return options;
 }
 
@@ -42,6 +43,8 @@ SimulatedTv::SimulatedTv(const Options &options, QObject *parent)
         state_.properties.insert(QStringLiteral("ro.build.version.release"), release);
     state_.launcher = qualifiedComponent(options.launcher);
     state_.faults.refuseSetHome = options.refuseSetHome;
+    if (!options.defaultScreensaver.isEmpty())
+        state_.secure.insert(QStringLiteral("screensaver_default_component"), options.defaultScreensaver);
     state_.latency = options.latency;
     device_.setFeatures(QString::fromLatin1(options.android10Install ? kAndroid10Features : kAndroid9Features));
     device_.setRequireAuth(options.requireAuth);

@@ -24,6 +24,7 @@ public:
         bool secondLauncher = false;   // another launcher installed, none preferred: HOME answers with the chooser
         QString launcher = QString::fromLatin1(kTvLauncher); // the TV's own home screen
         bool refuseSetHome = false;    // set-home-activity answers "Error: Failed to set default home."
+        QString defaultScreensaver{};  // secure screensaver_default_component, the one Google TV shows; empty: unset
         Latency latency{};             // how long answers take; none by default
 
         // A Google-TV-like TV of that Android version: "android12" or "android14".

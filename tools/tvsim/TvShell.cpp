@@ -111,6 +111,22 @@ void getpropCommand(Run &r)
     r.out(r.tv.properties.value(r.arg(1)) + QLatin1Char('\n'));
 }
 
+// appops set PKG OP MODE; a TV may not know the op, or may not let the shell set modes.
+void appopsSet(Run &r)
+{
+    if (r.tv.faults.refuseAppOps == QLatin1String("unknown")) {
+        r.fail(QStringLiteral("Error: Unknown operation string: ") + r.arg(3) + QLatin1Char('\n'), 255);
+        return;
+    }
+    if (r.tv.faults.refuseAppOps == QLatin1String("locked")) {
+        r.fail(QStringLiteral("Exception occurred while executing 'set':\njava.lang.SecurityException: uid 2000 does not have "
+                              "android.permission.MANAGE_APP_OPS_MODES.\n\tat android.app.ContextImpl.enforce(ContextImpl.java:2073)\n"),
+               255);
+        return;
+    }
+    r.tv.appOps.insert(r.arg(2) + QLatin1Char(' ') + r.arg(3), r.arg(4));
+}
+
 void dumpsysCommand(Run &r)
 {
     if (r.arg(1) == QLatin1String("package")) {
@@ -129,6 +145,16 @@ void dumpsysCommand(Run &r)
         if (!it->factoryVersionName.isEmpty())
             r.out(QStringLiteral("\nHidden system packages:\n  Package [%1] (2b7c9e0):\n    userId=10085\n"
                                  "    versionName=%2\n").arg(it->name, it->factoryVersionName));
+    } else if (r.arg(1) == QLatin1String("activity") && r.arg(2) == QLatin1String("activities")) {
+        // The activity in front, as Android 10+ (topResumedActivity=, ResumedActivity:) or older (mResumedActivity:) name it.
+        r.out(QStringLiteral("ACTIVITY MANAGER ACTIVITIES (dumpsys activity activities)\nDisplay #0 (activities from top to bottom):\n"));
+        if (const QString front = r.tv.front(); !front.isEmpty()) {
+            const QString record = QStringLiteral("ActivityRecord{7c1d2e u0 %1 t12}").arg(shortComponent(front));
+            if (r.tv.sdk() >= 29)
+                r.out(QStringLiteral("    topResumedActivity=") + record + QStringLiteral("\n  ResumedActivity: ") + record + QLatin1Char('\n'));
+            else
+                r.out(QStringLiteral("    mResumedActivity: ") + record + QLatin1Char('\n'));
+        }
     } else if (r.arg(1) == QLatin1String("activity") && r.arg(2) == QLatin1String("services")) {
         r.out(QStringLiteral("ACTIVITY MANAGER SERVICES (dumpsys activity services)\n"));
         QStringList running;
@@ -269,7 +295,7 @@ ShellOutput runCommand(TvState &tv, const Command &command, const QByteArray &in
     else if (name == QLatin1String("am"))
         amCommand(r);
     else if (name == QLatin1String("appops") && r.arg(1) == QLatin1String("set"))
-        tv.appOps.insert(r.arg(2) + QLatin1Char(' ') + r.arg(3), r.arg(4));
+        appopsSet(r);
     else if (name == QLatin1String("svc"))
         svcCommand(r);
     else if (name == QLatin1String("mkdir"))

@@ -1,5 +1,7 @@
 #include "TvState.h"
 
+#include <QDateTime>
+
 #include <QJsonArray>
 
 namespace TvSim {
@@ -27,6 +29,15 @@ TvState::TvState()
     secure.insert(QStringLiteral("screensaver_enabled"), QStringLiteral("1"));
     global.insert(QStringLiteral("stay_on_while_plugged_in"), QStringLiteral("0"));
     directories.insert(QStringLiteral("/sdcard"));
+}
+
+QString TvState::front()
+{
+    if (!comingToFront.isEmpty() && QDateTime::currentMSecsSinceEpoch() >= frontAtMs) {
+        foreground = comingToFront;
+        comingToFront.clear();
+    }
+    return foreground;
 }
 
 int TvState::sdk() const { return properties.value(QStringLiteral("ro.build.version.sdk")).toInt(); }

@@ -21,6 +21,7 @@ struct Package {
     QStringList components; // fully qualified, e.g. "com.tv.brevant/com.tv.brevant.MainActivity"
     QString factoryVersionName{}; // an updated system app: the version it shipped with
     QString home{}; // its activity for the HOME intent when it is a launcher the system offers as home
+    int targetSdk = 30; // the Android it was built for (Android 14 refuses below 23)
 };
 
 // Ways a real TV lets the app down; tests switch them on.
@@ -38,12 +39,18 @@ struct Faults {
     double stallSeconds = 0;                 // ... answers only after this long
     QString dropAfter;                       // a command line containing this takes the TV off the network once answered
     bool frozen = false;                     // asleep with the connection open: no command is ever answered
+    QString refuseAppOps;                    // appops set refused: "unknown" (op not known) or "locked" (no MANAGE_APP_OPS_MODES)
+    QString refuseService;                   // am startservice refused: "background", "background-uid", "not-exported", "permission"
+    int activityDelayMs = 0;                 // an activity started comes to the front only this long after am start
 };
 
 // The TV's own home screen, part of its system: Android TV's, and Google TV's.
 inline constexpr const char *kTvLauncher = "com.google.android.tvlauncher/com.google.android.tvlauncher.MainActivity";
 inline constexpr const char *kGoogleTvLauncher =
     "com.google.android.apps.tv.launcherx/com.google.android.apps.tv.launcherx.home.HomeActivity";
+
+// Google TV's own screensaver (ambient mode).
+inline constexpr const char *kGoogleTvScreensaver = "com.google.android.apps.tv.dreamx/.service.Backdrop";
 
 // Everything the simulated TV remembers.
 struct TvState {
@@ -57,6 +64,8 @@ struct TvState {
     QString launcher = QString::fromLatin1(kTvLauncher); // the system's own home screen
     QString homeActivity; // the preferred home (set-home-activity, the home role); empty: none
     QString foreground;           // component of the activity in front
+    QString comingToFront;        // started, not yet in front (faults.activityDelayMs)
+    qint64 frontAtMs = 0;         // when it will be (QDateTime::currentMSecsSinceEpoch)
     QSet<QString> runningServices; // fully qualified components
     bool stayOn = false;
     QMap<QString, QString> appOps; // "package OP" → mode
@@ -77,6 +86,8 @@ struct TvState {
     int sdk() const; // the Android API level the TV reports
     QMap<QString, QString> *settingsTable(const QString &name);
     bool hasComponent(const QString &component) const;
+    // The activity in front now: one started with faults.activityDelayMs comes there once its time is up.
+    QString front();
     QJsonObject toJson() const;
     // Takes the TV off the network (set by the simulated TV that owns this state).
     std::function<void()> dropConnection;

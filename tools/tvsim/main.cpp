@@ -5,7 +5,8 @@
 //               [--latency real|off|KIND=MS[,KIND=MS]...]
 //       Serves on 127.0.0.1. --profile: a Google-TV-like TV of that version (its
 //       own launcher refuses set-home-activity; the home role; Android 10+
-//       features); --sdk and --android10 still apply after it. --auth: the TV
+//       features; its own screensaver in screensaver_default_component); --sdk
+//       and --android10 still apply after it. --auth: the TV
 //       asks "allow USB debugging?" of a computer it does not know. Latency
 //       KINDs: roundtrip, getprop, ls, settings (get), resolve (resolve-activity),
 //       dumpsys (dumpsys package). Lines on standard input control it:
@@ -13,12 +14,15 @@
 //       silent on|off | reject-home on|off | refuse-home on|off |
 //       second-launcher on|off | forget-home | latency real|off|KIND=MS ... |
 //       vendor-screensaver on|off | ignore-dns on|off | install-outcome TEXT|clear |
-//       fail-push PATH | stall SECONDS PATTERN | freeze | thaw | drop-after PATTERN | quit
+//       fail-push PATH | stall SECONDS PATTERN | freeze | thaw | drop-after PATTERN |
+//       refuse-appops unknown|locked|off | refuse-service background|background-uid|not-exported|permission|off |
+//       activity-delay MS | default-screensaver COMPONENT|off | quit
 //       (allow: the parent allows the computer on the prompt, for good; deny:
 //       refuses it; revoke: the TV forgets every computer it allowed;
 //       forget-home: the preferred home is lost, as after a reboot on some TVs)
 //   tvsim make-apk OUT --package P --version-name V --version-code N --signer S
-//       [--component C]... [--payload BYTES]
+//       [--component C]... [--payload BYTES] [--target-sdk N]
+//       (a TV on Android 14, --sdk 34 or --profile android14, refuses N below 23)
 //   tvsim demo [--port N] [--dir DIR] [serve's options]
 //       Writes Brevant.apk and TicaraClock.apk into DIR and serves a fresh TV.
 #include <QCommandLineParser>
@@ -102,6 +106,15 @@ void control(SimulatedTv &tv, const QString &line)
         f.frozen = true; // asleep with the connection open
     else if (cmd == "thaw")
         f.frozen = false;
+    else if (cmd == "refuse-appops") // unknown | locked | off
+        f.refuseAppOps = w.value(1) == "off" ? QString() : w.value(1);
+    else if (cmd == "refuse-service") // background | background-uid | not-exported | permission | off
+        f.refuseService = w.value(1) == "off" ? QString() : w.value(1);
+    else if (cmd == "activity-delay") // MS: an activity started reaches the front only this much later
+        f.activityDelayMs = w.value(1).toInt();
+    else if (cmd == "default-screensaver") // COMPONENT | off: secure screensaver_default_component
+        w.value(1) == "off" ? void(tv.state().secure.remove("screensaver_default_component"))
+                            : void(tv.state().secure.insert("screensaver_default_component", w.value(1)));
     else if (cmd == "drop-after")
         f.dropAfter = w.mid(1).join(' ');
     else if (cmd == "quit")
@@ -189,7 +202,8 @@ int main(int argc, char *argv[])
                      {"version-code", "version code", "code", "1"},
                      {"signer", "signer", "name", "release"},
                      {"component", "component (repeatable)", "component"},
-                     {"payload", "extra bytes", "bytes", "0"}});
+                     {"payload", "extra bytes", "bytes", "0"},
+                     {"target-sdk", "the Android API level the package targets", "level", "30"}});
     args.addHelpOption();
     args.process(app);
     const QStringList positional = args.positionalArguments();
@@ -200,6 +214,7 @@ int main(int argc, char *argv[])
                   args.value("signer"), {}};
         for (const QString &c : args.values("component"))
             p.components.append(qualifiedComponent(c));
+        p.targetSdk = args.value("target-sdk").toInt();
         if (positional.size() < 2 || p.name.isEmpty() || !writeApk(positional.at(1), p, args.value("payload").toLongLong())) {
             out() << "usage: tvsim make-apk OUT --package P [...]" << Qt::endl;
             return 2;

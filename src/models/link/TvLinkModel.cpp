@@ -25,13 +25,31 @@ QString storedAddress(const char *key)
     return AppPreferences::value(key).value_or(QString());
 }
 
+// A remembered address goes through the cleaning a typed one does (an earlier
+// version kept "１２７。０。０。１：５５５５" as typed) and is stored clean. One that is
+// still no address stays as it was: the parent sees it and is told at 连接.
+QString cleanStoredAddress(const char *key)
+{
+    const QString stored = storedAddress(key);
+    if (stored.isEmpty())
+        return stored;
+    const std::variant<QString, TvAddress::Refused> cleaned = TvAddress::normalised(stored);
+    const QString *address = std::get_if<QString>(&cleaned);
+    if (!address)
+        return stored;
+    if (*address != stored)
+        AppPreferences::setValue(key, *address);
+    return *address;
+}
+
 }
 
 TvLinkModel::TvLinkModel(StateBoard &board, QObject *parent)
     : QObject(parent), board_(board), boardPort_(std::make_shared<BoardPort>(&board)), port_(boardPort_)
 {
     AdbAccess::useOwnServer();
-    board_.set(&S::ip, storedAddress(AppPreferences::ipKey)); // used as stored, untrimmed
+    board_.set(&S::ip, cleanStoredAddress(AppPreferences::ipKey));
+    cleanStoredAddress(AppPreferences::lastConnectedKey);
     ticker_ = new QTimer(this);
     ticker_->setInterval(deviceCheckIntervalMs());
     QObject::connect(ticker_, &QTimer::timeout, this, [self = QPointer<TvLinkModel>(this)] {
