@@ -643,12 +643,12 @@ void FeatureDecisionsTest::failuresAreNotSuccesses()
              const Result<AdBlock::State> c = co_await AdBlock::enable(tv, 30, QStringLiteral("dns.adguard-dns.com"));
              co_return c.outcome;
          }, "开启广告拦截失败：", readDns},
-        {"disable ad block", outcomeOf<Result<AdBlock::State>>(AdBlock::disable), "关闭广告拦截失败：",
-         calls(keepDns, "shell settings put global private_dns_mode off")},
+        // What the TV has is kept before anything is written: unanswered, nothing is.
+        {"disable ad block", outcomeOf<Result<AdBlock::State>>(AdBlock::disable), "关闭广告拦截失败：", keepDns},
         {"enable screensaver", outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::enable), "开启屏保失败：",
          {getSaverDefault}},
         {"disable screensaver", outcomeOf<Result<QuizScreensaver::State>>(QuizScreensaver::disable), "关闭屏保失败：",
-         calls(getSaverOn, saverOff)},
+         {getSaverOn}},
         {"clock as screensaver", outcomeOf<Result<QuizScreensaver::State>>(FlipClock::setAsScreensaver), "设置翻页时钟屏保失败：",
          {clockVersion}},
         {"stop overlay", FlipClock::stopOverlay, "关闭时钟失败：", {stopOverlay}},

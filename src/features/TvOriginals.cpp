@@ -115,15 +115,21 @@ QCoro::Task<bool> putBack(TvSession tv, Tv::SettingName setting, QString value)
 
 Values kept(const QString &serial) { return allKept().value(serial); }
 
-QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings)
+QCoro::Task<Outcome> keep(TvSession tv, QList<Tv::SettingName> settings)
 {
     const Values already = kept(tv.serial());
     Values read;
+    Outcome answered = Outcome::success();
     for (const Tv::SettingName setting : settings) {
         if (already.contains(nameOf(setting)))
             continue;
         const CmdResult result = co_await tv.shell(Tv::settingsGet(setting));
-        if (!TvReadings::readVerdict(result).ok || result.code != 0)
+        if (const Outcome verdict = TvReadings::readVerdict(result); !verdict.ok) {
+            if (answered.ok) // the first one not answered says why
+                answered = verdict.cancelled ? verdict : Outcome::failure(verdict.message, Outcome::Why::noAnswer);
+            continue;
+        }
+        if (result.code != 0)
             continue;
         if (!keepable(readValue(result)) || !writableAs(nameOf(setting), readValue(result))) {
             tv.log(LogKind::warn, QStringLiteral("电视上「") + labelOf(nameOf(setting))
@@ -133,6 +139,7 @@ QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings)
         read.insert(nameOf(setting), readValue(result));
     }
     keepValues(tv.serial(), read);
+    co_return answered;
 }
 
 QCoro::Task<Outcome> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes)
@@ -143,7 +150,10 @@ QCoro::Task<Outcome> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes)
         settings.append(w.setting);
         commands.append(Tv::settingsPut(w));
     }
-    co_await keep(tv, settings);
+    // What the TV has must be kept before it is changed: a TV that did not
+    // answer is not written to, or its own value would be lost for good.
+    if (const Outcome kept = co_await keep(tv, settings); !kept.ok)
+        co_return kept;
     co_return co_await runInOrder(tv, commands);
 }
 

@@ -14,10 +14,12 @@ namespace TvOriginals {
 Values kept(const QString &serial);
 
 // Reads and keeps the settings this TV has not had kept yet. A value that
-// cannot be read is not kept (the change that follows will fail the same way).
-QCoro::Task<> keep(TvSession tv, QList<Tv::SettingName> settings);
+// cannot be read is not kept; a failure when the TV did not answer one of the
+// reads (or the parent stopped it), said as that read's verdict.
+QCoro::Task<Outcome> keep(TvSession tv, QList<Tv::SettingName> settings);
 // Keeps what the settings written have now, then writes them in order,
-// stopping at the first write that did not work.
+// stopping at the first write that did not work. Nothing is written when a
+// read of what is to be kept was not answered.
 QCoro::Task<Outcome> keepThenWrite(TvSession tv, QList<Tv::SettingWrite> writes);
 // Writes `value` as `settings get` printed it ("null": the setting is
 // deleted) and reads it back; whether the TV has it now.
