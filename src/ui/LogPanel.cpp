@@ -44,16 +44,7 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
     title->setStyleSheet(QStringLiteral("color: %1").arg(Color::dim.name(QColor::HexArgb)));
     header->addWidget(title);
     header->addStretch();
-    auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, this);
-    clear->setObjectName(QStringLiteral("clearLogButton"));
-    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->board().clearLogs(); });
-    auto *openFolder = new Button(ButtonStyle::chip, QStringLiteral("打开日志文件夹"), {}, this);
-    openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
-    QObject::connect(openFolder, &QAbstractButton::clicked, this, [this] {
-        const QString folder = model_->board().runLogFolder();
-        QDir().mkpath(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    });
+    // Made in the order they stand, left to right, as Qt's own focus chain follows the order made.
     auto *details = new Button(ButtonStyle::chip, QStringLiteral("详情"), {}, this);
     details->setObjectName(QStringLiteral("logDetailsButton"));
     details->setCheckable(true);
@@ -65,6 +56,16 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
         view_->clear();
         showNewLines();
     });
+    auto *openFolder = new Button(ButtonStyle::chip, QStringLiteral("打开日志文件夹"), {}, this);
+    openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
+    QObject::connect(openFolder, &QAbstractButton::clicked, this, [this] {
+        const QString folder = model_->board().runLogFolder();
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
+    auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, this);
+    clear->setObjectName(QStringLiteral("clearLogButton"));
+    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->board().clearLogs(); });
     header->addWidget(details);
     header->addWidget(openFolder);
     header->addWidget(clear);

@@ -1,7 +1,6 @@
 #include "Sidebar.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 #include <optional>
 
 #include "BalanceText.h"
+#include "FocusRing.h"
 #include "Icons.h"
 #include "Kit.h"
 #include "TabInfo.h"
@@ -74,20 +74,6 @@ protected:
         p.setFont(Kit::font(13, selected ? QFont::DemiBold : QFont::Normal));
         p.setPen(color);
         p.drawText(rect().adjusted(10 + 18 + 9, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (focusRing_ && hasFocus())
-            Kit::drawFocusRing(p, rect(), 8);
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        focusRing_ = event->reason() != Qt::MouseFocusReason;
-        QAbstractButton::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        focusRing_ = false;
-        QAbstractButton::focusOutEvent(event);
-        update();
     }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -101,7 +87,6 @@ protected:
 private:
     HelperModel *model_;
     std::optional<Tab> tab_;
-    bool focusRing_ = false;
 };
 
 // The small blue logo tile.
@@ -197,6 +182,7 @@ Sidebar::Sidebar(HelperModel *model, QWidget *parent)
     version->setObjectName(QStringLiteral("versionLine"));
     version->setFlat(true);
     version->setCursor(Qt::PointingHandCursor);
+    FocusRing::setRadius(version, 4);
     version->setFont(Kit::font(9.5));
     version->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; text-align: left; padding: 0; }")
                                .arg(Color::dim.name()));

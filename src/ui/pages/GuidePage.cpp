@@ -1,5 +1,6 @@
 #include "GuidePage.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,11 +85,24 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
     install_ = new Button(ButtonStyle::primary, QStringLiteral("一键安装 Brevant"), QStringLiteral("arrow.down.app.fill"), next);
     install_->setObjectName(QStringLiteral("guideInstall"));
     QObject::connect(install_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::installAndSetUpStudy); });
-    auto *later = new Button(ButtonStyle::chip, QStringLiteral("先不装，去看看"), {}, next);
-    later->setObjectName(QStringLiteral("guideLater"));
-    QObject::connect(later, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::guideShown, false); });
+    later_ = new Button(ButtonStyle::chip, QStringLiteral("先不装，去看看"), {}, next);
+    later_->setObjectName(QStringLiteral("guideLater"));
+    QObject::connect(later_, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::guideShown, false); });
+    // Once Brevant is there: the two next steps the card names.
+    const auto open = [this](Tab tab) {
+        model_->set(&ModelState::guideShown, false);
+        model_->set(&ModelState::tab, tab);
+    };
+    goStudy_ = new Button(ButtonStyle::primary, QStringLiteral("去「Brevant」页换题目"), QStringLiteral("book.closed.fill"), next);
+    goStudy_->setObjectName(QStringLiteral("guideGoStudy"));
+    QObject::connect(goStudy_, &QAbstractButton::clicked, this, [open] { open(Tab::study); });
+    goAgent_ = new Button(ButtonStyle::chip, QStringLiteral("去「AI Agent」说一句话"), {}, next);
+    goAgent_->setObjectName(QStringLiteral("guideGoAgent"));
+    QObject::connect(goAgent_, &QAbstractButton::clicked, this, [open] { open(Tab::agent); });
     nextButtons->addWidget(install_);
-    nextButtons->addWidget(later, 0, Qt::AlignVCenter);
+    nextButtons->addWidget(later_, 0, Qt::AlignVCenter);
+    nextButtons->addWidget(goStudy_);
+    nextButtons->addWidget(goAgent_, 0, Qt::AlignVCenter);
     nextColumn->addLayout(nextButtons);
     column->addWidget(next);
 
@@ -203,7 +217,16 @@ void GuidePage::refresh(Field field)
     nextText_->setText(ready ? QStringLiteral("孩子开电视会先做题。去「Brevant」页换题目，或者在「AI Agent」里说一句话。")
                              : QStringLiteral("一键安装会把 Brevant 装到电视上、设为电视的桌面、关掉屏保、让电视插电常亮："
                                               "以后孩子打开电视先做题，做对了才能看。"));
+    // The keyboard stays on the card when its buttons change.
+    const bool focusOnCard = nextCard_->isAncestorOf(QApplication::focusWidget());
+    goStudy_->setVisible(ready);
+    goAgent_->setVisible(ready);
+    if (ready && focusOnCard && !goStudy_->hasFocus() && !goAgent_->hasFocus())
+        goStudy_->setFocus(Qt::OtherFocusReason);
+    else if (!ready && focusOnCard && (goStudy_->hasFocus() || goAgent_->hasFocus()))
+        install_->setFocus(Qt::OtherFocusReason);
     install_->setVisible(!ready);
+    later_->setVisible(!ready);
     install_->setEnabled(connected && !s.installing);
     install_->setBusy(s.installing);
 }

@@ -22,7 +22,7 @@ private:
     void showFound();
 
     QLineEdit *address_;
-    Kit::Button *connect_, *scan_, *install_;
+    Kit::Button *connect_, *scan_, *install_, *later_, *goStudy_, *goAgent_;
     QLabel *status_, *scanNote_, *nextTitle_, *nextText_;
     QWidget *nextCard_;
     QVBoxLayout *found_;
