@@ -178,7 +178,7 @@ void DesktopIntegrationTest::xdgOpenStartsTheAppForTheTvUsedLastTime()
     });
     QVERIFY(open.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(w.tv.state().packages.contains("com.tv.brevant"), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页请求安装模块：study"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页上点了「安装并设置 Brevant」"), 5000);
     QVERIFY(!desktop.runLog().contains("还没有连接电视"));
 }
 
@@ -194,8 +194,8 @@ void DesktopIntegrationTest::twoLaunchesAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT((first.state() == QProcess::NotRunning) != (second.state() == QProcess::NotRunning), 10000);
     QProcess &ended = first.state() == QProcess::NotRunning ? first : second;
     QCOMPARE(ended.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页请求安装模块：clock")
-                                 && desktop.runLog().contains("网页请求安装模块：music"),
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页上点了「打开翻页时钟」")
+                                 && desktop.runLog().contains("网页上点了「电视上放音乐」"),
                              10000);
     QTest::qWait(300);
     QVERIFY((first.state() == QProcess::NotRunning) != (second.state() == QProcess::NotRunning));

@@ -118,7 +118,7 @@ void FirstStartTest::whatGoesWrongIsSaid()
     address->setText(freshLoopbackAddress().toString());
     QTest::keyClick(address, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(f.alert().startsWith("连接失败："), 40000);
-    QVERIFY2(f.alert().contains("确认电视已打开 ADB 调试"), qPrintable(f.alert()));
+    QVERIFY2(f.alert().count("WiFi") == 1, qPrintable(f.alert())); // what to check, said once
     f.model->set(&ModelState::errorText, std::nullopt);
 
     // Full-width digits and 。 are the address as meant; a Chinese comma is not.

@@ -256,6 +256,7 @@ void TopBar::showConnection()
     statusText_->setText(connected                       ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
                          : !s.waitingForAllow.isEmpty() ? QStringLiteral("等电视上的「允许」")
                          : !s.awayTv.isEmpty()          ? QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 连不上")
+                         : model_->link().leftByHand()  ? QStringLiteral("已断开")
                          : s.otherTvs.size() > 1 ? QStringLiteral("有 ") + QString::number(s.otherTvs.size())
                                                        + QStringLiteral(" 台电视，选一台")
                                                  : QStringLiteral("电视未连接"));
