@@ -210,7 +210,7 @@ void ContentView::focusNextStep()
 
 bool ContentView::focusNextPrevChild(bool next)
 {
-    QWidget *to = TabChain::step(TabChain::stops(this), QApplication::focusWidget(), next);
+    QWidget *to = TabChain::step(this, QApplication::focusWidget(), next);
     if (!to)
         return QWidget::focusNextPrevChild(next);
     to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

@@ -11,8 +11,9 @@ class QWidget;
 namespace TabChain {
 
 QList<QWidget *> stops(QWidget *root);
-// The stop after (forward) or before `from`, round the end; from no stop,
-// the first (or the last). None when there are no stops.
-QWidget *step(const QList<QWidget *> &stops, QWidget *from, bool forward);
+// The stop after (forward) or before `from`, round the end. A control that
+// has just been hidden or disabled hands on to its neighbour in that order;
+// from elsewhere, the first (or the last). None when there are no stops.
+QWidget *step(QWidget *root, QWidget *from, bool forward);
 
 }
