@@ -9,7 +9,7 @@ build_pkgs=(qt6-base-dev qt6-svg-dev libqt6svg6 qt6-httpserver-dev qcoro-qt6-dev
 test_pkgs=(xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools openssl zbar-tools clang libclang-rt-14-dev xdg-utils)
 
 # dpkg-shlibdeps (dpkg-dev) and file work out the Debian package's Depends: from the binary.
-package_pkgs=(dpkg-dev file)
+package_pkgs=(dpkg-dev file librsvg2-bin)
 # Publishing a release: the apt repository's indexes and their signatures.
 release_pkgs=(apt-utils gnupg zip)
 

@@ -3,6 +3,7 @@
 // events, and the install script. Real xdg-utils, isolated XDG folders.
 #include <QCoreApplication>
 #include <QFileOpenEvent>
+#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -112,7 +113,19 @@ void DesktopIntegrationTest::registrationOnceAndOffUnderTheSwitch()
     Desktop desktop;
     QVERIFY(await(DesktopRegistration::ensure("/opt/quorrel/bin/quorrel")));
     QVERIFY(readAll(desktop.entry()).contains("Exec=/opt/quorrel/bin/quorrel %u"));
-    QVERIFY(QFile::exists(desktop.data.filePath("icons/hicolor/scalable/apps/quorrel.svg")));
+    // The icon: the window's blue tile with the TV in white (no currentColor, which panels draw black),
+    // as SVG and in every PNG size, each of its size with an opaque blue middle-left and a white TV.
+    const QByteArray svg = readAll(desktop.data.filePath("icons/hicolor/scalable/apps/quorrel.svg")).toUtf8();
+    QVERIFY(svg.contains("#1677ff") && !svg.contains("currentColor"));
+    for (const int n : DesktopRegistration::iconSizes) {
+        const QString size = QString("%1x%1").arg(n);
+        const QImage png(desktop.data.filePath("icons/hicolor/" + size + "/apps/quorrel.png"));
+        QCOMPARE(png.size(), QSize(n, n));
+        const QColor tile = png.pixelColor(n / 8 + 1, n / 2), screen = png.pixelColor(n / 2, n * 3 / 8);
+        QVERIFY2(tile.alpha() == 255 && tile.blue() > 200 && tile.red() < 90, qPrintable(size + " " + tile.name()));
+        QVERIFY2(screen.red() > 230 && screen.green() > 230 && screen.blue() > 230, qPrintable(size + " " + screen.name()));
+        QCOMPARE(png.pixelColor(0, 0).alpha(), 0); // a rounded tile
+    }
     QCOMPARE(desktop.handler(), QString("quorrel.desktop"));
     QVERIFY(!await(DesktopRegistration::ensure("/opt/quorrel/bin/quorrel"))); // a second start writes nothing
 
@@ -238,6 +251,16 @@ void DesktopIntegrationTest::installScript()
         QCOMPARE(desktop.handler(), QString("quorrel.desktop"));
         QVERIFY(!QFileInfo::exists(app + ".incoming") && !QFileInfo::exists(app + ".previous"));
     }
+    // --help and an unknown option say how to use it and change nothing.
+    for (const QString &option : {QString("--help"), QString("--frob")}) {
+        QProcess asked;
+        asked.setProcessEnvironment(environment);
+        asked.start("bash", {script, option});
+        QVERIFY(asked.waitForFinished(30000));
+        QCOMPARE(asked.exitCode(), option == "--help" ? 0 : 2);
+        QVERIFY((option == "--help" ? asked.readAllStandardOutput() : asked.readAllStandardError()).contains("Usage: bash scripts/install.sh"));
+        QVERIFY(QFileInfo(app + "/bin/quorrel").isExecutable());
+    }
     QProcess uninstall;
     uninstall.setProcessEnvironment(environment);
     uninstall.start("bash", {script, "--uninstall"});
@@ -245,6 +268,7 @@ void DesktopIntegrationTest::installScript()
     QCOMPARE(uninstall.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(app));
     QVERIFY(!QFile::exists(desktop.entry()));
+    QVERIFY(!QFile::exists(desktop.data.filePath("icons/hicolor/48x48/apps/quorrel.png")));
     QCOMPARE(desktop.handler(), QString());
 }
 
