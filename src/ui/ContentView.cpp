@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "FirstFrame.h"
 #include "FocusRing.h"
 #include "Kit.h"
 #include "LogPanel.h"
@@ -112,7 +113,9 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     wasConnected_ = model_->state().deviceSerial.has_value();
     showTab();
     topBar_->showAll();
-    logPanel_->showNewLines();
+    // The run log's first lines once the window is on screen: laying out its
+    // text is not worth delaying the first frame for.
+    FirstFrame::then(this, [this] { logPanel_->showNewLines(); }, 100);
     showToast();
     showError();
 }
@@ -174,7 +177,7 @@ void ContentView::onChanged(Field field)
     switch (field) {
     case Field::tab:
     case Field::guideShown: showTab(); break;
-    case Field::logs: logPanel_->showNewLines(); break;
+    case Field::logs: logPanel_->showNewLines(); break; // before the first frame too: the lines come in order
     case Field::toast: showToast(); break;
     case Field::errorText: showError(); break;
     case Field::showRecharge:

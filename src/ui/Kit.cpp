@@ -31,10 +31,10 @@ QString rgba(const QColor &color)
 QFont font(double size, QFont::Weight weight, Design design)
 {
     QFont f = design == Design::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-    if (design != Design::monospaced)
-        f.setFamilies({f.family(), QStringLiteral("Noto Sans CJK SC")});
-    else
-        f.setFamilies({f.family(), QStringLiteral("Noto Sans Mono CJK SC")});
+    // Chinese in the simplified face whatever the design: a monospaced CJK face
+    // of its own would be one more large face to load (4 MB, a few ms before
+    // the first frame) for glyphs that are full width in either.
+    f.setFamilies({f.family(), QStringLiteral("Noto Sans CJK SC")});
     f.setPixelSize(qMax(1, qRound(size)));
     f.setWeight(weight);
     return f;
