@@ -870,9 +870,16 @@ void PagesTest::theFirstStartLeadsToATv()
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     QVERIFY(w.find<QWidget>("scroll-guide")->isVisible());
     QCOMPARE(w.text("pageTitle"), QString("连接电视"));
-    QStringList shown;
-    for (QLabel *label : w.find<QWidget>("page-guide")->findChildren<QLabel *>())
-        shown << label->text();
+    // The steps under the address come once the page has painted.
+    const auto shownTexts = [&w] {
+        QStringList texts;
+        for (QLabel *label : w.find<QWidget>("page-guide")->findChildren<QLabel *>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    };
+    QTRY_VERIFY(shownTexts().contains("查电视的 IP 地址"));
+    const QStringList shown = shownTexts();
     for (const char *family : {"Android TV / Google TV", "小米 / Redmi", "TCL", "海信", "创维 / 酷开", "索尼"})
         QVERIFY2(shown.contains(QString::fromUtf8(family)), family);
     QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("guideAddress"));

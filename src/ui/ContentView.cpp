@@ -68,7 +68,10 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     row->addWidget(sidebar_);
     auto *divider = new QFrame(this);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,10);"));
+    divider->setAutoFillBackground(true); // by palette: style sheets slow the first frame
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, Kit::withAlpha(Qt::black, 10 / 255.0));
+    divider->setPalette(line);
     row->addWidget(divider);
     row->addWidget(buildMainColumn(), 1);
 
@@ -232,7 +235,7 @@ void ContentView::setGuidePage(QWidget *page)
         guideScroll_->setWidgetResizable(true);
         guideScroll_->setFrameShape(QFrame::NoFrame);
         guideScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        guideScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // Transparent by palette alone: a style sheet here would restyle every control of the page (slow to show).
         guideScroll_->viewport()->setAutoFillBackground(false);
         pageArea_->addWidget(guideScroll_);
     }
@@ -273,7 +276,7 @@ QScrollArea *ContentView::scrollFor(Tab tab)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // pages fit the width; they scroll down only
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Transparent by palette alone: a style sheet here would restyle every control of the page (slow to show).
     scroll->setWidget(placeholderPage(tab));
     scroll->widget()->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);

@@ -4,17 +4,34 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "FocusRing.h"
 #include "Kit.h"
 #include "models/HelperModel.h"
 
 using namespace Kit;
 
 namespace {
+
+class LogBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withAlpha(Qt::black, 10 / 255.0), 1));
+        p.setBrush(QColor(248, 250, 253));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    }
+};
 
 QColor colorOf(LogKind kind)
 {
@@ -41,7 +58,7 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
     auto *title = new QLabel(QStringLiteral("运行日志"), this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(Kit::font(11, QFont::DemiBold));
-    title->setStyleSheet(QStringLiteral("color: %1").arg(Color::dim.name(QColor::HexArgb)));
+    setLabelColor(title, Color::dim);
     header->addWidget(title);
     header->addStretch();
     // Made in the order they stand, left to right, as Qt's own focus chain follows the order made.
@@ -71,18 +88,26 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
     header->addWidget(clear);
     column->addLayout(header);
 
-    view_ = new QPlainTextEdit(this);
+    // The lines on a light rounded box, drawn by hand: a style sheet on the
+    // text view would slow the first frame.
+    auto *box = new LogBox(this);
+    auto *inBox = new QVBoxLayout(box);
+    inBox->setContentsMargins(5, 5, 5, 5); // the border and 4 px of padding
+    view_ = new QPlainTextEdit(box);
     view_->setObjectName(QStringLiteral("logView"));
     view_->setAccessibleName(QStringLiteral("运行日志"));
     view_->setReadOnly(true);
     view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     view_->setMaximumBlockCount(500);
-    // The same monospaced family as the IP field, Chinese glyphs included: a
-    // bare "monospace" falls back to whichever CJK face the system lists first.
+    // The same monospaced family as the IP field, Chinese glyphs in the
+    // simplified face: a bare "monospace" falls back to whichever CJK face the
+    // system lists first.
     view_->document()->setDefaultFont(Kit::font(10, QFont::Normal, Design::monospaced));
-    view_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(248,250,253); border: 1px solid "
-                                        "rgba(0,0,0,10); border-radius: 9px; padding: 4px; }"));
-    column->addWidget(view_, 1);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->viewport()->setAutoFillBackground(false);
+    FocusRing::setRadius(view_, 4);
+    inBox->addWidget(view_);
+    column->addWidget(box, 1);
 }
 
 void LogPanel::showNewLines()

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -87,6 +86,37 @@ protected:
 private:
     HelperModel *model_;
     std::optional<Tab> tab_;
+};
+
+// One line of small grey text that acts as a button (Space or Enter too),
+// drawn by hand: a style sheet on a push button slows the first frame.
+class TextLink : public QAbstractButton {
+public:
+    TextLink(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setFont(Kit::font(9.5));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        FocusRing::setRadius(this, 4);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height() + 2}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(isDown() ? withAlpha(Color::dim, 0.7) : Color::dim);
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 };
 
 // The small blue logo tile.
@@ -178,15 +208,9 @@ Sidebar::Sidebar(HelperModel *model, QWidget *parent)
     column->addWidget(box);
 
     column->addSpacing(6);
-    auto *version = new QPushButton(QStringLiteral("v") + UpdateCheck::currentVersion() + QStringLiteral(" · 检查更新"), this);
+    auto *version = new TextLink(QStringLiteral("v") + UpdateCheck::currentVersion() + QStringLiteral(" · 检查更新"), this);
     version->setObjectName(QStringLiteral("versionLine"));
-    version->setFlat(true);
-    version->setCursor(Qt::PointingHandCursor);
-    FocusRing::setRadius(version, 4);
-    version->setFont(Kit::font(9.5));
-    version->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; text-align: left; padding: 0; }")
-                               .arg(Color::dim.name()));
-    QObject::connect(version, &QPushButton::clicked, this, [this] { model_->update().check(true); });
+    QObject::connect(version, &QAbstractButton::clicked, this, [this] { model_->update().check(true); });
     column->addWidget(version);
     showBalance();
 }

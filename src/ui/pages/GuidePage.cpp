@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "models/HelperModel.h"
+#include "ui/FirstFrame.h"
 #include "ui/Kit.h"
 
 using namespace Kit;
@@ -152,6 +153,17 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
                                                     "以后就不用再按。还没打开电视的「ADB 调试」、不知道 IP？按下面两步做。"),
                                      11, Color::dim, connectCard));
     column->addWidget(connectCard);
+    // The two steps below once the page has painted: laying out their text is
+    // the first frame's largest cost, and they sit under the address.
+    column->addStretch();
+    FirstFrame::then(this, [this, column] { addSteps(column); });
+    refreshAll();
+}
+
+// "1 在电视上打开「ADB 调试」" with each TV family's menus, and "2 查电视的 IP 地址".
+void GuidePage::addSteps(QVBoxLayout *column)
+{
+    const int at = column->count() - 1; // before the stretch
     auto *debugging = new Card(this);
     auto *debugColumn = cardColumn(debugging, 7);
     debugColumn->addWidget(stepHeading(1, QStringLiteral("在电视上打开「ADB 调试」"), debugging));
@@ -167,7 +179,7 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
         debugColumn->addLayout(line);
     }
     debugColumn->addWidget(wrapped(QStringLiteral("找不到的话，在电视的设置里搜「ADB」或「开发者」。"), 11, Color::dim, debugging));
-    column->addWidget(debugging);
+    column->insertWidget(at, debugging);
 
     auto *address = new Card(this);
     auto *addressColumn = cardColumn(address, 8);
@@ -175,10 +187,7 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
     addressColumn->addWidget(wrapped(QStringLiteral("电视设置 → 网络（或「网络和互联网」）→ 现在连着的 WiFi → IP 地址，"
                                                     "像 192.168.1.20。电视和这台电脑要连同一个 WiFi。"),
                                      11.5, Color::text, address));
-    column->addWidget(address);
-
-    column->addStretch();
-    refreshAll();
+    column->insertWidget(at + 1, address);
 }
 
 void GuidePage::showEvent(QShowEvent *event)

@@ -20,6 +20,7 @@ protected:
 
 private:
     void showFound();
+    void addSteps(QVBoxLayout *column);
 
     QLineEdit *address_;
     Kit::Button *connect_, *scan_, *install_, *later_, *goStudy_, *goAgent_;
