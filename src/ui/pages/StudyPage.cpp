@@ -161,7 +161,7 @@ QWidget *StudyPage::buildAiCard()
     keyRow->setSpacing(7);
     key_ = new QLineEdit(card);
     key_->setObjectName(QStringLiteral("keyField"));
-    key_->setAccessibleName(QStringLiteral("AI 的 API Key"));
+    key_->setAccessibleName(QStringLiteral("AI 的 Key"));
     key_->setEchoMode(QLineEdit::Password);
     key_->setPlaceholderText(model_->ai().trialKey().isEmpty() ? QStringLiteral("AI 的 Key") : QStringLiteral("AI 的 Key（留空用试用）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));

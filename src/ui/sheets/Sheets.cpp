@@ -97,9 +97,9 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     column->addWidget(label(QStringLiteral("扫码打开充值页"), 10.5, QFont::Normal, Color::dim, this), 0, Qt::AlignHCenter);
     key_ = new QLineEdit(this);
     key_->setObjectName(QStringLiteral("sheetKey"));
-    key_->setAccessibleName(QStringLiteral("API Key"));
+    key_->setAccessibleName(QStringLiteral("AI 的 Key"));
     key_->setEchoMode(QLineEdit::Password);
-    key_->setPlaceholderText(QStringLiteral("粘贴你的 API Key（sk-…）"));
+    key_->setPlaceholderText(QStringLiteral("粘贴你的 Key（sk-…）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
                                        "border-radius: 8px; padding: 8px 10px; }").arg(Color::text.name())
