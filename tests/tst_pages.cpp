@@ -713,7 +713,7 @@ void PagesTest::tabFollowsTheScreen()
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.connectTv();
     w.m().set(&ModelState::tab, tab);
-    QTest::qWait(20);
+    QTRY_VERIFY(w.find<QWidget>("logView")); // made once the window has painted
     const QStringList sidebar{"tabRow-agent", "tabRow-store", "tabRow-ads", "tabRow-study", "tabRow-screensaver",
                               "tabRow-music", "guideRow", "rechargeButton", "versionLine"};
     const QStringList topBar{"ipField", "connectButton", "scanButton", "refreshButton", "disconnectButton"};
@@ -754,7 +754,7 @@ void PagesTest::focusedFilledButtonsShowTheirRing()
     auto *control = w.find<QWidget>(button);
     QVERIFY(control && control->isVisible());
     constexpr int kMargin = 6;
-    w.find<QWidget>("logView")->setFocus(Qt::MouseFocusReason);
+    w.find<QWidget>("clearLogButton")->setFocus(Qt::MouseFocusReason);
     const QImage plain = around(w.window.get(), control, kMargin);
     control->setFocus(Qt::TabFocusReason);
     const QImage focused = around(w.window.get(), control, kMargin);
@@ -781,7 +781,7 @@ void PagesTest::focusedFilledButtonsShowTheirRing()
     QVERIFY2(contrast(ring, Kit::Color::bg) >= 3.0 && contrast(ring, Kit::Color::card) >= 3.0, qPrintable(ring.name()));
 
     // Focus from a click shows none.
-    w.find<QWidget>("logView")->setFocus(Qt::MouseFocusReason);
+    w.find<QWidget>("clearLogButton")->setFocus(Qt::MouseFocusReason);
     control->setFocus(Qt::MouseFocusReason);
     QCOMPARE(around(w.window.get(), control, kMargin), plain);
 }
@@ -835,6 +835,15 @@ void PagesTest::theKeyboardGoesOnToTheNextStep()
         QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("ipField"));
         w.connectTv();
         QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("enableAdBlock"));
+        // On the chat page, its first control (not the list of messages).
+        w.m().set(&ModelState::deviceSerial, std::nullopt);
+        w.m().set(&ModelState::tab, Tab::agent);
+        w.find<QWidget>("ipField")->setFocus(Qt::TabFocusReason);
+        w.connectTv();
+        QTRY_VERIFY(QApplication::focusWidget() != w.find<QWidget>("ipField"));
+        QVERIFY(w.find<QWidget>("page-agent")->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!qobject_cast<QScrollArea *>(QApplication::focusWidget()));
+        w.m().set(&ModelState::tab, Tab::ads);
         w.m().set(&ModelState::deviceSerial, std::nullopt);
         w.find<QWidget>("logDetailsButton")->setFocus(Qt::TabFocusReason);
         w.connectTv();
@@ -1043,6 +1052,7 @@ void PagesTest::logShowsChineseInTheChineseFace()
 {
     Window w;
     w.m().log(LogKind::ok, QStringLiteral("电视已连接：客厅直播门"));
+    QTRY_VERIFY(w.find<QPlainTextEdit>("logView")); // made once the window has painted
     auto *log = w.find<QPlainTextEdit>("logView");
     QTRY_VERIFY(log->toPlainText().contains(QStringLiteral("客厅直播门")));
     QTextBlock block = log->document()->lastBlock();

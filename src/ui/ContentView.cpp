@@ -16,7 +16,6 @@
 
 #include <algorithm>
 
-#include "FirstFrame.h"
 #include "FocusRing.h"
 #include "Kit.h"
 #include "LogPanel.h"
@@ -116,9 +115,6 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     wasConnected_ = model_->state().deviceSerial.has_value();
     showTab();
     topBar_->showAll();
-    // The run log's first lines once the window is on screen: laying out its
-    // text is not worth delaying the first frame for.
-    FirstFrame::then(this, [this] { logPanel_->showNewLines(); }, 100);
     showToast();
     showError();
 }
@@ -180,7 +176,7 @@ void ContentView::onChanged(Field field)
     switch (field) {
     case Field::tab:
     case Field::guideShown: showTab(); break;
-    case Field::logs: logPanel_->showNewLines(); break; // before the first frame too: the lines come in order
+    case Field::logs: logPanel_->showNewLines(); break;
     case Field::toast: showToast(); break;
     case Field::errorText: showError(); break;
     case Field::showRecharge:
@@ -209,9 +205,13 @@ void ContentView::focusNextStep()
     QWidget *now = QApplication::focusWidget();
     if (now && now->window() == this && !connecting.contains(now->objectName()))
         return;
-    const QList<QWidget *> onPage = TabChain::stops(pageArea_->currentWidget());
-    if (!onPage.isEmpty())
-        onPage.first()->setFocus(Qt::OtherFocusReason);
+    // A control, not the chat's scrolling list.
+    for (QWidget *stop : TabChain::stops(pageArea_->currentWidget())) {
+        if (!qobject_cast<QScrollArea *>(stop)) {
+            stop->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 bool ContentView::focusNextPrevChild(bool next)

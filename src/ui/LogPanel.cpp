@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "FirstFrame.h"
 #include "FocusRing.h"
 #include "Kit.h"
 #include "models/HelperModel.h"
@@ -69,6 +70,8 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
     details->setToolTip(details->accessibleName());
     QObject::connect(details, &QAbstractButton::toggled, this, [this](bool on) {
         details_ = on;
+        if (!view_)
+            return;
         lastShown_ = QUuid();
         view_->clear();
         showNewLines();
@@ -89,11 +92,18 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
     column->addLayout(header);
 
     // The lines on a light rounded box, drawn by hand: a style sheet on the
-    // text view would slow the first frame.
-    auto *box = new LogBox(this);
-    auto *inBox = new QVBoxLayout(box);
+    // text view would slow the first frame. The view itself, and the lines,
+    // come once the window has painted its first frame (the box shows empty).
+    box_ = new LogBox(this);
+    auto *inBox = new QVBoxLayout(box_);
     inBox->setContentsMargins(5, 5, 5, 5); // the border and 4 px of padding
-    view_ = new QPlainTextEdit(box);
+    column->addWidget(box_, 1);
+    FirstFrame::then(this, [this] { makeView(); }, 100);
+}
+
+void LogPanel::makeView()
+{
+    view_ = new QPlainTextEdit(box_);
     view_->setObjectName(QStringLiteral("logView"));
     view_->setAccessibleName(QStringLiteral("运行日志"));
     view_->setReadOnly(true);
@@ -106,12 +116,15 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
     view_->setFrameShape(QFrame::NoFrame);
     view_->viewport()->setAutoFillBackground(false);
     FocusRing::setRadius(view_, 4);
-    inBox->addWidget(view_);
-    column->addWidget(box, 1);
+    box_->layout()->addWidget(view_);
+    view_->show();
+    showNewLines();
 }
 
 void LogPanel::showNewLines()
 {
+    if (!view_)
+        return; // shown all at once when the view is made
     const QList<LogLine> &logs = model_->state().logs;
     qsizetype from = 0;
     if (!lastShown_.isNull()) {
