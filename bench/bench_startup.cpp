@@ -1,6 +1,8 @@
 // Start-up of the real quorrel binary against a bare Qt window started the
 // same way: exec to the first frame painted (offscreen), and resident memory
-// once idle. Runs alternate, nine pairs; medians compared.
+// once idle. Runs alternate, nine pairs; medians compared. Each program marks
+// the parts of its way to the first frame (FirstPaintMark::part): what each
+// part costs is printed beside the ratio.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@ namespace {
 struct Run {
     double firstFrameMs = -1;
     double residentMb = -1;
+    QList<std::pair<QString, double>> partsMs; // each part's own time, in the order they ended; then "first frame"
 };
 
 qint64 nowNs()
@@ -67,6 +70,20 @@ Run startOnce(const QString &program)
     QFile file(mark);
     if (file.open(QIODevice::ReadOnly))
         run.firstFrameMs = (file.readAll().toLongLong() - started) / 1e6;
+    QFile parts(mark + ".parts");
+    qint64 previous = started;
+    if (parts.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : parts.readAll().split('\n')) {
+            const qsizetype space = line.lastIndexOf(' ');
+            if (space <= 0)
+                continue;
+            const qint64 at = line.mid(space + 1).toLongLong();
+            run.partsMs.append({QString::fromUtf8(line.left(space)), (at - previous) / 1e6});
+            previous = at;
+        }
+    }
+    if (run.firstFrameMs >= 0)
+        run.partsMs.append({QStringLiteral("first frame"), run.firstFrameMs - (previous - started) / 1e6});
     QThread::msleep(1500); // idle
     run.residentMb = residentMb(process.processId());
     process.kill();
@@ -80,6 +97,23 @@ double median(QList<double> values)
     return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
+// "application 21, one instance 1, …": each part's median, in the order of the first run.
+QString partsLine(const QList<Run> &runs)
+{
+    QStringList shown;
+    if (runs.isEmpty())
+        return {};
+    for (const auto &[name, unused] : runs.first().partsMs) {
+        QList<double> times;
+        for (const Run &run : runs)
+            for (const auto &[other, ms] : run.partsMs)
+                if (other == name)
+                    times << ms;
+        shown << QStringLiteral("%1 %2").arg(name).arg(median(times), 0, 'f', 1);
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
 }
 
 int main(int argc, char *argv[])
@@ -87,6 +121,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
     QList<double> appMs, bareMs, appMb, bareMb;
+    QList<Run> appRuns, bareRuns;
     for (int i = 0; i < 9; ++i) {
         const Run a = startOnce(dir + "/quorrel");
         const Run b = startOnce(dir + "/bench_minimal_window");
@@ -94,13 +129,17 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "a window never painted\n");
             return 1;
         }
+        appRuns << a;
+        bareRuns << b;
         appMs << a.firstFrameMs;
         bareMs << b.firstFrameMs;
         appMb << a.residentMb;
         bareMb << b.residentMb;
     }
     const double a = median(appMs), b = median(bareMs), am = median(appMb), bm = median(bareMb);
-    std::printf("exec to first frame, quorrel %.0f ms, bare Qt window %.0f ms: ratio %.2f (target <= 1.5)\n", a, b, a / b);
-    std::printf("idle resident memory, quorrel %.1f MB, bare Qt window %.1f MB: ratio %.2f (target <= 2)\n", am, bm, am / bm);
+    std::printf("exec to first frame, quorrel %.0f ms, bare Qt window %.0f ms: ratio %.2f (target <= 1.4)\n", a, b, a / b);
+    std::printf("idle resident memory, quorrel %.1f MB, bare Qt window %.1f MB: ratio %.2f (target <= 1.8)\n", am, bm, am / bm);
+    std::printf("start-up parts, quorrel (median ms each): %s\n", qPrintable(partsLine(appRuns)));
+    std::printf("start-up parts, bare Qt window (median ms each): %s\n", qPrintable(partsLine(bareRuns)));
     return 0;
 }

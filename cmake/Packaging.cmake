@@ -76,8 +76,11 @@ endif()
 
 install(FILES ${packaging}/quorrel.desktop DESTINATION share/applications)
 install(FILES ${packaging}/app.quorrel.Quorrel.metainfo.xml DESTINATION share/metainfo)
-install(FILES ${PROJECT_SOURCE_DIR}/src/ui/icons/tv-fill.svg
-        DESTINATION share/icons/hicolor/scalable/apps RENAME quorrel.svg)
+install(FILES ${packaging}/icons/quorrel.svg DESTINATION share/icons/hicolor/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256 512)
+  install(FILES ${packaging}/icons/hicolor/${size}x${size}/apps/quorrel.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 # Debian keeps manual pages and the changelog compressed, without timestamps.
 string(TIMESTAMP QRL_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)

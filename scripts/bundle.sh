@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Packs a relocatable Quorrel.app bundle and its zip for self-update:
-#   build-release/bundle/Quorrel.app/{bin/quorrel, resources/, signature.ed25519}
+#   build-release/bundle/Quorrel.app/{bin/quorrel, resources/ (info.json, icons/), signature.ed25519}
 #   build-release/bundle/Quorrel-<version>-linux.zip
 # The bundle is signed when QUORREL_SIGNING_KEY holds the publisher's secret key
 # (hex, from `quorrel-sign keygen`); build with -DQRL_UPDATE_PUBKEY=<public key>
@@ -21,6 +21,9 @@ rm -rf "$out"
 mkdir -p "$app/bin" "$app/resources"
 cp build-release/bin/quorrel "$app/bin/quorrel"
 cp build-release/share/quorrel/info.json "$app/resources/"
+# The desktop icon (the binary writes the same into the user's icon theme when it registers).
+mkdir -p "$app/resources/icons"
+cp -r packaging/icons/quorrel.svg packaging/icons/hicolor "$app/resources/icons/"
 if [ -n "${QRL_APK_DIR:-}" ]; then
   for apk in Brevant.apk TicaraClock.apk; do
     [ -f "$QRL_APK_DIR/$apk" ] && cp "$QRL_APK_DIR/$apk" "$app/resources/"

@@ -12,7 +12,7 @@ test_pkgs=(xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools 
 # runtime of the release's default clang (libclang-rt-14-dev on 12, -19- on 13).
 
 # dpkg-shlibdeps (dpkg-dev) and file work out the Debian package's Depends: from the binary.
-package_pkgs=(dpkg-dev file aapt)
+package_pkgs=(dpkg-dev file aapt librsvg2-bin)
 # Publishing a release: the apt repository's indexes and their signatures.
 release_pkgs=(apt-utils gnupg zip)
 

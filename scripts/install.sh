@@ -5,19 +5,46 @@
 # default handler). Run again to update in place.
 #   bash scripts/install.sh              build and install
 #   bash scripts/install.sh --uninstall  remove what it placed
+#   bash scripts/install.sh --help       say so, and do nothing
 # QRL_BUILD_DIR picks the build folder (default build); QRL_SKIP_BUILD=1 uses
 # it as it is; TV packages (Brevant.apk, TicaraClock.apk) come from QRL_APK_DIR.
 set -euo pipefail
+
+usage() {
+  cat <<'TEXT'
+Usage: bash scripts/install.sh [--uninstall | --help]
+
+Builds Quorrel and installs it for this user in ~/.local/share/Quorrel/Quorrel.app,
+where it can update itself, with its menu entry, icon and quorrel:// links.
+Run again to update in place.
+
+  --uninstall  remove what it placed (settings and the run log stay)
+  --help       print this and do nothing
+
+QRL_BUILD_DIR picks the build folder (default build), QRL_SKIP_BUILD=1 uses it
+as it is, QRL_APK_DIR holds the TV packages (Brevant.apk, TicaraClock.apk).
+TEXT
+}
+
+uninstall=""
+case "$#:${1:-}" in
+  0:) ;;
+  1:--uninstall) uninstall=1 ;;
+  1:--help | 1:-h) usage; exit 0 ;;
+  *) echo "install.sh: unknown option: $*" >&2; usage >&2; exit 2 ;;
+esac
+
 cd "$(dirname "$0")/.."
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 config="${XDG_CONFIG_HOME:-$HOME/.config}"
 home="$data/Quorrel"
 app="$home/Quorrel.app"
 
-if [ "${1:-}" = "--uninstall" ]; then
+if [ -n "$uninstall" ]; then
   rm -rf -- "$app" "$app.incoming" "$app.previous"
   rmdir -- "$home" 2>/dev/null || true
-  rm -f -- "$data/applications/quorrel.desktop" "$data/icons/hicolor/scalable/apps/quorrel.svg"
+  rm -f -- "$data/applications/quorrel.desktop" "$data/icons/hicolor/scalable/apps/quorrel.svg" \
+    "$data"/icons/hicolor/*x*/apps/quorrel.png
   if [ -f "$config/mimeapps.list" ]; then
     sed -i '/^x-scheme-handler\/quorrel=/d' "$config/mimeapps.list"
   fi

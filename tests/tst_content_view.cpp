@@ -264,6 +264,7 @@ void ContentViewTest::logPanelKeepsTheNewest500()
     settle(model);
     AppWindow window(&model);
     window.show();
+    QTRY_VERIFY(window.findChild<QPlainTextEdit *>("logView")); // made once the window has painted
     auto *log = child<QPlainTextEdit>(window, "logView");
     for (int i = 1; i <= 600; ++i)
         model.log(LogKind::info, QString("line %1").arg(i));

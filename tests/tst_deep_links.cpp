@@ -65,12 +65,16 @@ void DeepLinksTest::linksActOnTheTv_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<Tab>("tab");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("study") << "quorrel://install?app=study" << Tab::study << "设置完成";
-    QTest::newRow("unlock") << "quorrel://unlock" << Tab::study << "设置完成";
-    QTest::newRow("music") << "quorrel://INSTALL?app=Music" << Tab::music << "电视开始播放音乐";
-    QTest::newRow("adblock") << "quorrel://adblock" << Tab::ads << "广告拦截已开启";
-    QTest::newRow("unknown") << "quorrel://install?APP=music" << Tab::store << "请在应用市场里选择要安装的应用";
-    QTest::newRow("no host") << "quorrel:" << Tab::store << "请在应用市场里选择要安装的应用";
+    QTest::addColumn<QString>("logged"); // what the web store asked for, in the parent's words
+    QTest::newRow("study") << "quorrel://install?app=study" << Tab::study << "设置完成"
+                           << "网页上点了「安装并设置 Brevant」（「Brevant」页）";
+    QTest::newRow("unlock") << "quorrel://unlock" << Tab::study << "设置完成" << "网页上点了「安装并设置 Brevant」（「Brevant」页）";
+    QTest::newRow("music") << "quorrel://INSTALL?app=Music" << Tab::music << "电视开始播放音乐"
+                           << "网页上点了「电视上放音乐」（「音乐」页）";
+    QTest::newRow("adblock") << "quorrel://adblock" << Tab::ads << "广告拦截已开启" << "网页上点了「开启广告拦截」（「去广告」页）";
+    QTest::newRow("unknown") << "quorrel://install?APP=music" << Tab::store << "请在应用市场里选择要安装的应用"
+                             << "网页上点的「install」这里没有，打开应用市场";
+    QTest::newRow("no host") << "quorrel:" << Tab::store << "请在应用市场里选择要安装的应用" << "网页上点了「应用市场」";
 }
 
 void DeepLinksTest::linksActOnTheTv()
@@ -78,6 +82,7 @@ void DeepLinksTest::linksActOnTheTv()
     QFETCH(QString, link);
     QFETCH(Tab, tab);
     QFETCH(QString, toast);
+    QFETCH(QString, logged);
     TvWorld w;
     w.tv.install(SimulatedTv::brevant());
     HelperModel model;
@@ -85,7 +90,7 @@ void DeepLinksTest::linksActOnTheTv()
     await(model.handleDeepLink(QUrl(link)));
     QCOMPARE(model.state().tab, tab);
     QCOMPARE(model.state().toast.value_or(""), toast);
-    QVERIFY(logLines(model).first().startsWith("info:网页请求安装模块："));
+    QCOMPARE(logLines(model).first(), "info:" + logged);
     QVERIFY(!model.state().errorText);
     if (tab == Tab::ads)
         QCOMPARE(w.tv.state().global.value("private_dns_mode"), QString("hostname"));
@@ -121,7 +126,7 @@ void DeepLinksTest::withoutATvTheTabStays()
     QCOMPARE(model.state().errorText,
              std::optional<QString>("还没有连接电视。网页上点的「电视上放音乐」先记下了，连上电视就接着做。\n"
                                     "先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。"));
-    QCOMPARE(logLines(model), QStringList({"info:网页请求安装模块：music"}));
+    QCOMPARE(logLines(model), QStringList({"info:网页上点了「电视上放音乐」（「音乐」页）"}));
 }
 
 void DeepLinksTest::clockLinkInstallsAndStartsTheOverlay()

@@ -3,6 +3,7 @@
 // events, and the install script. Real xdg-utils, isolated XDG folders.
 #include <QCoreApplication>
 #include <QFileOpenEvent>
+#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -112,7 +113,19 @@ void DesktopIntegrationTest::registrationOnceAndOffUnderTheSwitch()
     Desktop desktop;
     QVERIFY(await(DesktopRegistration::ensure("/opt/quorrel/bin/quorrel")));
     QVERIFY(readAll(desktop.entry()).contains("Exec=/opt/quorrel/bin/quorrel %u"));
-    QVERIFY(QFile::exists(desktop.data.filePath("icons/hicolor/scalable/apps/quorrel.svg")));
+    // The icon: the window's blue tile with the TV in white (no currentColor, which panels draw black),
+    // as SVG and in every PNG size, each of its size with an opaque blue middle-left and a white TV.
+    const QByteArray svg = readAll(desktop.data.filePath("icons/hicolor/scalable/apps/quorrel.svg")).toUtf8();
+    QVERIFY(svg.contains("#1677ff") && !svg.contains("currentColor"));
+    for (const int n : DesktopRegistration::iconSizes) {
+        const QString size = QString("%1x%1").arg(n);
+        const QImage png(desktop.data.filePath("icons/hicolor/" + size + "/apps/quorrel.png"));
+        QCOMPARE(png.size(), QSize(n, n));
+        const QColor tile = png.pixelColor(n / 8 + 1, n / 2), screen = png.pixelColor(n / 2, n * 3 / 8);
+        QVERIFY2(tile.alpha() == 255 && tile.blue() > 200 && tile.red() < 90, qPrintable(size + " " + tile.name()));
+        QVERIFY2(screen.red() > 230 && screen.green() > 230 && screen.blue() > 230, qPrintable(size + " " + screen.name()));
+        QCOMPARE(png.pixelColor(0, 0).alpha(), 0); // a rounded tile
+    }
     QCOMPARE(desktop.handler(), QString("quorrel.desktop"));
     QVERIFY(!await(DesktopRegistration::ensure("/opt/quorrel/bin/quorrel"))); // a second start writes nothing
 
@@ -178,7 +191,7 @@ void DesktopIntegrationTest::xdgOpenStartsTheAppForTheTvUsedLastTime()
     });
     QVERIFY(open.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(w.tv.state().packages.contains("com.tv.brevant"), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页请求安装模块：study"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页上点了「安装并设置 Brevant」"), 5000);
     QVERIFY(!desktop.runLog().contains("还没有连接电视"));
 }
 
@@ -194,8 +207,8 @@ void DesktopIntegrationTest::twoLaunchesAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT((first.state() == QProcess::NotRunning) != (second.state() == QProcess::NotRunning), 10000);
     QProcess &ended = first.state() == QProcess::NotRunning ? first : second;
     QCOMPARE(ended.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页请求安装模块：clock")
-                                 && desktop.runLog().contains("网页请求安装模块：music"),
+    QTRY_VERIFY_WITH_TIMEOUT(desktop.runLog().contains("网页上点了「打开翻页时钟」")
+                                 && desktop.runLog().contains("网页上点了「电视上放音乐」"),
                              10000);
     QTest::qWait(300);
     QVERIFY((first.state() == QProcess::NotRunning) != (second.state() == QProcess::NotRunning));
@@ -238,6 +251,16 @@ void DesktopIntegrationTest::installScript()
         QCOMPARE(desktop.handler(), QString("quorrel.desktop"));
         QVERIFY(!QFileInfo::exists(app + ".incoming") && !QFileInfo::exists(app + ".previous"));
     }
+    // --help and an unknown option say how to use it and change nothing.
+    for (const QString &option : {QString("--help"), QString("--frob")}) {
+        QProcess asked;
+        asked.setProcessEnvironment(environment);
+        asked.start("bash", {script, option});
+        QVERIFY(asked.waitForFinished(30000));
+        QCOMPARE(asked.exitCode(), option == "--help" ? 0 : 2);
+        QVERIFY((option == "--help" ? asked.readAllStandardOutput() : asked.readAllStandardError()).contains("Usage: bash scripts/install.sh"));
+        QVERIFY(QFileInfo(app + "/bin/quorrel").isExecutable());
+    }
     QProcess uninstall;
     uninstall.setProcessEnvironment(environment);
     uninstall.start("bash", {script, "--uninstall"});
@@ -245,6 +268,7 @@ void DesktopIntegrationTest::installScript()
     QCOMPARE(uninstall.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(app));
     QVERIFY(!QFile::exists(desktop.entry()));
+    QVERIFY(!QFile::exists(desktop.data.filePath("icons/hicolor/48x48/apps/quorrel.png")));
     QCOMPARE(desktop.handler(), QString());
 }
 

@@ -90,12 +90,22 @@ void FirstStartTest::fromNothingToALockedTv()
     QVERIFY(!f.find("allowBanner")->isVisible());
     QVERIFY(!f.model->state().errorText);
 
-    // The next step in place: 一键安装, and Brevant is the TV's home.
+    // The next step in place, and the keyboard on it: 一键安装, and Brevant is the TV's home.
     QTRY_VERIFY(f.find("guideInstall")->isVisible());
-    f.find<QAbstractButton>("guideInstall")->click();
+    QTRY_COMPARE(QApplication::focusWidget(), f.find("guideInstall"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(f.model->state().toast.value_or(""), QString("设置完成"), 30000);
     QCOMPARE(f.w.tv.state().homeActivity, QString("com.tv.brevant/com.tv.brevant.MainActivity"));
     QTRY_COMPARE(f.find<QLabel>("guideNextTitle")->text(), QString("✓ Mi TV 4A 已经装好 Brevant"));
+    QTRY_COMPARE(QApplication::focusWidget(), f.find("guideGoStudy"));
+    QVERIFY(!f.find("guideLater")->isVisible());
+
+    // 断开 is said as such, and stays so through the next device check.
+    f.find<QAbstractButton>("disconnectButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(f.find<QLabel>("statusText")->text(), QString("已断开"), 10000);
+    await(f.model->link().refreshDevice(true));
+    QCOMPARE(f.find<QLabel>("statusText")->text(), QString("已断开"));
+    QCOMPARE(f.model->state().awayTv, QString());
 }
 
 // A refusal on the TV, a TV that is off, an address typed with a Chinese
@@ -117,7 +127,8 @@ void FirstStartTest::whatGoesWrongIsSaid()
     address->setText(freshLoopbackAddress().toString());
     QTest::keyClick(address, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(f.alert().startsWith("连接失败："), 40000);
-    QVERIFY2(f.alert().contains("确认电视已打开 ADB 调试"), qPrintable(f.alert()));
+    // What to check, said once.
+    QVERIFY2(f.alert().count("WiFi") <= 1 && f.alert().count("ADB 调试") <= 1 && f.alert().contains("再连"), qPrintable(f.alert()));
     f.model->set(&ModelState::errorText, std::nullopt);
 
     // Full-width digits and 。 are the address as meant; a Chinese comma is not.

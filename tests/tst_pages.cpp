@@ -19,6 +19,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextLayout>
 #include <QInputMethodEvent>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/AppPreferences.h"
 #include "support/FakeHttpService.h"
@@ -26,6 +30,7 @@
 #include "support/TestSupport.h"
 #include "ui/AppWindow.h"
 #include "ui/FirstFrame.h"
+#include "ui/FocusRing.h"
 #include "ui/Kit.h"
 #include "ui/sheets/Sheets.h"
 
@@ -91,6 +96,13 @@ private slots:
     void busyLineOnEveryTab();
     void theAllowBannerStaysWhileTheTvAsks();
     void everyControlByKeyboard();
+    void tabFollowsTheScreen_data();
+    void tabFollowsTheScreen();
+    void focusedFilledButtonsShowTheirRing_data();
+    void focusedFilledButtonsShowTheirRing();
+    void pageKeysCloseTheGuide();
+    void theKeyboardGoesOnToTheNextStep();
+    void anEmptyKeyIsAskedFor();
     void theFirstStartLeadsToATv();
     void everyControlHasAnAccessibleName();
     void shortPagesHaveNoScrollBar();
@@ -640,16 +652,228 @@ void PagesTest::everyControlByKeyboard()
     QTest::keyClick(w.window.get(), Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(w.m().state().tab, Tab::screensaver);
 
-    // The same button drawn focused from the keyboard and not focused.
-    auto *button = w.find<QWidget>("connectButton");
-    w.find<QWidget>("ipField")->setFocus(Qt::MouseFocusReason);
-    const QImage plain = button->grab().toImage();
-    button->setFocus(Qt::TabFocusReason);
-    const QImage focused = button->grab().toImage();
-    QVERIFY(plain != focused);
-    button->clearFocus();
-    button->setFocus(Qt::MouseFocusReason); // a click shows no ring
-    QCOMPARE(button->grab().toImage(), plain);
+}
+
+namespace {
+// Each Tab stop as the test names it: its object name, else its class.
+QString stopName(QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// The stops Tab visits from `first` until it comes round to it again (at most 80).
+QStringList tabRound(QWidget *first, Qt::Key key)
+{
+    first->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 80; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now || (i > 0 && now == first))
+            break;
+        visited << stopName(now);
+        QTest::keyClick(now, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    return visited;
+}
+
+// The part of `window` around `control`, `margin` pixels wider on every side.
+QImage around(QWidget *window, QWidget *control, int margin)
+{
+    const QRect r(control->mapTo(window, QPoint(0, 0)) - QPoint(margin, margin),
+                  control->size() + QSize(2 * margin, 2 * margin));
+    return window->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}
+
+// The window's Tab chain, as the screen reads: the sidebar top to bottom, then
+// the top bar left to right, the page shown, the log panel left to right; no
+// stop without a control to see (the pages' scroll areas are none).
+void PagesTest::tabFollowsTheScreen_data()
+{
+    QTest::addColumn<bool>("guide");
+    QTest::addColumn<Tab>("tab");
+    QTest::addColumn<QStringList>("page");
+    QTest::newRow("guide, a TV connected") << true << Tab::agent
+                                           << QStringList{"guideInstall", "guideLater", "guideAddress", "guideConnect", "guideScan"};
+    QTest::newRow("去广告, a TV connected") << false << Tab::ads
+                                          << QStringList{"enableAdBlock", "disableAdBlock"};
+}
+
+void PagesTest::tabFollowsTheScreen()
+{
+    QFETCH(bool, guide);
+    QFETCH(Tab, tab);
+    QFETCH(QStringList, page);
+    Window w(AppWindow::Pages::all, guide);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.connectTv();
+    w.m().set(&ModelState::tab, tab);
+    QTRY_VERIFY(w.find<QWidget>("logView")); // made once the window has painted
+    const QStringList sidebar{"tabRow-agent", "tabRow-store", "tabRow-ads", "tabRow-study", "tabRow-screensaver",
+                              "tabRow-music", "guideRow", "rechargeButton", "versionLine"};
+    const QStringList topBar{"ipField", "connectButton", "scanButton", "refreshButton", "disconnectButton"};
+    const QStringList log{"logDetailsButton", "openLogFolderButton", "clearLogButton", "logView"};
+    const QStringList expected = sidebar + topBar + page + log;
+    const QStringList forward = tabRound(w.find<QWidget>("tabRow-agent"), Qt::Key_Tab);
+    QCOMPARE(forward, expected);
+    QStringList backward = tabRound(w.find<QWidget>("logView"), Qt::Key_Backtab);
+    std::reverse(backward.begin(), backward.end());
+    QCOMPARE(backward, expected);
+}
+
+// A filled (accent) button focused from the keyboard: a ring round it, every
+// changed pixel outside its fill, in a colour that stands out from the fill and
+// from the background; focused by a click, none.
+void PagesTest::focusedFilledButtonsShowTheirRing_data()
+{
+    QTest::addColumn<bool>("guide");
+    QTest::addColumn<Tab>("tab");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("连接 on the guide") << true << Tab::agent << "guideConnect";
+    QTest::newRow("一键安装 on the guide") << true << Tab::agent << "guideInstall";
+    QTest::newRow("一键安装 / 更新") << false << Tab::study << "installButton";
+    QTest::newRow("开启广告拦截") << false << Tab::ads << "enableAdBlock";
+    QTest::newRow("a chip: 连接 in the top bar") << false << Tab::ads << "connectButton";
+    QTest::newRow("a sidebar row") << false << Tab::ads << "tabRow-music";
+}
+
+void PagesTest::focusedFilledButtonsShowTheirRing()
+{
+    QFETCH(bool, guide);
+    QFETCH(Tab, tab);
+    QFETCH(QString, button);
+    Window w(AppWindow::Pages::all, guide);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.connectTv();
+    w.m().set(&ModelState::tab, tab);
+    auto *control = w.find<QWidget>(button);
+    QVERIFY(control && control->isVisible());
+    constexpr int kMargin = 6;
+    w.find<QWidget>("clearLogButton")->setFocus(Qt::MouseFocusReason);
+    const QImage plain = around(w.window.get(), control, kMargin);
+    control->setFocus(Qt::TabFocusReason);
+    const QImage focused = around(w.window.get(), control, kMargin);
+    QCOMPARE(focused.size(), plain.size());
+    // The fill: the control's rounded outline (half a pixel in, for the fill's own soft edge).
+    QPainterPath fill;
+    const qreal radius = FocusRing::radiusOf(control);
+    fill.addRoundedRect(QRectF(kMargin, kMargin, control->width(), control->height()).adjusted(0.5, 0.5, -0.5, -0.5),
+                        radius - 0.5, radius - 0.5);
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (plain.pixel(x, y) == focused.pixel(x, y))
+                continue;
+            ++changed;
+            QVERIFY2(!fill.contains(QPointF(x + 0.5, y + 0.5)), qPrintable(QString("a changed pixel on the button at %1,%2").arg(x).arg(y)));
+        }
+    }
+    // Round all four sides: at least the ring's length once.
+    QVERIFY2(changed >= 2 * (control->width() + control->height()), qPrintable(QString::number(changed)));
+    // The ring's middle above the button's middle is the ring's own colour.
+    const QColor ring = focused.pixelColor(kMargin + control->width() / 2, kMargin - FocusRing::kGap - FocusRing::kWidth / 2 - 1);
+    QVERIFY2(contrast(ring, Kit::Color::accent) >= 3.0, qPrintable(ring.name()));
+    QVERIFY2(contrast(ring, Kit::Color::bg) >= 3.0 && contrast(ring, Kit::Color::card) >= 3.0, qPrintable(ring.name()));
+
+    // Focus from a click shows none.
+    w.find<QWidget>("clearLogButton")->setFocus(Qt::MouseFocusReason);
+    control->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(around(w.window.get(), control, kMargin), plain);
+}
+
+// Ctrl+1…6 and Ctrl+Tab work on the first-start guide too: they close it and open the page.
+void PagesTest::pageKeysCloseTheGuide()
+{
+    Window w(AppWindow::Pages::whenShown, true);
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    QVERIFY(w.m().state().guideShown);
+    QTest::keyClick(w.window.get(), Qt::Key_3, Qt::ControlModifier);
+    QVERIFY(!w.m().state().guideShown);
+    QCOMPARE(w.m().state().tab, Tab::ads);
+    QVERIFY(w.find<QWidget>("scroll-ads")->isVisible());
+    w.m().set(&ModelState::guideShown, true);
+    QTest::keyClick(w.window.get(), Qt::Key_Tab, Qt::ControlModifier); // the guide sits after the last page
+    QVERIFY(!w.m().state().guideShown);
+    QCOMPARE(w.m().state().tab, Tab::agent);
+    w.m().set(&ModelState::guideShown, true);
+    QTest::keyClick(w.window.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!w.m().state().guideShown);
+    QCOMPARE(w.m().state().tab, Tab::music);
+}
+
+// Connected, the keyboard is on the next step: the guide's 一键安装, else the
+// page's first control; once Brevant is home the guide's buttons name what is
+// next. A parent typing elsewhere keeps their place.
+void PagesTest::theKeyboardGoesOnToTheNextStep()
+{
+    {
+        Window w(AppWindow::Pages::whenShown, true);
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("guideAddress"));
+        w.connectTv();
+        QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("guideInstall"));
+        w.m().set(&ModelState::installedVersion, onTv("6.2"));
+        w.m().set(&ModelState::homeTaken, std::optional<bool>(true));
+        QVERIFY(!w.find<QWidget>("guideLater")->isVisible());
+        QVERIFY(!w.find<QWidget>("guideInstall")->isVisible());
+        QCOMPARE(w.find<QAbstractButton>("guideGoStudy")->text(), QString("去「Brevant」页换题目"));
+        QCOMPARE(w.find<QAbstractButton>("guideGoAgent")->text(), QString("去「AI Agent」说一句话"));
+        QCOMPARE(QApplication::focusWidget(), w.find<QWidget>("guideGoStudy"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!w.m().state().guideShown);
+        QCOMPARE(w.m().state().tab, Tab::study);
+    }
+    {
+        Window w;
+        w.m().set(&ModelState::tab, Tab::ads);
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("ipField"));
+        w.connectTv();
+        QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("enableAdBlock"));
+        // On the chat page, its first control (not the list of messages).
+        w.m().set(&ModelState::deviceSerial, std::nullopt);
+        w.m().set(&ModelState::tab, Tab::agent);
+        w.find<QWidget>("ipField")->setFocus(Qt::TabFocusReason);
+        w.connectTv();
+        QTRY_VERIFY(QApplication::focusWidget() != w.find<QWidget>("ipField"));
+        QVERIFY(w.find<QWidget>("page-agent")->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(!qobject_cast<QScrollArea *>(QApplication::focusWidget()));
+        w.m().set(&ModelState::tab, Tab::ads);
+        w.m().set(&ModelState::deviceSerial, std::nullopt);
+        w.find<QWidget>("logDetailsButton")->setFocus(Qt::TabFocusReason);
+        w.connectTv();
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), w.find<QWidget>("logDetailsButton"));
+    }
+}
+
+// 保存并查询 with nothing in the field asks for the key, in the sheet, and touches no keyring.
+void PagesTest::anEmptyKeyIsAskedFor()
+{
+    Window w;
+    w.m().set(&ModelState::showRecharge, true);
+    auto *sheet = w.window->findChild<QDialog *>("rechargeSheet");
+    QVERIFY(sheet);
+    sheet->findChild<QLineEdit *>("sheetKey")->setText("  ");
+    const QStringList before = logLines(w.m());
+    sheet->findChild<QAbstractButton *>("saveAndQuery")->click();
+    QVERIFY(sheet->findChild<QLabel *>("balanceResult")->text().startsWith("先填 Key"));
+    QVERIFY(!w.m().state().errorText);
+    QVERIFY(!w.m().state().balanceQuerying);
+    QCOMPARE(logLines(w.m()), before);
+    sheet->findChild<QLineEdit *>("sheetKey")->setText("sk-typed");
+    QVERIFY(!sheet->findChild<QLabel *>("balanceResult")->text().startsWith("先填 Key"));
 }
 
 // A first start opens on how to connect the TV: the TV families' menus, the
@@ -661,9 +885,16 @@ void PagesTest::theFirstStartLeadsToATv()
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     QVERIFY(w.find<QWidget>("scroll-guide")->isVisible());
     QCOMPARE(w.text("pageTitle"), QString("连接电视"));
-    QStringList shown;
-    for (QLabel *label : w.find<QWidget>("page-guide")->findChildren<QLabel *>())
-        shown << label->text();
+    // The steps under the address come once the page has painted.
+    const auto shownTexts = [&w] {
+        QStringList texts;
+        for (QLabel *label : w.find<QWidget>("page-guide")->findChildren<QLabel *>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    };
+    QTRY_VERIFY(shownTexts().contains("查电视的 IP 地址"));
+    const QStringList shown = shownTexts();
     for (const char *family : {"Android TV / Google TV", "小米 / Redmi", "TCL", "海信", "创维 / 酷开", "索尼"})
         QVERIFY2(shown.contains(QString::fromUtf8(family)), family);
     QTRY_COMPARE(QApplication::focusWidget(), w.find<QWidget>("guideAddress"));
@@ -785,8 +1016,8 @@ void PagesTest::shortPagesHaveNoScrollBar()
     QCOMPARE(w.find<QScrollArea>("scroll-music")->verticalScrollBar()->value(), 0);
 }
 
-// At the smallest window the Brevant page shows both cards of its left column
-// whole (第一次用 included) without scrolling, with and without a TV.
+// At the smallest window the Brevant page shows its cards whole (the AI card's
+// line on what a key and a model are included) without scrolling, with and without a TV.
 void PagesTest::studyPageFitsTheSmallestWindow()
 {
     Window w;
@@ -827,6 +1058,7 @@ void PagesTest::logShowsChineseInTheChineseFace()
 {
     Window w;
     w.m().log(LogKind::ok, QStringLiteral("电视已连接：客厅直播门"));
+    QTRY_VERIFY(w.find<QPlainTextEdit>("logView")); // made once the window has painted
     auto *log = w.find<QPlainTextEdit>("logView");
     QTRY_VERIFY(log->toPlainText().contains(QStringLiteral("客厅直播门")));
     QTextBlock block = log->document()->lastBlock();

@@ -65,6 +65,11 @@ int main(int argc, char *argv[])
     HelperModel model;
     AppWindow window(&model);
     window.show();
+    auto focusByKeyboard = [&](const QString &name) {
+        QApplication::processEvents();
+        if (auto *control = window.findChild<QWidget *>(name))
+            control->setFocus(Qt::TabFocusReason);
+    };
     auto save = [&](const QString &name) {
         for (int pass = 0; pass < 4; ++pass) // a change of size travels up the layouts one pass at a time
             QApplication::processEvents();
@@ -134,6 +139,8 @@ int main(int argc, char *argv[])
                 model.set(&ModelState::connecting, false);
                 showTv(model, AppOnTv::absent());
                 save(QStringLiteral("guide-connected") + at);
+                focusByKeyboard(QStringLiteral("guideInstall"));
+                save(QStringLiteral("focus-guide-install") + at);
                 showTv(model, AppOnTv::present(QStringLiteral("6.2")));
                 save(QStringLiteral("guide-ready") + at);
             }
@@ -141,6 +148,16 @@ int main(int argc, char *argv[])
 
             showTv(model, AppOnTv::present(QStringLiteral("6.2")));
             everyTab(QStringLiteral("brevant"));
+            // Filled buttons focused from the keyboard, with their ring.
+            window.resize(kSizes[0]);
+            model.set(&ModelState::tab, Tab::ads);
+            focusByKeyboard(QStringLiteral("enableAdBlock"));
+            save(QStringLiteral("focus-ads-enable"));
+            model.set(&ModelState::tab, Tab::study);
+            focusByKeyboard(QStringLiteral("installButton"));
+            save(QStringLiteral("focus-study-install"));
+            focusByKeyboard(QStringLiteral("tabRow-music"));
+            save(QStringLiteral("focus-sidebar-row"));
             showTv(model, AppOnTv::absent());
             everyTab(QStringLiteral("nobrevant"));
             showTv(model, AppOnTv());
@@ -180,8 +197,15 @@ int main(int argc, char *argv[])
                 window.resize(1000, 780);
                 auto grabSheet = [&](const char *name, const QString &file) {
                     QApplication::processEvents();
-                    if (auto *sheet = window.findChild<QWidget *>(QString::fromLatin1(name)))
+                    if (auto *sheet = window.findChild<QWidget *>(QString::fromLatin1(name))) {
                         sheet->grab().save(out.filePath(file));
+                        for (const char *button : {"saveAndQuery", "updateNow"})
+                            if (auto *filled = sheet->findChild<QWidget *>(QString::fromLatin1(button))) {
+                                filled->setFocus(Qt::TabFocusReason);
+                                QApplication::processEvents();
+                                sheet->grab().save(out.filePath(QStringLiteral("focus-") + file));
+                            }
+                    }
                 };
                 model.set(&ModelState::showRecharge, true);
                 grabSheet("rechargeSheet", QStringLiteral("sheet-recharge.png"));

@@ -10,6 +10,12 @@
 #include "core/SystemTools.h"
 #include "tvlink/CommandRunner.h"
 
+// Outside every namespace, as Qt's resource set-up must be.
+static void loadIcon()
+{
+    Q_INIT_RESOURCE(appicon);
+}
+
 namespace DesktopRegistration {
 
 namespace {
@@ -111,8 +117,14 @@ QCoro::Task<bool> ensure(QString binary)
     const QString applications = dataHome() + QStringLiteral("/applications");
     bool wrote = writeIfDifferent(applications + QLatin1Char('/') + QLatin1String(desktopFileName),
                                   desktopEntry(binary).toUtf8());
-    wrote |= writeIfDifferent(dataHome() + QStringLiteral("/icons/hicolor/scalable/apps/quorrel.svg"),
-                              contentOf(QStringLiteral(":/icons/tv-fill.svg")));
+    loadIcon();
+    const QString icons = dataHome() + QStringLiteral("/icons/hicolor/");
+    wrote |= writeIfDifferent(icons + QStringLiteral("scalable/apps/quorrel.svg"), contentOf(QStringLiteral(":/appicon/quorrel.svg")));
+    for (const int n : iconSizes) {
+        const QString size = QStringLiteral("%1x%1").arg(n);
+        wrote |= writeIfDifferent(icons + size + QStringLiteral("/apps/quorrel.png"),
+                                  contentOf(QStringLiteral(":/appicon/") + size + QStringLiteral("/quorrel.png")));
+    }
 
     // The default handler: through xdg-mime where the desktop has it, else
     // straight into the user's mimeapps.list.

@@ -10,6 +10,8 @@ namespace DesktopRegistration {
 
 inline constexpr const char *desktopFileName = "quorrel.desktop";
 inline constexpr const char *schemeType = "x-scheme-handler/quorrel";
+// The PNG sizes of the icon beside its SVG, in the user's hicolor theme.
+inline constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 
 // Off when QRL_NO_DESKTOP_REGISTRATION is set (tests, packaged installs).
 bool enabled();

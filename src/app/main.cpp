@@ -55,6 +55,7 @@ QCoro::Task<> registerWithTheDesktop(QPointer<HelperModel> model)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    FirstPaintMark::part("application");
     QApplication::setOrganizationName(QStringLiteral("Quorrel"));
     QApplication::setApplicationName(QStringLiteral("Quorrel"));
     QApplication::setQuitOnLastWindowClosed(true);
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
     SingleInstance instance;
     if (!instance.claim(link))
         return 0;
+    FirstPaintMark::part("one instance");
 
     // Demo: a simulated TV on loopback, with its packages as the app's resources.
     QProcess demoTv;
@@ -90,7 +92,9 @@ int main(int argc, char *argv[])
 
     useLightLook();
     QtChinese::install();
+    FirstPaintMark::part("look and Qt's Chinese");
     auto *model = new HelperModel(&app, HelperModel::Startup::onStart);
+    FirstPaintMark::part("model");
     // A company's TLS proxy: its certificates, named by SSL_CERT_FILE / SSL_CERT_DIR, are trusted too.
     if (qEnvironmentVariableIsSet("SSL_CERT_FILE") || qEnvironmentVariableIsSet("SSL_CERT_DIR")) {
         const Outcome trusted = HttpUtil::trustCertificatesFromEnvironment();
@@ -102,10 +106,12 @@ int main(int argc, char *argv[])
         model->set(&ModelState::errorText, QStringLiteral("新版本没有装上，已经换回原来的版本，一切照旧。\n"
                                                           "可以稍后再试一次，或到官网手动下载新版覆盖。"));
     AppWindow window(model, AppWindow::Pages::whenShown);
+    FirstPaintMark::part("window built");
     // The TV, the key and updates are looked at once the window is on screen.
     FirstFrame::then(&window, [model] { model->start(); }, 1000);
     FirstPaintMark::watch(&window); // for the start-up benchmark, when it asks
     window.showCentered();
+    FirstPaintMark::part("window shown");
 
     QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window, model](const QString &message) {
         window.bringToFront();

@@ -47,10 +47,12 @@ AppWindow::AppWindow(HelperModel *model, Pages pages, QWidget *parent)
     resize(1000, 780);
     model->tv().setMusicChooser([this] { return MusicChooser::choose(this); });
     model->board().setAsker([this](Question question) { return Confirmation::ask(this, std::move(question)); });
+    // Built on demand: only what the first frame shows (the guide over the
+    // pages, at a first start); the rest once shown.
     if (pages == Pages::all) {
         for (const Tabs::Entry &page : Tabs::all())
             buildPage(page.tab);
-    } else {
+    } else if (!model->state().guideShown) {
         buildPage(model->state().tab);
     }
     if (model->state().guideShown)

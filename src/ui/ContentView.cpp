@@ -1,5 +1,6 @@
 #include "ContentView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -15,9 +16,11 @@
 
 #include <algorithm>
 
+#include "FocusRing.h"
 #include "Kit.h"
 #include "LogPanel.h"
 #include "Sidebar.h"
+#include "TabChain.h"
 #include "TabInfo.h"
 #include "TopBar.h"
 #include "models/HelperModel.h"
@@ -48,6 +51,8 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     : QWidget(parent), model_(model)
 {
     Q_INIT_RESOURCE(icons);
+    FocusRing::install();
+    FocusRing::markWindow(this);
     setWindowTitle(QStringLiteral("Quorrel"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -62,7 +67,10 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
     row->addWidget(sidebar_);
     auto *divider = new QFrame(this);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: rgba(0,0,0,10);"));
+    divider->setAutoFillBackground(true); // by palette: style sheets slow the first frame
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, Kit::withAlpha(Qt::black, 10 / 255.0));
+    divider->setPalette(line);
     row->addWidget(divider);
     row->addWidget(buildMainColumn(), 1);
 
@@ -88,14 +96,15 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
 
-    // Every page by keyboard: Ctrl+1…6, and Ctrl+Tab / Ctrl+Shift+Tab to the next and previous.
+    // Every page by keyboard: Ctrl+1…6, and Ctrl+Tab / Ctrl+Shift+Tab to the next and previous;
+    // on the guide too, which they close (it sits after the last page, as in the sidebar).
     for (int i = 0; i < int(kTabs.size()); ++i) {
         auto *go = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
         const Tab tab = kTabs[size_t(i)].tab;
         QObject::connect(go, &QShortcut::activated, this, [this, tab] { openTab(tab); });
     }
     const auto step = [this](int by) {
-        const int at = int(model_->state().tab);
+        const int at = model_->state().guideShown ? (by > 0 ? -1 : int(kTabs.size())) : int(model_->state().tab);
         openTab(kTabs[size_t((at + by + int(kTabs.size())) % int(kTabs.size()))].tab);
     };
     QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this, [step] { step(1); });
@@ -103,9 +112,9 @@ ContentView::ContentView(HelperModel *model, QWidget *parent)
                      [step] { step(-1); });
 
     QObject::connect(&model_->board(), &StateBoard::changed, this, &ContentView::onChanged);
+    wasConnected_ = model_->state().deviceSerial.has_value();
     showTab();
     topBar_->showAll();
-    logPanel_->showNewLines();
     showToast();
     showError();
 }
@@ -172,8 +181,49 @@ void ContentView::onChanged(Field field)
     case Field::errorText: showError(); break;
     case Field::showRecharge:
     case Field::update: showSheets(); break;
+    case Field::deviceSerial: {
+        const bool connected = model_->state().deviceSerial.has_value();
+        // Once the pages have drawn the TV (the guide its 一键安装).
+        if (connected && !std::exchange(wasConnected_, connected))
+            QTimer::singleShot(0, this, &ContentView::focusNextStep);
+        wasConnected_ = connected;
+        break;
+    }
     default: break;
     }
+}
+
+// Connected: the keyboard goes on to the next step, the first control of the
+// page shown (on the guide, 一键安装). Only from the ways of connecting, so
+// that a parent busy elsewhere keeps their place.
+void ContentView::focusNextStep()
+{
+    static const QStringList connecting{QStringLiteral("ipField"),      QStringLiteral("connectButton"),
+                                        QStringLiteral("scanButton"),   QStringLiteral("guideAddress"),
+                                        QStringLiteral("guideConnect"), QStringLiteral("guideScan"),
+                                        QStringLiteral("connectFound")};
+    QWidget *now = QApplication::focusWidget();
+    if (now && now->window() == this && !connecting.contains(now->objectName()))
+        return;
+    // A control, not the chat's scrolling list.
+    for (QWidget *stop : TabChain::stops(pageArea_->currentWidget())) {
+        if (!qobject_cast<QScrollArea *>(stop)) {
+            stop->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+bool ContentView::focusNextPrevChild(bool next)
+{
+    QWidget *to = TabChain::step(this, QApplication::focusWidget(), next);
+    if (!to)
+        return QWidget::focusNextPrevChild(next);
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget *up = to->parentWidget(); up && up != this; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(up))
+            scroll->ensureWidgetVisible(to, 8, 8);
+    return true;
 }
 
 void ContentView::setGuidePage(QWidget *page)
@@ -181,10 +231,11 @@ void ContentView::setGuidePage(QWidget *page)
     if (!guideScroll_) {
         guideScroll_ = new QScrollArea(pageArea_);
         guideScroll_->setObjectName(QStringLiteral("scroll-guide"));
+        guideScroll_->setFocusPolicy(Qt::NoFocus); // a stop with no control to see; its controls scroll it
         guideScroll_->setWidgetResizable(true);
         guideScroll_->setFrameShape(QFrame::NoFrame);
         guideScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        guideScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // Transparent by palette alone: a style sheet here would restyle every control of the page (slow to show).
         guideScroll_->viewport()->setAutoFillBackground(false);
         pageArea_->addWidget(guideScroll_);
     }
@@ -220,11 +271,12 @@ QScrollArea *ContentView::scrollFor(Tab tab)
         return made;
     auto *scroll = new QScrollArea(pageArea_);
     scroll->setObjectName(QStringLiteral("scroll-") + Tabs::rawValue(tab));
+    scroll->setFocusPolicy(Qt::NoFocus); // a stop with no control to see; its controls scroll it
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // pages fit the width; they scroll down only
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // Transparent by palette alone: a style sheet here would restyle every control of the page (slow to show).
     scroll->setWidget(placeholderPage(tab));
     scroll->widget()->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -278,6 +330,7 @@ void ContentView::placeToast()
 
 void ContentView::openTab(Tab tab)
 {
+    model_->set(&ModelState::guideShown, false);
     model_->set(&ModelState::tab, tab);
 }
 

@@ -34,6 +34,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Tab and Shift+Tab go through the controls in the order the screen shows them (TabChain).
+    bool focusNextPrevChild(bool next) override;
     // Called before a tab is shown, so that its page can be built on demand;
     // the guide's likewise.
     virtual void pageNeeded(Tab) {}
@@ -54,6 +56,7 @@ private:
     void showSheets();
     void placeToast();
     void openTab(Tab tab);
+    void focusNextStep();
 
     HelperModel *model_;
     Sidebar *sidebar_;
@@ -62,6 +65,7 @@ private:
     QHash<Tab, QScrollArea *> scrolls_; // made on first use
     QScrollArea *guideScroll_ = nullptr;
     bool focusPlaced_ = false;
+    bool wasConnected_ = false;
 
     QWidget *agentSlot_;
     LogPanel *logPanel_;

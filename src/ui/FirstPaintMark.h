@@ -4,10 +4,29 @@
 
 #include "FirstFrame.h"
 
-// Writes the monotonic clock (ns) to the file named by QRL_FIRST_PAINT_FILE
-// once the watched widget has painted for the first time. Used by the
-// start-up benchmark on the app and on its minimal counterpart alike.
+// For the start-up benchmark, when it asks (QRL_FIRST_PAINT_FILE), on the app
+// and on its minimal counterpart alike: the monotonic clock (ns) written to
+// that file once the watched widget has painted for the first time, and each
+// part of the way there as a line "name ns" in the same path + ".parts".
 namespace FirstPaintMark {
+
+inline qint64 nowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The part of the start-up called `name` has ended.
+inline void part(const char *name)
+{
+    static const QString path = qEnvironmentVariable("QRL_FIRST_PAINT_FILE");
+    if (path.isEmpty())
+        return;
+    QFile file(path + QStringLiteral(".parts"));
+    if (file.open(QIODevice::Append))
+        file.write(QByteArray(name) + ' ' + QByteArray::number(nowNs()) + '\n');
+}
 
 inline void watch(QObject *widget)
 {
@@ -15,11 +34,9 @@ inline void watch(QObject *widget)
     if (path.isEmpty())
         return;
     FirstFrame::then(widget, [path] {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            file.write(QByteArray::number(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
+            file.write(QByteArray::number(nowNs()));
     });
 }
 

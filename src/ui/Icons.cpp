@@ -42,6 +42,8 @@ const QHash<QString, QString> &table()
 }
 }
 
+QPixmap draw(const QString &symbol, const QColor &color, int size, qreal devicePixelRatio);
+
 QString resourceFor(const QString &symbol)
 {
     const QString name = table().value(symbol);
@@ -49,6 +51,21 @@ QString resourceFor(const QString &symbol)
 }
 
 QPixmap pixmap(const QString &symbol, const QColor &color, int size, qreal devicePixelRatio)
+{
+    // Drawn once per look: widgets ask again on every paint.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = symbol + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|')
+                        + QString::number(size) + QLatin1Char('|') + QString::number(devicePixelRatio);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
+    if (drawn.size() > 256)
+        drawn.clear();
+    QPixmap image = draw(symbol, color, size, devicePixelRatio);
+    drawn.insert(key, image);
+    return image;
+}
+
+QPixmap draw(const QString &symbol, const QColor &color, int size, qreal devicePixelRatio)
 {
     QFile file(resourceFor(symbol));
     QPixmap image(QSize(size, size) * devicePixelRatio);

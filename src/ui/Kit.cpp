@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "FocusRing.h"
 #include "Icons.h"
 
 namespace Kit {
@@ -30,10 +31,10 @@ QString rgba(const QColor &color)
 QFont font(double size, QFont::Weight weight, Design design)
 {
     QFont f = design == Design::monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-    if (design != Design::monospaced)
-        f.setFamilies({f.family(), QStringLiteral("Noto Sans CJK SC")});
-    else
-        f.setFamilies({f.family(), QStringLiteral("Noto Sans Mono CJK SC")});
+    // Chinese in the simplified face whatever the design: a monospaced CJK face
+    // of its own would be one more large face to load (4 MB, a few ms before
+    // the first frame) for glyphs that are full width in either.
+    f.setFamilies({f.family(), QStringLiteral("Noto Sans CJK SC")});
     f.setPixelSize(qMax(1, qRound(size)));
     f.setWeight(weight);
     return f;
@@ -106,6 +107,7 @@ Button::Button(ButtonStyle style, const QString &text, const QString &symbol, QW
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFont(lookOf(style).font);
+    FocusRing::setRadius(this, lookOf(style).radius);
     if (style == ButtonStyle::primary || style == ButtonStyle::ghost)
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     else
@@ -137,8 +139,6 @@ void Button::paintEvent(QPaintEvent *)
     const bool checked = isCheckable() && isChecked();
     roundedRect(p, r, radius, checked ? withAlpha(Color::accent, 0.14) : pressed ? look.fillPressed : look.fill,
                 checked ? withAlpha(Color::accent, 0.5) : look.border);
-    if (focusRing_ && hasFocus())
-        drawFocusRing(p, r, radius);
 
     QColor labelColor = pressed ? look.labelPressed : look.label;
     if (checked)
@@ -166,20 +166,6 @@ void Button::paintEvent(QPaintEvent *)
     }
 }
 
-void Button::focusInEvent(QFocusEvent *event)
-{
-    focusRing_ = event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void Button::focusOutEvent(QFocusEvent *event)
-{
-    focusRing_ = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
-}
-
 // Enter presses a focused button as Space does (the kit's buttons are no QPushButton).
 void Button::keyPressEvent(QKeyEvent *event)
 {
@@ -189,17 +175,6 @@ void Button::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void drawFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
-{
-    painter.save();
-    painter.setOpacity(1.0);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(Color::accent, 0.85), 2));
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), std::max<qreal>(0, radius - 1), std::max<qreal>(0, radius - 1));
-    painter.restore();
 }
 
 QString focusRingStyle(const QString &selector, qreal radius, const QString &padding)

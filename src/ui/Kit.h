@@ -47,7 +47,7 @@ enum class ButtonStyle { primary, ghost, chip, icon };
 
 // A button drawn in one of the four styles; pressed, the label and fill dim.
 // While busy, a small spinner stands in front of the text (in place of the symbol).
-// Focused from the keyboard it shows the focus ring; Enter and Space press it.
+// Focused from the keyboard the window's focus ring goes round it (FocusRing); Enter and Space press it.
 // Checked (a toggle such as 详情), it is tinted with the accent.
 class Button : public QAbstractButton {
 public:
@@ -62,13 +62,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     ButtonStyle style_;
-    bool focusRing_ = false; // focused by the keyboard (not by a click)
     QString symbol_;
     QColor labelColor_;
     bool busy_ = false;
@@ -108,10 +105,10 @@ private:
 
 void drawSpinner(QPainter &painter, const QRectF &rect, int angle, const QColor &color);
 
-// The ring around a control focused from the keyboard, in the kit's accent.
-void drawFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
-// The same ring for a line edit, as a style sheet rule for its :focus state
-// (its border grows by a pixel: the padding shrinks by one to keep the text still).
+// A line edit's border while it has focus (by click too: where typing goes), as a
+// style sheet rule for its :focus state (its border grows by a pixel: the padding
+// shrinks by one to keep the text still). The keyboard's ring goes round it as
+// round every control (FocusRing).
 QString focusRingStyle(const QString &selector, qreal radius, const QString &padding);
 
 // A text label in the kit's type and colour.

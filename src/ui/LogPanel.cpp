@@ -4,17 +4,35 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "FirstFrame.h"
+#include "FocusRing.h"
 #include "Kit.h"
 #include "models/HelperModel.h"
 
 using namespace Kit;
 
 namespace {
+
+class LogBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withAlpha(Qt::black, 10 / 255.0), 1));
+        p.setBrush(QColor(248, 250, 253));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    }
+};
 
 QColor colorOf(LogKind kind)
 {
@@ -41,19 +59,10 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
     auto *title = new QLabel(QStringLiteral("运行日志"), this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(Kit::font(11, QFont::DemiBold));
-    title->setStyleSheet(QStringLiteral("color: %1").arg(Color::dim.name(QColor::HexArgb)));
+    setLabelColor(title, Color::dim);
     header->addWidget(title);
     header->addStretch();
-    auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, this);
-    clear->setObjectName(QStringLiteral("clearLogButton"));
-    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->board().clearLogs(); });
-    auto *openFolder = new Button(ButtonStyle::chip, QStringLiteral("打开日志文件夹"), {}, this);
-    openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
-    QObject::connect(openFolder, &QAbstractButton::clicked, this, [this] {
-        const QString folder = model_->board().runLogFolder();
-        QDir().mkpath(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    });
+    // Made in the order they stand, left to right, as Qt's own focus chain follows the order made.
     auto *details = new Button(ButtonStyle::chip, QStringLiteral("详情"), {}, this);
     details->setObjectName(QStringLiteral("logDetailsButton"));
     details->setCheckable(true);
@@ -61,31 +70,61 @@ LogPanel::LogPanel(HelperModel *model, QWidget *parent) : QWidget(parent), model
     details->setToolTip(details->accessibleName());
     QObject::connect(details, &QAbstractButton::toggled, this, [this](bool on) {
         details_ = on;
+        if (!view_)
+            return;
         lastShown_ = QUuid();
         view_->clear();
         showNewLines();
     });
+    auto *openFolder = new Button(ButtonStyle::chip, QStringLiteral("打开日志文件夹"), {}, this);
+    openFolder->setObjectName(QStringLiteral("openLogFolderButton"));
+    QObject::connect(openFolder, &QAbstractButton::clicked, this, [this] {
+        const QString folder = model_->board().runLogFolder();
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    });
+    auto *clear = new Button(ButtonStyle::chip, QStringLiteral("清空"), {}, this);
+    clear->setObjectName(QStringLiteral("clearLogButton"));
+    QObject::connect(clear, &QAbstractButton::clicked, this, [this] { model_->board().clearLogs(); });
     header->addWidget(details);
     header->addWidget(openFolder);
     header->addWidget(clear);
     column->addLayout(header);
 
-    view_ = new QPlainTextEdit(this);
+    // The lines on a light rounded box, drawn by hand: a style sheet on the
+    // text view would slow the first frame. The view itself, and the lines,
+    // come once the window has painted its first frame (the box shows empty).
+    box_ = new LogBox(this);
+    auto *inBox = new QVBoxLayout(box_);
+    inBox->setContentsMargins(5, 5, 5, 5); // the border and 4 px of padding
+    column->addWidget(box_, 1);
+    FirstFrame::then(this, [this] { makeView(); }, 100);
+}
+
+void LogPanel::makeView()
+{
+    view_ = new QPlainTextEdit(box_);
     view_->setObjectName(QStringLiteral("logView"));
     view_->setAccessibleName(QStringLiteral("运行日志"));
     view_->setReadOnly(true);
     view_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     view_->setMaximumBlockCount(500);
-    // The same monospaced family as the IP field, Chinese glyphs included: a
-    // bare "monospace" falls back to whichever CJK face the system lists first.
+    // The same monospaced family as the IP field, Chinese glyphs in the
+    // simplified face: a bare "monospace" falls back to whichever CJK face the
+    // system lists first.
     view_->document()->setDefaultFont(Kit::font(10, QFont::Normal, Design::monospaced));
-    view_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(248,250,253); border: 1px solid "
-                                        "rgba(0,0,0,10); border-radius: 9px; padding: 4px; }"));
-    column->addWidget(view_, 1);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->viewport()->setAutoFillBackground(false);
+    FocusRing::setRadius(view_, 4);
+    box_->layout()->addWidget(view_);
+    view_->show();
+    showNewLines();
 }
 
 void LogPanel::showNewLines()
 {
+    if (!view_)
+        return; // shown all at once when the view is made
     const QList<LogLine> &logs = model_->state().logs;
     qsizetype from = 0;
     if (!lastShown_.isNull()) {

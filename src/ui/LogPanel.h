@@ -16,8 +16,11 @@ public:
     void showNewLines();
 
 private:
+    void makeView();
+
     HelperModel *model_;
-    QPlainTextEdit *view_;
+    QWidget *box_;
+    QPlainTextEdit *view_ = nullptr;
     QUuid lastShown_;
     bool details_ = false;
 };

@@ -1,16 +1,15 @@
 #include "Sidebar.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <optional>
 
 #include "BalanceText.h"
+#include "FocusRing.h"
 #include "Icons.h"
 #include "Kit.h"
 #include "TabInfo.h"
@@ -74,20 +73,6 @@ protected:
         p.setFont(Kit::font(13, selected ? QFont::DemiBold : QFont::Normal));
         p.setPen(color);
         p.drawText(rect().adjusted(10 + 18 + 9, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (focusRing_ && hasFocus())
-            Kit::drawFocusRing(p, rect(), 8);
-    }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        focusRing_ = event->reason() != Qt::MouseFocusReason;
-        QAbstractButton::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        focusRing_ = false;
-        QAbstractButton::focusOutEvent(event);
-        update();
     }
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -101,7 +86,37 @@ protected:
 private:
     HelperModel *model_;
     std::optional<Tab> tab_;
-    bool focusRing_ = false;
+};
+
+// One line of small grey text that acts as a button (Space or Enter too),
+// drawn by hand: a style sheet on a push button slows the first frame.
+class TextLink : public QAbstractButton {
+public:
+    TextLink(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setFont(Kit::font(9.5));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        FocusRing::setRadius(this, 4);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height() + 2}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(isDown() ? withAlpha(Color::dim, 0.7) : Color::dim);
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 };
 
 // The small blue logo tile.
@@ -193,14 +208,9 @@ Sidebar::Sidebar(HelperModel *model, QWidget *parent)
     column->addWidget(box);
 
     column->addSpacing(6);
-    auto *version = new QPushButton(QStringLiteral("v") + UpdateCheck::currentVersion() + QStringLiteral(" · 检查更新"), this);
+    auto *version = new TextLink(QStringLiteral("v") + UpdateCheck::currentVersion() + QStringLiteral(" · 检查更新"), this);
     version->setObjectName(QStringLiteral("versionLine"));
-    version->setFlat(true);
-    version->setCursor(Qt::PointingHandCursor);
-    version->setFont(Kit::font(9.5));
-    version->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; text-align: left; padding: 0; }")
-                               .arg(Color::dim.name()));
-    QObject::connect(version, &QPushButton::clicked, this, [this] { model_->update().check(true); });
+    QObject::connect(version, &QAbstractButton::clicked, this, [this] { model_->update().check(true); });
     column->addWidget(version);
     showBalance();
 }

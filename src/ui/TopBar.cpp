@@ -21,7 +21,7 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     l->setFont(font);
-    l->setStyleSheet(QStringLiteral("color: %1").arg(color.name(QColor::HexArgb)));
+    Kit::setLabelColor(l, color); // a palette: a style sheet on each label slows the first frame
     return l;
 }
 
@@ -256,6 +256,7 @@ void TopBar::showConnection()
     statusText_->setText(connected                       ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
                          : !s.waitingForAllow.isEmpty() ? QStringLiteral("等电视上的「允许」")
                          : !s.awayTv.isEmpty()          ? QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 连不上")
+                         : model_->link().leftByHand()  ? QStringLiteral("已断开")
                          : s.otherTvs.size() > 1 ? QStringLiteral("有 ") + QString::number(s.otherTvs.size())
                                                        + QStringLiteral(" 台电视，选一台")
                                                  : QStringLiteral("电视未连接"));
@@ -272,7 +273,7 @@ void TopBar::showConnection()
         QObject::connect(use, &QAbstractButton::clicked, this, [this, serial] { model_->link().switchTo(serial); });
         switchRow_->addWidget(use);
     }
-    statusText_->setStyleSheet(QStringLiteral("color: %1").arg((connected ? Color::text : Color::dim).name()));
+    Kit::setLabelColor(statusText_, connected ? Color::text : Color::dim);
     disconnectButton_->setVisible(connected);
     refreshButton_->setEnabled(connected);
     refreshButton_->setToolTip(connected ? QStringLiteral("刷新电视状态") : QStringLiteral("先连接电视，才能刷新电视状态"));

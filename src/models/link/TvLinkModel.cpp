@@ -82,9 +82,20 @@ bool TvLinkModel::stillChosen(const TvSession &tv) const
 
 // ---- Connecting --------------------------------------------------------
 
+namespace {
+// What to check, unless the reason already says what to do: advice said once.
+QString adviceFor(const QString &reason)
+{
+    if (TextUtil::containsAny(reason, {"确认", "WiFi", "ADB 调试", "再试", "再连"}))
+        return {};
+    return QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。");
+}
+}
+
 QCoro::Task<Outcome> TvLinkModel::connect()
 {
     watch_.connectStarts();
+    leftByHand_ = false;
     // As typed with a Chinese input method too; what is still no address is
     // refused here, before anything is looked up.
     const std::variant<QString, TvAddress::Refused> typed = TvAddress::normalised(board_.state().ip);
@@ -116,8 +127,7 @@ QCoro::Task<Outcome> TvLinkModel::connect()
     if (answer.why == Outcome::Why::needsPermission)
         co_return board_.present(answer);
     if (!answer.ok)
-        co_return board_.present(Outcome::failure(QStringLiteral("连接失败：") + answer.message
-                                                  + QStringLiteral("\n确认电视已打开 ADB 调试，且电脑和电视在同一个 WiFi。")));
+        co_return board_.present(Outcome::failure(QStringLiteral("连接失败：") + answer.message + adviceFor(answer.message)));
     board_.log(LogKind::ok, QStringLiteral("已连上电视 ") + connectAddress); // adb's own words are in the details
     watch_.connectedTo(connectAddress);
     AppPreferences::setValue(AppPreferences::lastConnectedKey, connectAddress);
@@ -191,6 +201,7 @@ QCoro::Task<Outcome> TvLinkModel::connectTo(FoundTvs::Tv tv)
 QCoro::Task<> TvLinkModel::disconnect()
 {
     watch_.disconnectStarts();
+    leftByHand_ = true;
     const QPointer<TvLinkModel> self(this);
     if (const auto serial = board_.state().deviceSerial)
         co_await DeviceConnection::disconnect(*port_, *serial);
@@ -251,8 +262,10 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
         if (!self)
             co_return;
     }
+    if (chosen)
+        leftByHand_ = false;
     showOtherTvs(chosen ? QList<DeviceList::Device>() : DeviceList::usable(listing),
-                 chosen || wishes.isEmpty() ? QString() : wishes.first());
+                 chosen || wishes.isEmpty() || leftByHand_ ? QString() : wishes.first());
 
     const std::optional<QString> serial = chosen ? std::optional(chosen->serial) : std::nullopt;
     const bool serialChanged = serial != board_.state().deviceSerial;
@@ -294,6 +307,7 @@ void TvLinkModel::showOtherTvs(const QList<DeviceList::Device> &others, const QS
 QCoro::Task<> TvLinkModel::switchTo(QString serial)
 {
     watch_.connectStarts();
+    leftByHand_ = false;
     watch_.connectedTo(serial);
     AppPreferences::setValue(AppPreferences::lastConnectedKey, serial);
     AppPreferences::setValue(AppPreferences::ipKey, serial);

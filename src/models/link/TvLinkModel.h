@@ -47,6 +47,8 @@ public:
     // How long a scan listens (2 s unless changed; tests shorten it).
     static int &scanListenMs();
     QCoro::Task<> disconnect();
+    // The parent pressed 断开 and has connected no TV since: that TV is not away.
+    bool leftByHand() const { return leftByHand_; }
     QCoro::Task<> refreshDevice(bool quiet);
     // The parent picks another TV that adb lists: from now on it is theirs.
     QCoro::Task<> switchTo(QString serial);
@@ -77,6 +79,7 @@ private:
     DeviceWatch watch_;
     QTimer *ticker_ = nullptr;
     bool lookedFor_ = false;
+    bool leftByHand_ = false;
     std::function<QCoro::Task<>()> onNewTv_;
     std::function<void()> onDisconnected_;
     std::function<QCoro::Task<>()> onStillThere_;

@@ -23,12 +23,28 @@ QString keptText(const ModelState &s, const QUrl &url)
         + QStringLiteral("先记下了，连上电视就接着做。\n先在右上角填电视 IP，点「连接」（电视设置 → 网络 → 当前 WiFi → IP 地址）。");
 }
 
+// What the web store asked for, in the words of what it runs and the page it opens.
+QString askedFor(const QString &module)
+{
+    const TvCatalog::LinkModule *wanted = TvCatalog::linkModule(module);
+    if (!wanted)
+        return module.isEmpty() ? QStringLiteral("网页上点了「应用市场」")
+                                : QStringLiteral("网页上点的「") + module + QStringLiteral("」这里没有，打开应用市场");
+    QString doing = TvCatalog::operation(wanted->action).doing; // "正在开启广告拦截…"
+    if (doing.startsWith(QStringLiteral("正在")))
+        doing = doing.mid(2);
+    if (doing.endsWith(QStringLiteral("…")))
+        doing.chop(1);
+    return QStringLiteral("网页上点了「") + doing + QStringLiteral("」（「") + QString::fromUtf8(Tabs::entry(wanted->tab).title)
+        + QStringLiteral("」页）");
+}
+
 }
 
 QCoro::Task<> handle(Models m, QUrl url)
 {
     const QString module = DeepLink::moduleOf(url);
-    m.board.log(LogKind::info, QStringLiteral("网页请求安装模块：") + module);
+    m.board.log(LogKind::info, askedFor(module));
     // The models may be gone after any wait (the app closing).
     const QPointer<StateBoard> alive(&m.board);
     co_await m.startupLookedForTheTv();

@@ -1,5 +1,6 @@
 #include "GuidePage.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "models/HelperModel.h"
+#include "ui/FirstFrame.h"
 #include "ui/Kit.h"
 
 using namespace Kit;
@@ -84,11 +86,24 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
     install_ = new Button(ButtonStyle::primary, QStringLiteral("一键安装 Brevant"), QStringLiteral("arrow.down.app.fill"), next);
     install_->setObjectName(QStringLiteral("guideInstall"));
     QObject::connect(install_, &QAbstractButton::clicked, this, [this] { model_->tv().run(TvAction::installAndSetUpStudy); });
-    auto *later = new Button(ButtonStyle::chip, QStringLiteral("先不装，去看看"), {}, next);
-    later->setObjectName(QStringLiteral("guideLater"));
-    QObject::connect(later, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::guideShown, false); });
+    later_ = new Button(ButtonStyle::chip, QStringLiteral("先不装，去看看"), {}, next);
+    later_->setObjectName(QStringLiteral("guideLater"));
+    QObject::connect(later_, &QAbstractButton::clicked, this, [this] { model_->set(&ModelState::guideShown, false); });
+    // Once Brevant is there: the two next steps the card names.
+    const auto open = [this](Tab tab) {
+        model_->set(&ModelState::guideShown, false);
+        model_->set(&ModelState::tab, tab);
+    };
+    goStudy_ = new Button(ButtonStyle::primary, QStringLiteral("去「Brevant」页换题目"), QStringLiteral("book.closed.fill"), next);
+    goStudy_->setObjectName(QStringLiteral("guideGoStudy"));
+    QObject::connect(goStudy_, &QAbstractButton::clicked, this, [open] { open(Tab::study); });
+    goAgent_ = new Button(ButtonStyle::chip, QStringLiteral("去「AI Agent」说一句话"), {}, next);
+    goAgent_->setObjectName(QStringLiteral("guideGoAgent"));
+    QObject::connect(goAgent_, &QAbstractButton::clicked, this, [open] { open(Tab::agent); });
     nextButtons->addWidget(install_);
-    nextButtons->addWidget(later, 0, Qt::AlignVCenter);
+    nextButtons->addWidget(later_, 0, Qt::AlignVCenter);
+    nextButtons->addWidget(goStudy_);
+    nextButtons->addWidget(goAgent_, 0, Qt::AlignVCenter);
     nextColumn->addLayout(nextButtons);
     column->addWidget(next);
 
@@ -138,6 +153,17 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
                                                     "以后就不用再按。还没打开电视的「ADB 调试」、不知道 IP？按下面两步做。"),
                                      11, Color::dim, connectCard));
     column->addWidget(connectCard);
+    // The two steps below once the page has painted: laying out their text is
+    // the first frame's largest cost, and they sit under the address.
+    column->addStretch();
+    FirstFrame::then(this, [this, column] { addSteps(column); });
+    refreshAll();
+}
+
+// "1 在电视上打开「ADB 调试」" with each TV family's menus, and "2 查电视的 IP 地址".
+void GuidePage::addSteps(QVBoxLayout *column)
+{
+    const int at = column->count() - 1; // before the stretch
     auto *debugging = new Card(this);
     auto *debugColumn = cardColumn(debugging, 7);
     debugColumn->addWidget(stepHeading(1, QStringLiteral("在电视上打开「ADB 调试」"), debugging));
@@ -153,7 +179,7 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
         debugColumn->addLayout(line);
     }
     debugColumn->addWidget(wrapped(QStringLiteral("找不到的话，在电视的设置里搜「ADB」或「开发者」。"), 11, Color::dim, debugging));
-    column->addWidget(debugging);
+    column->insertWidget(at, debugging);
 
     auto *address = new Card(this);
     auto *addressColumn = cardColumn(address, 8);
@@ -161,10 +187,7 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
     addressColumn->addWidget(wrapped(QStringLiteral("电视设置 → 网络（或「网络和互联网」）→ 现在连着的 WiFi → IP 地址，"
                                                     "像 192.168.1.20。电视和这台电脑要连同一个 WiFi。"),
                                      11.5, Color::text, address));
-    column->addWidget(address);
-
-    column->addStretch();
-    refreshAll();
+    column->insertWidget(at + 1, address);
 }
 
 void GuidePage::showEvent(QShowEvent *event)
@@ -203,7 +226,16 @@ void GuidePage::refresh(Field field)
     nextText_->setText(ready ? QStringLiteral("孩子开电视会先做题。去「Brevant」页换题目，或者在「AI Agent」里说一句话。")
                              : QStringLiteral("一键安装会把 Brevant 装到电视上、设为电视的桌面、关掉屏保、让电视插电常亮："
                                               "以后孩子打开电视先做题，做对了才能看。"));
+    // The keyboard stays on the card when its buttons change.
+    const bool focusOnCard = nextCard_->isAncestorOf(QApplication::focusWidget());
+    goStudy_->setVisible(ready);
+    goAgent_->setVisible(ready);
+    if (ready && focusOnCard && !goStudy_->hasFocus() && !goAgent_->hasFocus())
+        goStudy_->setFocus(Qt::OtherFocusReason);
+    else if (!ready && focusOnCard && (goStudy_->hasFocus() || goAgent_->hasFocus()))
+        install_->setFocus(Qt::OtherFocusReason);
     install_->setVisible(!ready);
+    later_->setVisible(!ready);
     install_->setEnabled(connected && !s.installing);
     install_->setBusy(s.installing);
 }

@@ -20,9 +20,10 @@ protected:
 
 private:
     void showFound();
+    void addSteps(QVBoxLayout *column);
 
     QLineEdit *address_;
-    Kit::Button *connect_, *scan_, *install_;
+    Kit::Button *connect_, *scan_, *install_, *later_, *goStudy_, *goAgent_;
     QLabel *status_, *scanNote_, *nextTitle_, *nextText_;
     QWidget *nextCard_;
     QVBoxLayout *found_;

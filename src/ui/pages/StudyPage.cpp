@@ -62,11 +62,7 @@ StudyPage::StudyPage(HelperModel *model, QWidget *parent)
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(12);
     leftColumn->addWidget(buildInstallCard());
-    leftColumn->addWidget(infoCard(QStringLiteral("第一次用"),
-                                   {QStringLiteral("电视先打开 ADB 调试：设置 → 关于 → 产品型号，连按 7 次，再回设置里打开 ADB。"),
-                                    QStringLiteral("保证电脑和电视连的是同一个 WiFi，在右上角填电视 IP 点连接。"),
-                                    QStringLiteral("点「一键安装 / 更新」，装好后电视会直接进入做题界面。")},
-                                   left));
+    // How to reach the TV the first time is the guide's (第一次用 in the sidebar), said once.
     leftColumn->addStretch();
     row->addWidget(left, 0, Qt::AlignTop);
     row->addWidget(buildAiCard(), 1);
@@ -165,9 +161,9 @@ QWidget *StudyPage::buildAiCard()
     keyRow->setSpacing(7);
     key_ = new QLineEdit(card);
     key_->setObjectName(QStringLiteral("keyField"));
-    key_->setAccessibleName(QStringLiteral("AI 的 API Key"));
+    key_->setAccessibleName(QStringLiteral("AI 的 Key"));
     key_->setEchoMode(QLineEdit::Password);
-    key_->setPlaceholderText(model_->ai().trialKey().isEmpty() ? QStringLiteral("API Key") : QStringLiteral("API Key（留空用试用）"));
+    key_->setPlaceholderText(model_->ai().trialKey().isEmpty() ? QStringLiteral("AI 的 Key") : QStringLiteral("AI 的 Key（留空用试用）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setMinimumWidth(QFontMetrics(key_->font()).horizontalAdvance(key_->placeholderText()) + 24);
     key_->setStyleSheet(QStringLiteral("QLineEdit { ") + fieldStyle(7, 6, 9, 0.04) + QStringLiteral(" }")
@@ -193,11 +189,18 @@ QWidget *StudyPage::buildAiCard()
     keyRow->addWidget(model_picker_);
     keyRow->addWidget(save);
     column->addLayout(keyRow);
+    auto *explainer = label(QStringLiteral("Key 是 AI 服务给你的一串像密码的字符，填上才能出题；"
+                                           "模型是让哪一个 AI 出题，用第一个就行。"),
+                            10.5, QFont::Normal, Color::dim, card);
+    explainer->setObjectName(QStringLiteral("keyExplainer"));
+    explainer->setWordWrap(true);
+    column->addWidget(explainer);
 
     request_ = new QPlainTextEdit(card);
     request_->setObjectName(QStringLiteral("requestEditor"));
     request_->setAccessibleName(QStringLiteral("想要的题目"));
     request_->setFixedHeight(78);
+    request_->setTabChangesFocus(true); // Tab goes on to the next control, as everywhere else
     request_->setFont(Kit::font(12.5));
     request_->setStyleSheet(QStringLiteral("QPlainTextEdit { ") + fieldStyle(9, 8, 8, 0.035) + QStringLiteral(" }")
                             + focusRingStyle(QStringLiteral("QPlainTextEdit"), 9, QStringLiteral("7px 7px")));
@@ -285,7 +288,7 @@ QWidget *StudyPage::buildAiCard()
     questionScroll->setWidget(questionList);
     filledColumn->addWidget(questionScroll, 1);
     preview_->addWidget(filled);
-    preview_->setMinimumHeight(150); // the page fits the smallest window, 960×720
+    preview_->setMinimumHeight(110); // the page fits the smallest window, 960×720
     column->addWidget(preview_, 1);
     return card;
 }
@@ -360,7 +363,7 @@ void StudyPage::refresh(Field field)
     restoreOriginals_->setToolTip(QStringLiteral("改回本 App 改之前的样子：") + s.keptSettings.join(QStringLiteral("、")));
     restoreOriginals_->setAccessibleDescription(restoreOriginals_->toolTip());
     busyLine_->showText(s.busyMessage);
-    keyHint_->setText(model_->ai().usingTrialKey() ? QStringLiteral("试用 Key · 用完提示充值") : QStringLiteral("按 token 计费"));
+    keyHint_->setText(model_->ai().usingTrialKey() ? QStringLiteral("试用 Key · 用完提示充值") : QStringLiteral("按用的字数收费"));
     if (key_->text() != s.apiKey)
         key_->setText(s.apiKey);
     const qsizetype modelIndex = models().indexOf(s.aiModel);

@@ -14,6 +14,7 @@
 #include "update/RunningBundle.h"
 #include "update/UpdateCheck.h"
 #include "core/RuntimeConfig.h"
+#include "ui/FocusRing.h"
 #include "ui/Kit.h"
 
 using namespace Kit;
@@ -51,6 +52,7 @@ void sheetLook(QDialog *sheet, int width)
     palette.setColor(QPalette::Window, Color::bg);
     sheet->setPalette(palette);
     sheet->setAutoFillBackground(true);
+    FocusRing::markWindow(sheet);
 }
 
 }
@@ -76,8 +78,8 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     QObject::connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     column->addLayout(header);
-    auto *intro = label(QStringLiteral("改题目要用 AI，按 token 计费。\n在 ") + QUrl(rechargeURL()).host()
-                            + QStringLiteral(" 注册、充值、复制令牌，填到下面就能一直用。"),
+    auto *intro = label(QStringLiteral("改题目要用 AI 服务，按用的字数收费。\n在 ") + QUrl(rechargeURL()).host()
+                            + QStringLiteral(" 注册、充值，复制它给你的 Key（一串像密码的字符），填到下面就能一直用。"),
                         12, QFont::Normal, withAlpha(Color::text, 0.9), this);
     intro->setWordWrap(true);
     column->addWidget(intro);
@@ -95,9 +97,9 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     column->addWidget(label(QStringLiteral("扫码打开充值页"), 10.5, QFont::Normal, Color::dim, this), 0, Qt::AlignHCenter);
     key_ = new QLineEdit(this);
     key_->setObjectName(QStringLiteral("sheetKey"));
-    key_->setAccessibleName(QStringLiteral("API Key"));
+    key_->setAccessibleName(QStringLiteral("AI 的 Key"));
     key_->setEchoMode(QLineEdit::Password);
-    key_->setPlaceholderText(QStringLiteral("粘贴你的 API Key（sk-…）"));
+    key_->setPlaceholderText(QStringLiteral("粘贴你的 Key（sk-…）"));
     key_->setFont(Kit::font(12, QFont::Normal, Design::monospaced));
     key_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: rgba(0,0,0,10); border: 1px solid rgba(0,0,0,20); "
                                        "border-radius: 8px; padding: 8px 10px; }").arg(Color::text.name())
@@ -106,6 +108,10 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
     QObject::connect(key_, &QLineEdit::textChanged, this, [this](const QString &t) {
         if (t != model_->state().apiKey)
             model_->set(&ModelState::apiKey, t);
+        if (!keyNote_.isEmpty() && !t.trimmed().isEmpty()) {
+            keyNote_.clear();
+            refresh();
+        }
     });
     column->addWidget(key_);
     auto *buttons = new QHBoxLayout;
@@ -120,6 +126,14 @@ RechargeView::RechargeView(HelperModel *model, QWidget *parent)
             QDesktopServices::openUrl(url);
     });
     QObject::connect(save, &QAbstractButton::clicked, this, [this] {
+        // Nothing to save or to ask the service about: said here, not as an alert about the keyring.
+        if (key_->text().trimmed().isEmpty()) {
+            keyNote_ = model_->ai().trialKey().isEmpty() ? QStringLiteral("先填 Key")
+                                                          : QStringLiteral("先填 Key（不填的话用的是试用额度，不用保存）");
+            refresh();
+            key_->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         model_->ai().saveCredentials();
         [](QPointer<RechargeView> sheet, HelperModel *model) -> QCoro::Task<> {
             co_await model->ai().refreshBalance();
@@ -151,7 +165,11 @@ void RechargeView::refresh()
     save_->setBusy(s.balanceQuerying);
     if (key_->text() != s.apiKey)
         key_->setText(s.apiKey);
-    if (s.balanceUSD) {
+    if (!keyNote_.isEmpty()) {
+        result_->setText(keyNote_);
+        result_->setFont(Kit::font(11, QFont::Medium));
+        setLabelColor(result_, Color::red);
+    } else if (s.balanceUSD) {
         result_->setText(QStringLiteral("当前可用 $%1").arg(*s.balanceUSD, 0, 'f', 2));
         result_->setFont(Kit::font(11, QFont::Medium));
         setLabelColor(result_, Color::green);

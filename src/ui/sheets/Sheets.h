@@ -23,6 +23,7 @@ private:
     HelperModel *model_;
     QLineEdit *key_;
     QLabel *result_;
+    QString keyNote_; // 「先填 Key」 after a save with the field empty, until it is typed in
     Kit::Button *save_;
 };
 
