@@ -47,8 +47,8 @@ for i in $(seq 30); do shown && break; sleep 1; done
 shown || { echo "No window shown." >&2; cat "$HOME/quorrel.out" >&2; exit 1; }
 xwininfo -id "$(window)" | grep -E 'xwininfo|Width|Height|Map State'
 xdg-open quorrel://study
-for i in $(seq 20); do grep -qs "网页请求安装模块：study" "$log" && break; sleep 1; done
-grep "网页请求安装模块：study" "$log"
+for i in $(seq 20); do grep -qs "网页上点了「安装并设置 Brevant」" "$log" && break; sleep 1; done
+grep "网页上点了「安装并设置 Brevant」" "$log"
 kill -0 $app # the link went to the running instance, which is still there
 EOF
 in_root runuser -u parent -- env HOME=/home/parent bash /tmp/session.sh

@@ -166,8 +166,8 @@ for expect in "$@"; do
     window) wait_for Quorrel 30; echo "window shown: $(xwininfo -id "$(window Quorrel)" | grep -o 'Width: [0-9]*\|Height: [0-9]*' | tr '\n' ' ')" ;;
     link)
       xdg-open quorrel://install?app=study
-      for i in $(seq 20); do grep -qs "网页请求安装模块：study" "$log" && break; sleep 1; done
-      grep "网页请求安装模块：study" "$log" ;;
+      for i in $(seq 20); do grep -qs "网页上点了「安装并设置 Brevant」" "$log" && break; sleep 1; done
+      grep "网页上点了「安装并设置 Brevant」" "$log" ;;
     no-offer)
       sleep 8 # the start-up check has had its answer
       if xwininfo -root -tree | grep -q '"发现新版本'; then echo "An update was offered." >&2; exit 1; fi
