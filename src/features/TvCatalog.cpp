@@ -66,11 +66,20 @@ std::span<const Operation, tvActionCount> operations()
 
 const Operation &operation(TvAction action) { return operations()[std::size_t(action)]; }
 
+QString plainDoing(QString doing)
+{
+    if (doing.startsWith(QStringLiteral("正在")))
+        doing.remove(0, 2);
+    while (doing.endsWith(QStringLiteral("…")))
+        doing.chop(1);
+    return doing;
+}
+
 QString failedLead(TvAction action)
 {
     QString what = operation(action).what;
     if (what.isEmpty())
-        what = QString(operation(action).doing).remove(QStringLiteral("正在")).remove(QStringLiteral("…"));
+        what = plainDoing(operation(action).doing);
     // A word in Latin letters keeps its space before the Chinese that follows.
     const bool latinEnd = !what.isEmpty() && what.back().unicode() < 0x80 && what.back().isLetterOrNumber();
     return what + (latinEnd ? QStringLiteral(" 失败：") : QStringLiteral("失败："));

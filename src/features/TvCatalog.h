@@ -81,6 +81,8 @@ const Operation &operation(TvAction action);
 inline bool needsBrevant(TvAction action) { return operation(action).brevant != Brevant::notNeeded; }
 // How its failure begins: "播放音乐失败：", "设置 Brevant 失败：".
 QString failedLead(TvAction action);
+// Busy words as the thing done: "正在开启广告拦截…" → "开启广告拦截".
+QString plainDoing(QString doing);
 
 // ---- The TV's settings the app keeps ----------------------------------
 

@@ -20,18 +20,6 @@ using namespace Kit;
 
 namespace {
 
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 // One sidebar row: icon and title, tinted and filled when its page is shown.
 // A page's row, or (no tab) the row of the first-start guide.
 class TabRow : public QAbstractButton {
@@ -170,8 +158,8 @@ Sidebar::Sidebar(HelperModel *model, QWidget *parent)
     header->addWidget(new Logo(this));
     auto *names = new QVBoxLayout;
     names->setSpacing(1);
-    names->addWidget(label(QStringLiteral("Quorrel"), Kit::font(15, QFont::Bold), Color::ink, this));
-    names->addWidget(label(QStringLiteral("Brevant · 去广告 · 音乐"), Kit::font(9.5), Color::dim, this));
+    names->addWidget(Kit::label(QStringLiteral("Quorrel"), 15, QFont::Bold, Color::ink, this));
+    names->addWidget(Kit::label(QStringLiteral("Brevant · 去广告 · 音乐"), 9.5, QFont::Normal, Color::dim, this));
     header->addLayout(names);
     header->addStretch();
     column->addLayout(header);
@@ -188,17 +176,17 @@ Sidebar::Sidebar(HelperModel *model, QWidget *parent)
     boxColumn->setContentsMargins(10, 10, 10, 10);
     boxColumn->setSpacing(7);
     auto *boxTitle = new QHBoxLayout;
-    boxTitle->addWidget(label(QStringLiteral("AI 额度"), Kit::font(11), Color::dim, box));
-    trialBadge_ = label(QStringLiteral("试用"), Kit::font(9, QFont::DemiBold), Color::orange, box);
+    boxTitle->addWidget(Kit::label(QStringLiteral("AI 额度"), 11, QFont::Normal, Color::dim, box));
+    trialBadge_ = Kit::label(QStringLiteral("试用"), 9, QFont::DemiBold, Color::orange, box);
     trialBadge_->setObjectName(QStringLiteral("trialBadge"));
     trialBadge_->setStyleSheet(QStringLiteral("padding: 1px 5px; border-radius: 7px; background: rgba(234, 138, 43, 41);"));
     boxTitle->addWidget(trialBadge_);
     boxTitle->addStretch();
     boxColumn->addLayout(boxTitle);
-    balanceLine_ = label(QString(), Kit::font(15, QFont::DemiBold, Design::rounded), Color::text, box);
+    balanceLine_ = Kit::label(QString(), 15, QFont::DemiBold, Color::text, box, Design::rounded);
     balanceLine_->setObjectName(QStringLiteral("balanceLine"));
     boxColumn->addWidget(balanceLine_);
-    usedLine_ = label(QString(), Kit::font(10), Color::dim, box);
+    usedLine_ = Kit::label(QString(), 10, QFont::Normal, Color::dim, box);
     usedLine_->setObjectName(QStringLiteral("usedLine"));
     boxColumn->addWidget(usedLine_);
     auto *recharge = new Button(ButtonStyle::ghost, QStringLiteral("充值 / 换 Key"), QStringLiteral("creditcard.fill"), box);

@@ -13,20 +13,6 @@
 
 using namespace Kit;
 
-namespace {
-
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(text);
-    l->setFont(font);
-    Kit::setLabelColor(l, color); // a palette: a style sheet on each label slows the first frame
-    return l;
-}
-
-}
-
 TopBar::TopBar(HelperModel *model, QWidget *parent)
     : QWidget(parent), model_(model)
 {
@@ -35,9 +21,9 @@ TopBar::TopBar(HelperModel *model, QWidget *parent)
     rows->setSpacing(10);
 
     auto *heading = new QHBoxLayout;
-    title_ = label(QString(), Kit::font(20, QFont::Bold), Color::ink, this);
+    title_ = Kit::label(QString(), 20, QFont::Bold, Color::ink, this);
     title_->setObjectName(QStringLiteral("pageTitle"));
-    subtitle_ = label(QString(), Kit::font(11.5), Color::dim, this);
+    subtitle_ = Kit::label(QString(), 11.5, QFont::Normal, Color::dim, this);
     heading->addWidget(title_, 0, Qt::AlignBaseline);
     heading->addWidget(subtitle_, 0, Qt::AlignBaseline);
     heading->addStretch();
@@ -147,7 +133,7 @@ TopBar::TopBar(HelperModel *model, QWidget *parent)
     auto *unfinishedRow = new QHBoxLayout(unfinished_);
     unfinishedRow->setContentsMargins(0, 0, 0, 0);
     unfinishedRow->setSpacing(8);
-    unfinishedText_ = label(QString(), Kit::font(12, QFont::Medium), Color::orange, unfinished_);
+    unfinishedText_ = Kit::label(QString(), 12, QFont::Medium, Color::orange, unfinished_);
     unfinishedText_->setObjectName(QStringLiteral("unfinishedText"));
     unfinishedText_->setWordWrap(true);
     auto *finish = new Button(ButtonStyle::chip, QStringLiteral("接着做完"), {}, unfinished_);
@@ -169,7 +155,7 @@ TopBar::TopBar(HelperModel *model, QWidget *parent)
     auto *allowRow = new QHBoxLayout(allowBanner_);
     allowRow->setContentsMargins(12, 9, 10, 9);
     allowRow->setSpacing(10);
-    allowText_ = label(QString(), Kit::font(12.5, QFont::DemiBold), Color::ink, allowBanner_);
+    allowText_ = Kit::label(QString(), 12.5, QFont::DemiBold, Color::ink, allowBanner_);
     allowText_->setObjectName(QStringLiteral("allowText"));
     allowText_->setWordWrap(true);
     auto *stopWaiting = new Button(ButtonStyle::chip, QStringLiteral("取消"), {}, allowBanner_);

@@ -244,11 +244,7 @@ std::optional<AgentStep> stepFor(const QString &action, const QJsonObject &args)
 QString doingOf(const QString &action, const QJsonObject &args)
 {
     const std::optional<AgentStep> step = stepFor(action, args);
-    QString doing = step ? step->doing : QString();
-    if (doing.startsWith(QStringLiteral("正在")))
-        doing.remove(0, 2);
-    while (doing.endsWith(QStringLiteral("…")))
-        doing.chop(1);
+    const QString doing = TvCatalog::plainDoing(step ? step->doing : QString());
     return doing.isEmpty() ? QStringLiteral("处理你的请求") : doing;
 }
 

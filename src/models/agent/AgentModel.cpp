@@ -106,6 +106,13 @@ QCoro::Task<> AgentModel::send(std::optional<QString> text)
     board_.set(&S::agentBusy, false);
 }
 
+// The chosen TV was read and has no Brevant: its work is refused before anything is sent.
+bool AgentModel::brevantKnownMissing() const
+{
+    const ModelState &s = board_.state();
+    return s.deviceSerial.has_value() && s.installedVersion.isAbsent();
+}
+
 // What the TV's reads have said of its apps; nothing while no TV is connected.
 LocalPlanner::AppsOnTv AgentModel::appsOnTv() const
 {
@@ -153,8 +160,7 @@ QCoro::Task<std::optional<AgentModel::Planned>> AgentModel::askTheParentsAi()
     }
     if (!content.value)
         co_return std::nullopt;
-    const bool brevantMissing = s.deviceSerial.has_value() && s.installedVersion.isAbsent();
-    const std::optional<AiPlanner::Reading> read = AiPlanner::read(*content.value, brevantMissing);
+    const std::optional<AiPlanner::Reading> read = AiPlanner::read(*content.value, brevantKnownMissing());
     if (!read)
         co_return std::nullopt;
     co_return Planned{read->reply.isEmpty() ? std::nullopt : std::optional(read->reply), read->action, read->args, read->refused,
@@ -168,9 +174,7 @@ QCoro::Task<bool> AgentModel::parentAgrees(QString name, QJsonObject args)
 {
     const TvCatalog::AgentAction *action = TvCatalog::agentAction(name);
     const TvCatalog::AgentVariant *variant = action ? TvCatalog::variantOf(*action, ActionSchema::choosingValue(*action, args)) : nullptr;
-    const ModelState &s = board_.state();
-    const bool brevantMissing = s.deviceSerial.has_value() && s.installedVersion.isAbsent();
-    if (!variant || !variant->asksFirst || ActionSchema::problem(name, args, brevantMissing))
+    if (!variant || !variant->asksFirst || ActionSchema::problem(name, args, brevantKnownMissing()))
         co_return true; // the check refuses what the table does not allow, without asking
     const Question question{QStringLiteral("要这样做吗？"),
                             QStringLiteral("助手要") + AgentActionTable::doingOf(name, args)
@@ -188,9 +192,7 @@ QCoro::Task<QString> AgentModel::perform(QString name, QJsonObject args)
 QCoro::Task<AgentLine> AgentModel::performLine(QString name, QJsonObject args)
 {
     // Whichever route named it, an action runs only as the action table has it.
-    const ModelState &s = board_.state();
-    const bool brevantMissing = s.deviceSerial.has_value() && s.installedVersion.isAbsent();
-    if (const std::optional<QString> problem = ActionSchema::problem(name, args, brevantMissing))
+    if (const std::optional<QString> problem = ActionSchema::problem(name, args, brevantKnownMissing()))
         co_return AgentLine{QStringLiteral("❌ ") + *problem, false};
     const std::optional<AgentStep> step = AgentActionTable::stepFor(name, args);
     if (!step)

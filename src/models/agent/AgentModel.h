@@ -42,6 +42,7 @@ private:
 
     void append(const QString &role, const QString &line, bool failed = false);
     QCoro::Task<bool> parentAgrees(QString name, QJsonObject args);
+    bool brevantKnownMissing() const;
     AgentService::Device deviceNow() const;
     LocalPlanner::AppsOnTv appsOnTv() const;
     QCoro::Task<std::optional<Planned>> askTheParentsAi();

@@ -2,6 +2,7 @@
 
 #include "DeepLink.h"
 #include "LinkWaits.h"
+#include "core/TextUtil.h"
 #include "features/TvCatalog.h"
 #include "models/board/StateBoard.h"
 #include "models/link/TvLinkModel.h"
@@ -29,12 +30,9 @@ QString askedFor(const QString &module)
     const TvCatalog::LinkModule *wanted = TvCatalog::linkModule(module);
     if (!wanted)
         return module.isEmpty() ? QStringLiteral("网页上点了「应用市场」")
-                                : QStringLiteral("网页上点的「") + module + QStringLiteral("」这里没有，打开应用市场");
-    QString doing = TvCatalog::operation(wanted->action).doing; // "正在开启广告拦截…"
-    if (doing.startsWith(QStringLiteral("正在")))
-        doing = doing.mid(2);
-    if (doing.endsWith(QStringLiteral("…")))
-        doing.chop(1);
+                                : QStringLiteral("网页上点的「") + TextUtil::firstGraphemes(module, 24)
+                                      + QStringLiteral("」这里没有，打开应用市场");
+    const QString doing = TvCatalog::plainDoing(TvCatalog::operation(wanted->action).doing);
     return QStringLiteral("网页上点了「") + doing + QStringLiteral("」（「") + QString::fromUtf8(Tabs::entry(wanted->tab).title)
         + QStringLiteral("」页）");
 }

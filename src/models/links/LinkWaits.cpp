@@ -9,9 +9,7 @@ QString LinkWaits::askedFor(const QUrl &url)
     const TvCatalog::LinkModule *module = TvCatalog::linkModule(DeepLink::moduleOf(url));
     if (!module)
         return QStringLiteral("网页上点的操作");
-    QString doing = TvCatalog::operation(module->action).doing;
-    doing.remove(QStringLiteral("正在")).remove(QStringLiteral("…"));
-    return QStringLiteral("「") + doing + QStringLiteral("」");
+    return QStringLiteral("「") + TvCatalog::plainDoing(TvCatalog::operation(module->action).doing) + QStringLiteral("」");
 }
 
 LinkWaits::LinkWaits(StateBoard &board, QObject *parent) : QObject(parent), board_(board)
