@@ -31,6 +31,8 @@ add_library(quorrel_readers STATIC
   ${QRL_SRC}/tvlink/TvAddress.cpp
   ${QRL_SRC}/tvlink/FoundTvs.cpp
   ${QRL_SRC}/tvlink/AdbAnswers.cpp
+  ${QRL_SRC}/tvlink/PairingAnswers.cpp
+  ${QRL_SRC}/tvlink/TvIdentity.cpp
   ${QRL_SRC}/tvlink/TvReadings.cpp
   ${QRL_SRC}/tvlink/PlainWords.cpp
   ${QRL_SRC}/features/TvCatalog.cpp

@@ -90,16 +90,17 @@ QString whyNotStarted(const QString &path)
     return QStringLiteral("系统没让它启动。重启电脑后再试。");
 }
 
-QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::milliseconds limit,
+QCoro::Task<CmdResult> runChild(QString path, QStringList args, QByteArray input, std::chrono::milliseconds limit,
                                 std::shared_ptr<StopSwitch> stop)
 {
     auto process = std::make_unique<QProcess>();
     process->setProgram(path);
     process->setArguments(args);
-    process->setStandardInputFile(QProcess::nullDevice());
+    if (input.isEmpty())
+        process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessEnvironment(childEnvironment());
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
-    process->start(QIODevice::ReadOnly);
+    process->start(input.isEmpty() ? QIODevice::ReadOnly : QIODevice::ReadWrite);
     while (process->state() == QProcess::Starting)
         co_await qCoro(process.get(), &QProcess::stateChanged);
 
@@ -107,6 +108,11 @@ QCoro::Task<CmdResult> runChild(QString path, QStringList args, std::chrono::mil
         CmdResult failed;
         failed.err = QStringLiteral("无法运行 ") + path + QStringLiteral("：") + whyNotStarted(path);
         co_return failed;
+    }
+
+    if (!input.isEmpty()) {
+        process->write(input);
+        process->closeWriteChannel(); // sent once the pipe takes it, then end of file
     }
 
     // A stop ends the wait below at once: the child is killed. A child that
@@ -166,10 +172,10 @@ QObject &launcher()
     return *context;
 }
 
-QCoro::Task<> runOnLauncher(QString path, QStringList args, std::chrono::milliseconds limit,
+QCoro::Task<> runOnLauncher(QString path, QStringList args, QByteArray input, std::chrono::milliseconds limit,
                             std::shared_ptr<StopSwitch> stop, std::shared_ptr<QPromise<CmdResult>> promise)
 {
-    promise->addResult(co_await runChild(std::move(path), std::move(args), limit, std::move(stop)));
+    promise->addResult(co_await runChild(std::move(path), std::move(args), std::move(input), limit, std::move(stop)));
     promise->finish();
 }
 
@@ -177,12 +183,18 @@ QCoro::Task<> runOnLauncher(QString path, QStringList args, std::chrono::millise
 
 QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout, std::shared_ptr<StopSwitch> stop)
 {
+    return execWithInput(std::move(path), std::move(args), QByteArray(), timeout, std::move(stop));
+}
+
+QCoro::Task<CmdResult> execWithInput(QString path, QStringList args, QByteArray input, double timeout,
+                                     std::shared_ptr<StopSwitch> stop)
+{
     const auto limit = std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeout * timeLimitScale()) * 1000.0));
     auto promise = std::make_shared<QPromise<CmdResult>>();
     QFuture<CmdResult> future = promise->future();
     promise->start();
     QMetaObject::invokeMethod(
-        &launcher(), [path, args, limit, stop, promise] { runOnLauncher(path, args, limit, stop, promise); },
+        &launcher(), [path, args, input, limit, stop, promise] { runOnLauncher(path, args, input, limit, stop, promise); },
         Qt::QueuedConnection);
     co_return co_await future;
 }

@@ -19,6 +19,11 @@ namespace CommandRunner {
 QCoro::Task<CmdResult> exec(QString path, QStringList args, double timeout = 60,
                             std::shared_ptr<StopSwitch> stop = nullptr);
 
+// The same, with `input` on the child's standard input (then end of file):
+// for what must never be on a command line, such as a pairing code.
+QCoro::Task<CmdResult> execWithInput(QString path, QStringList args, QByteArray input, double timeout = 60,
+                                     std::shared_ptr<StopSwitch> stop = nullptr);
+
 // Every time limit is multiplied by this (1 unless changed). The fault soak
 // shrinks the limits so that a stalled TV outlasts them within seconds.
 double &timeLimitScale();

@@ -1,5 +1,7 @@
 #include "DeviceList.h"
 
+#include "PairingAnswers.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -68,6 +70,10 @@ std::optional<Listed> parseLine(const QString &line)
         listed.serial = line.left(words.at(i).capturedStart()).trimmed();
         listed.state = stateFrom(state);
         listed.name = listed.serial;
+        for (qsizetype f = i + 1; f < words.size(); ++f)
+            if (!words.at(f).captured().startsWith(QLatin1String("transport_id:")))
+                listed.fields += words.at(f).captured() + QLatin1Char(' ');
+        listed.fields = listed.fields.trimmed();
         const qsizetype at = line.indexOf(QLatin1String(" model:"));
         if (at >= 0) {
             const QString model = line.mid(at + 7).section(QLatin1Char(' '), 0, 0).trimmed();
@@ -103,21 +109,43 @@ QList<Listed> devices(const QString &devicesOutput)
     return found;
 }
 
-QList<Device> usable(const QString &devicesOutput)
+QList<Device> usable(const QString &devicesOutput, const TvIdentity::Guids &guids)
 {
-    QList<Device> found;
+    QList<Listed> lines;
     for (const Listed &listed : devices(devicesOutput))
         if (listed.state == State::device)
+            lines.append(listed);
+    const auto listedTwice = [&lines, &guids](const Listed &mdns) {
+        const auto guid = PairingAnswers::guidOfSerial(mdns.serial);
+        if (!guid)
+            return false;
+        for (const Listed &other : lines) {
+            if (PairingAnswers::guidOfSerial(other.serial))
+                continue;
+            if (TvIdentity::sameTv(mdns.serial, other.serial, guids))
+                return true;
+            if (!guids.contains(*guid) && !mdns.fields.isEmpty() && mdns.fields == other.fields)
+                return true;
+        }
+        return false;
+    };
+    QList<Device> found;
+    for (const Listed &listed : std::as_const(lines))
+        if (!listedTwice(listed))
             found.append(Device{listed.serial, listed.name});
     return found;
 }
 
-std::optional<Device> choose(const QString &devicesOutput, const QStringList &wishes)
+std::optional<Device> choose(const QString &devicesOutput, const QStringList &wishes, const TvIdentity::Guids &guids)
 {
-    const QList<Device> listed = usable(devicesOutput);
+    const QList<Device> listed = usable(devicesOutput, guids);
     for (const QString &wish : wishes)
         for (const Device &device : listed)
             if (device.serial == wish)
+                return device;
+    for (const QString &wish : wishes)
+        for (const Device &device : listed)
+            if (TvIdentity::sameTv(device.serial, wish, guids))
                 return device;
     if (wishes.isEmpty() && listed.size() == 1)
         return listed.first();
@@ -129,12 +157,18 @@ std::optional<Device> choose(const QString &devicesOutput, const std::optional<Q
     return choose(devicesOutput, wish ? QStringList{*wish} : QStringList());
 }
 
-std::optional<State> stateOf(const QString &devicesOutput, const QString &serial)
+std::optional<State> stateOf(const QString &devicesOutput, const QString &serial, const TvIdentity::Guids &guids)
 {
-    for (const Listed &listed : devices(devicesOutput))
-        if (listed.serial == serial)
+    std::optional<State> found;
+    for (const Listed &listed : devices(devicesOutput)) {
+        if (!TvIdentity::sameTv(listed.serial, serial, guids))
+            continue;
+        if (listed.state == State::device)
             return listed.state;
-    return std::nullopt;
+        if (!found || listed.serial == serial)
+            found = listed.state;
+    }
+    return found;
 }
 
 QString connectAddress(const QString &address)

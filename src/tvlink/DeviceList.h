@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "TvIdentity.h"
+
 // Reads the output of `adb devices -l`.
 namespace DeviceList {
 
@@ -30,6 +32,7 @@ struct Listed {
     QString serial;
     State state = State::other;
     QString name;
+    QString fields; // "product:… model:… device:…" as listed, to tell one TV listed twice
     bool operator==(const Listed &) const = default;
 };
 QList<Listed> devices(const QString &devicesOutput);
@@ -38,14 +41,18 @@ QList<Listed> devices(const QString &devicesOutput);
 // typed), the first of them that adb lists usable, and never another TV:
 // orders go to the parent's TV or nowhere. With none (a first start), the
 // only usable TV; with several, none: the parent chooses.
-std::optional<Device> choose(const QString &devicesOutput, const QStringList &wishes);
+// A wish matches the TV however adb names it (TvIdentity: by address or guid).
+std::optional<Device> choose(const QString &devicesOutput, const QStringList &wishes, const TvIdentity::Guids &guids = {});
 std::optional<Device> choose(const QString &devicesOutput, const std::optional<QString> &wish);
 
-// Every TV adb lists as usable, in its order.
-QList<Device> usable(const QString &devicesOutput);
+// Every TV adb lists as usable, in its order, each once: a TV listed both by
+// its address and by its mDNS name is the address line (the same guid, or
+// the same product, model and device fields when its guid is not known).
+QList<Device> usable(const QString &devicesOutput, const TvIdentity::Guids &guids = {});
 
-// The state adb lists for `serial`; none when it is not listed.
-std::optional<State> stateOf(const QString &devicesOutput, const QString &serial);
+// The best state adb lists for the TV `serial` names (usable before any other);
+// none when it is not listed.
+std::optional<State> stateOf(const QString &devicesOutput, const QString &serial, const TvIdentity::Guids &guids = {});
 
 // The adb serial of a network TV typed as an address: the port 5555 is added
 // when none is given.
