@@ -705,7 +705,8 @@ void PagesTest::tabFollowsTheScreen_data()
     QTest::addColumn<Tab>("tab");
     QTest::addColumn<QStringList>("page");
     QTest::newRow("guide, a TV connected") << true << Tab::agent
-                                           << QStringList{"guideInstall", "guideLater", "guideAddress", "guideConnect", "guideScan"};
+                                           << QStringList{"guideInstall", "guideLater", "guideAddress", "guideConnect", "guideScan",
+                                                          "pairAddress", "pairCode", "pairButton"};
     QTest::newRow("去广告, a TV connected") << false << Tab::ads
                                           << QStringList{"enableAdBlock", "disableAdBlock"};
 }
@@ -722,7 +723,7 @@ void PagesTest::tabFollowsTheScreen()
     QTRY_VERIFY(w.find<QWidget>("logView")); // made once the window has painted
     const QStringList sidebar{"tabRow-agent", "tabRow-store", "tabRow-ads", "tabRow-study", "tabRow-screensaver",
                               "tabRow-music", "guideRow", "rechargeButton", "versionLine"};
-    const QStringList topBar{"ipField", "connectButton", "scanButton", "refreshButton", "disconnectButton"};
+    const QStringList topBar{"ipField", "connectButton", "showPairing", "scanButton", "refreshButton", "disconnectButton"};
     const QStringList log{"logDetailsButton", "openLogFolderButton", "clearLogButton", "logView"};
     const QStringList expected = sidebar + topBar + page + log;
     const QStringList forward = tabRound(w.find<QWidget>("tabRow-agent"), Qt::Key_Tab);

@@ -12,6 +12,8 @@ inline constexpr const char *ipKey = "br.ip";
 inline constexpr const char *modelKey = "qrl.model";
 // The address the app last connected to (the typed one is `ipKey`).
 inline constexpr const char *lastConnectedKey = "qrl.lastConnected";
+// The guid of that TV when it is on wireless debugging (its port changes; its guid does not).
+inline constexpr const char *lastGuidKey = "qrl.lastGuid";
 // The window's size and place when it was last closed (Qt's saveGeometry, base64).
 inline constexpr const char *windowGeometryKey = "qrl.windowGeometry";
 // What each TV had before the app changed it (a JSON document).

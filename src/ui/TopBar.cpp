@@ -8,6 +8,7 @@
 
 #include "Activity.h"
 #include "Kit.h"
+#include "PairingForm.h"
 #include "models/HelperModel.h"
 #include "models/link/FirstConnection.h"
 
@@ -59,6 +60,12 @@ TopBar::TopBar(HelperModel *model, QWidget *parent)
     connectButton_ = connectButton;
     connectButton->setObjectName(QStringLiteral("connectButton"));
     QObject::connect(connectButton, &QAbstractButton::clicked, this, [this] { model_->link().connect(); });
+    // TVs that show a pairing code (无线调试) pair here, below the address.
+    auto *pairButton = new Button(ButtonStyle::chip, QStringLiteral("配对码"), {}, this);
+    pairButton->setObjectName(QStringLiteral("showPairing"));
+    pairButton->setAccessibleName(QStringLiteral("用电视上的配对码配对"));
+    pairButton->setToolTip(QStringLiteral("电视上是「无线调试」「使用配对码配对设备」时用"));
+    pairButton->setCheckable(true);
     auto *scanButton = new Button(ButtonStyle::icon, {}, QStringLiteral("wifi"), this);
     scanButton->setObjectName(QStringLiteral("scanButton"));
     scanButton->setToolTip(QStringLiteral("扫描局域网里的电视"));
@@ -122,10 +129,20 @@ TopBar::TopBar(HelperModel *model, QWidget *parent)
     connection->addStretch();
     connection->addWidget(ipField_);
     connection->addWidget(connectButton);
+    connection->addWidget(pairButton);
     connection->addWidget(scanButton);
     connection->addWidget(refreshButton);
     connection->addWidget(disconnectButton_);
     rows->addLayout(connection);
+    pairing_ = new PairingForm(model_, this);
+    pairing_->setObjectName(QStringLiteral("topPairing"));
+    pairing_->hide();
+    rows->addWidget(pairing_);
+    QObject::connect(pairButton, &QAbstractButton::toggled, this, [this](bool on) {
+        pairing_->setVisible(on);
+        if (on)
+            pairing_->addressField()->setFocus(Qt::OtherFocusReason);
+    });
 
     // An order a drop or a stop left half-done on this TV, with the way to finish it.
     unfinished_ = new QWidget(this);
@@ -191,6 +208,10 @@ void TopBar::refresh(Field field)
     case Field::awayTv:
     case Field::otherTvs: showConnection(); break;
     case Field::unfinishedOrder: showUnfinished(); break;
+    case Field::pairing:
+    case Field::pairAddress:
+    case Field::pairNote: pairing_->refresh(model_->state()); break;
+    case Field::awayWireless: showConnection(); break;
     case Field::waitingForAllow:
         showAllowBanner();
         showConnection();
@@ -241,6 +262,7 @@ void TopBar::showConnection()
                                   .arg((connected ? Color::green : Color::dim).name()));
     statusText_->setText(connected                       ? QStringLiteral("已连接 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
                          : !s.waitingForAllow.isEmpty() ? QStringLiteral("等电视上的「允许」")
+                         : s.awayWireless               ? QStringLiteral("电视的无线调试关了，等它打开")
                          : !s.awayTv.isEmpty()          ? QStringLiteral("你的电视 ") + s.awayTv + QStringLiteral(" 连不上")
                          : model_->link().leftByHand()  ? QStringLiteral("已断开")
                          : s.otherTvs.size() > 1 ? QStringLiteral("有 ") + QString::number(s.otherTvs.size())

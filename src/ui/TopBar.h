@@ -10,6 +10,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTimer;
+class PairingForm;
 
 namespace Kit {
 class BusyLine;
@@ -50,6 +51,7 @@ private:
     QLabel *allowText_;
     QElapsedTimer allowClock_;
     QLineEdit *ipField_;
+    PairingForm *pairing_;
     Kit::BusyLine *activity_;
     QAbstractButton *stopActivity_;
     QTimer *activityTicker_;

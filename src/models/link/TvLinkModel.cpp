@@ -2,6 +2,7 @@
 
 #include "BoardPort.h"
 #include "FirstConnection.h"
+#include "WirelessLink.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -50,6 +51,17 @@ TvLinkModel::TvLinkModel(StateBoard &board, QObject *parent)
     AdbAccess::useOwnServer();
     board_.set(&S::ip, cleanStoredAddress(AppPreferences::ipKey));
     cleanStoredAddress(AppPreferences::lastConnectedKey);
+    wireless_ = new WirelessLink(board_, port_, this);
+    wireless_->setConnectAt([self = QPointer<TvLinkModel>(this)](QString address, bool justPaired) -> QCoro::Task<Outcome> {
+        if (!self)
+            co_return Outcome::failure();
+        co_return co_await self->connectAt(std::move(address), justPaired);
+    });
+    wireless_->setAtHome([this](const QString &address) {
+        const auto &serial = board_.state().deviceSerial;
+        return serial && !boardPort_->isSilent(*serial) && TvIdentity::sameTv(*serial, address, {})
+               && board_.state().awayTv.isEmpty();
+    });
     ticker_ = new QTimer(this);
     ticker_->setInterval(deviceCheckIntervalMs());
     QObject::connect(ticker_, &QTimer::timeout, this, [self = QPointer<TvLinkModel>(this)] {
@@ -103,18 +115,33 @@ QCoro::Task<Outcome> TvLinkModel::connect()
         co_return board_.present(Outcome::failure(refused->why));
     const QString address = std::get<QString>(typed);
     board_.set(&S::ip, address);
-    const QString connectAddress = DeviceList::connectAddress(address);
+    AppPreferences::setValue(AppPreferences::ipKey, address);
+    co_return co_await connectAt(DeviceList::connectAddress(address), false);
+}
+
+QCoro::Task<Outcome> TvLinkModel::connectAt(QString connectAddress, bool justPaired)
+{
+    watch_.connectStarts();
+    leftByHand_ = false;
+    wireless_->leftByHand(false);
     board_.busy(QStringLiteral("正在连接 ") + connectAddress + QStringLiteral("…"));
     board_.set(&S::connecting, true);
-    AppPreferences::setValue(AppPreferences::ipKey, address);
 
     auto stop = std::make_shared<StopSwitch>();
     connectStop_ = stop;
     // Each wait may outlast the model (the window closed meanwhile).
     const QPointer<TvLinkModel> self(this);
-    const Result<AdbAnswers::Connect> first = co_await DeviceConnection::connect(*port_, connectAddress, stop);
+    Result<AdbAnswers::Connect> first = co_await DeviceConnection::connect(*port_, connectAddress, stop);
     if (!self)
         co_return first.outcome;
+    // Right after pairing, adb 34 now and then starts TLS before its answer to
+    // the TV has gone out, and the TV drops it: once more before the parent hears.
+    if (justPaired && !first.outcome.ok && !first.outcome.cancelled) {
+        board_.log(LogKind::info, QStringLiteral("第一次连接没成功，再连一次 ") + connectAddress);
+        first = co_await DeviceConnection::reconnect(*port_, connectAddress, stop);
+        if (!self)
+            co_return first.outcome;
+    }
     const Outcome answer = co_await FirstConnection::settle(port_, &board_, connectAddress, first, stop);
     if (!self)
         co_return answer;
@@ -131,6 +158,13 @@ QCoro::Task<Outcome> TvLinkModel::connect()
     board_.log(LogKind::ok, QStringLiteral("已连上电视 ") + connectAddress); // adb's own words are in the details
     watch_.connectedTo(connectAddress);
     AppPreferences::setValue(AppPreferences::lastConnectedKey, connectAddress);
+    if (!wireless_->isParentsWirelessTv(connectAddress)) {
+        // Another TV than the wireless one remembered: its guid, when Avahi knows it.
+        AppPreferences::remove(AppPreferences::lastGuidKey);
+        for (auto it = wireless_->guids().constBegin(); it != wireless_->guids().constEnd(); ++it)
+            if (it.value() == TvIdentity::hostOf(connectAddress))
+                AppPreferences::setValue(AppPreferences::lastGuidKey, it.key());
+    }
     co_await refreshDevice(false);
     co_return Outcome::success();
 }
@@ -155,7 +189,7 @@ QCoro::Task<> TvLinkModel::scan()
     board_.set(&S::scanNote, QString());
     const QPointer<TvLinkModel> self(this);
     const std::optional<QList<FoundTvs::Announcement>> heard =
-        co_await NetworkBrowser::browse(std::chrono::milliseconds(scanListenMs()));
+        co_await NetworkBrowser::browse();
     if (!self)
         co_return;
     if (!heard) {
@@ -198,10 +232,16 @@ QCoro::Task<Outcome> TvLinkModel::connectTo(FoundTvs::Tv tv)
     co_return co_await connect();
 }
 
+QCoro::Task<Outcome> TvLinkModel::pair(QString address, QString code)
+{
+    co_return co_await wireless_->pair(std::move(address), std::move(code));
+}
+
 QCoro::Task<> TvLinkModel::disconnect()
 {
     watch_.disconnectStarts();
     leftByHand_ = true;
+    wireless_->leftByHand(true);
     const QPointer<TvLinkModel> self(this);
     if (const auto serial = board_.state().deviceSerial)
         co_await DeviceConnection::disconnect(*port_, *serial);
@@ -242,20 +282,26 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
     if (!stored.isEmpty())
         wishes.append(DeviceList::connectAddress(stored));
 
-    if (const auto asked = watch_.connected()) {
-        const auto usable = [&listing, &asked] { return DeviceList::stateOf(listing, *asked) == DeviceList::State::device; };
+    if (auto asked = watch_.connected()) {
+        const auto usable = [this, &listing, &asked] {
+            return DeviceList::stateOf(listing, *asked, wireless_->guids()) == DeviceList::State::device;
+        };
         if (watch_.listed(usable())) {
-            co_await reconnectWhileAway(*asked);
+            // A TV on wireless debugging comes back on a new port, which its announcement names.
+            const auto announced = wireless_->announcedAddress();
+            co_await reconnectWhileAway(*asked, announced.value_or(*asked));
             if (!self)
                 co_return;
             turn = watch_.checkStarts();
             listing = co_await DeviceConnection::listDevices(*path);
             if (!self || !watch_.stillCurrent(turn))
                 co_return;
+            if (watch_.connected())
+                asked = watch_.connected(); // it may have come back on another port
             watch_.listedAfterReconnect(usable());
         }
     }
-    const auto chosen = DeviceList::choose(listing, wishes);
+    const auto chosen = DeviceList::choose(listing, wishes, wireless_->guids());
     // A TV that stopped answering is asked again at each check; back, it takes orders again.
     if (chosen && boardPort_->isSilent(chosen->serial)) {
         co_await boardPort_->answers(chosen->serial);
@@ -264,7 +310,7 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
     }
     if (chosen)
         leftByHand_ = false;
-    showOtherTvs(chosen ? QList<DeviceList::Device>() : DeviceList::usable(listing),
+    showOtherTvs(chosen ? QList<DeviceList::Device>() : DeviceList::usable(listing, wireless_->guids()),
                  chosen || wishes.isEmpty() || leftByHand_ ? QString() : wishes.first());
 
     const std::optional<QString> serial = chosen ? std::optional(chosen->serial) : std::nullopt;
@@ -292,6 +338,10 @@ QCoro::Task<> TvLinkModel::refreshDevice(bool quiet)
 void TvLinkModel::showOtherTvs(const QList<DeviceList::Device> &others, const QString &away)
 {
     const bool news = others != board_.state().otherTvs && !others.isEmpty();
+    const bool wirelessOff = !away.isEmpty() && wireless_->isParentsWirelessTv(away);
+    if (wirelessOff && !board_.state().awayWireless)
+        board_.log(LogKind::warn, awayWirelessWords);
+    board_.set(&S::awayWireless, wirelessOff);
     board_.set(&S::awayTv, away);
     board_.set(&S::otherTvs, others);
     if (!news)
@@ -319,11 +369,23 @@ QCoro::Task<> TvLinkModel::switchTo(QString serial)
 // lists it offline until the connection is made again, or not at all once it
 // gave up. Each device check tries once more until it is back, and says once
 // that it could not.
-QCoro::Task<> TvLinkModel::reconnectWhileAway(QString address)
+QCoro::Task<> TvLinkModel::reconnectWhileAway(QString address, QString now)
 {
     const QPointer<TvLinkModel> self(this);
-    const Result<AdbAnswers::Connect> again = co_await DeviceConnection::reconnect(*port_, address);
-    if (self && watch_.reconnectEnded(again.outcome.ok))
+    if (now != address) { // its leftover on the old port goes
+        const QStringList drop{QStringLiteral("disconnect"), address};
+        co_await port_->adb(drop, 10, false);
+        if (!self)
+            co_return;
+    }
+    const Result<AdbAnswers::Connect> again = co_await DeviceConnection::reconnect(*port_, now);
+    if (!self)
+        co_return;
+    if (again.outcome.ok && now != address) {
+        watch_.connectedTo(now);
+        AppPreferences::setValue(AppPreferences::lastConnectedKey, now);
+    }
+    if (watch_.reconnectEnded(again.outcome.ok))
         board_.log(LogKind::warn, QStringLiteral("电视 ") + address + QStringLiteral(" 掉线了，重新连接没成功：") + again.outcome.message);
 }
 
@@ -332,6 +394,9 @@ QCoro::Task<> TvLinkModel::reconnectWhileAway(QString address)
 QCoro::Task<> TvLinkModel::firstLook()
 {
     const QPointer<TvLinkModel> self(this);
+    co_await wireless_->listen();
+    if (!self)
+        co_return;
     co_await refreshDevice(true);
     if (self && !board_.state().deviceSerial)
         co_await reconnectLastTv();

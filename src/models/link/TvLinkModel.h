@@ -13,6 +13,7 @@
 #include "tvlink/TvSession.h"
 
 class BoardPort;
+class WirelessLink;
 class StateBoard;
 class QTimer;
 
@@ -38,6 +39,14 @@ public:
     void setOnStillThere(std::function<QCoro::Task<>()> onStillThere) { onStillThere_ = std::move(onStillThere); }
 
     QCoro::Task<Outcome> connect();
+    // Connects to "IP:port" (a TV's wireless debugging port, or the typed
+    // address); `justPaired`: a failed connect is tried once more.
+    QCoro::Task<Outcome> connectAt(QString connectAddress, bool justPaired);
+    // Pairs with a TV that shows a code (无线调试), then connects to it.
+    QCoro::Task<Outcome> pair(QString address, QString code);
+    // What the status says while the parent's TV on wireless debugging is away.
+    inline static const QString awayWirelessWords = QStringLiteral(
+        "电视的无线调试关了（电视每次重启都会关掉它）：请在电视上 设置 → 系统 → 开发者选项 → 打开「无线调试」，打开后这里会自动连上，不用再配对。");
     // Stops waiting for the TV that 连接 (or the start-up) is reaching.
     void cancelConnect();
     // The TVs the desktop's mDNS daemon hears, each with whether its
@@ -70,12 +79,15 @@ signals:
 private:
     QCoro::Task<> reconnectLastTv();
     void showOtherTvs(const QList<DeviceList::Device> &others, const QString &away);
-    QCoro::Task<> reconnectWhileAway(QString address);
+    // Connects again to the parent's TV that went away from `address`; `now`:
+    // where it is announced now (a TV on wireless debugging changes port).
+    QCoro::Task<> reconnectWhileAway(QString address, QString now);
 
     StateBoard &board_;
     std::shared_ptr<BoardPort> boardPort_;
     std::shared_ptr<TvPort> port_;
     std::shared_ptr<StopSwitch> connectStop_; // the connect running now
+    WirelessLink *wireless_ = nullptr;
     DeviceWatch watch_;
     QTimer *ticker_ = nullptr;
     bool lookedFor_ = false;

@@ -10,6 +10,7 @@
 #include "models/HelperModel.h"
 #include "ui/FirstFrame.h"
 #include "ui/Kit.h"
+#include "ui/PairingForm.h"
 
 using namespace Kit;
 
@@ -28,6 +29,19 @@ constexpr Family kFamilies[] = {
     {"海信", "设置 → 通用 → 关于本机 → 在「版本号」上连按 7 次；再到「开发者选项」里打开「USB 调试」"},
     {"创维 / 酷开", "设置 → 通用 → 关于本机 → 在「系统版本」上连按 7 次；再到「开发者选项」里打开「ADB 调试」"},
     {"索尼", "设置 → 系统 → 关于 → 在「版本」上连按 7 次；再到 设置 → 系统 →「开发者选项」里打开「USB 调试」"},
+};
+
+// Where TVs on Android TV 12 to 14 (Google TV) keep 无线调试, the wireless
+// debugging that pairs with a code: these TVs refuse classic network debugging.
+constexpr Family kWirelessFamilies[] = {
+    {"Google TV / Chromecast", "设置 → 系统 → 关于 → 在「Android TV 操作系统版本号」上连按 7 次，打开开发者选项；"
+                               "再到 设置 → 系统 → 开发者选项 → 打开「无线调试」→ 点「使用配对码配对设备」"},
+    {"索尼 Bravia", "设置 → 系统 → 关于 → 在「Android TV 操作系统版本号」上连按 7 次；再到 设置 → 系统 → 开发者选项 → "
+                    "「无线调试」→「使用配对码配对设备」（电视要连 WiFi，用网线时没有这一项）"},
+    {"海信 / TCL（Google TV）", "设置 → 系统 → 关于 → 在「Android TV 操作系统版本号」上连按 7 次；再到 设置 → 系统 → "
+                               "开发者选项 →「无线调试」→「使用配对码配对设备」"},
+    {"onn / Thomson 盒子", "设置 → 系统 → 关于 → 在「Android TV 操作系统版本号」上连按 7 次；再到 设置 → 系统 → 开发者选项 → "
+                          "「无线调试」→「使用配对码配对设备」"},
 };
 
 QVBoxLayout *cardColumn(Card *card, int spacing)
@@ -153,6 +167,31 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
                                                     "以后就不用再按。还没打开电视的「ADB 调试」、不知道 IP？按下面两步做。"),
                                      11, Color::dim, connectCard));
     column->addWidget(connectCard);
+
+    // TVs on Android TV 14 refuse 5555 and pair with a code instead.
+    auto *pairCard = new Card(this);
+    pairCard->setObjectName(QStringLiteral("pairCard"));
+    auto *pairColumn = cardColumn(pairCard, 8);
+    pairColumn->addWidget(label(QStringLiteral("电视上是「无线调试」「使用配对码配对设备」？用配对码连"), 14, QFont::DemiBold,
+                                Color::ink, pairCard));
+    pairColumn->addWidget(wrapped(QStringLiteral("较新的电视（Android TV 11 及以后，Google TV）只有「无线调试」：电视会显示 6 位配对码和"
+                                                 "「IP 地址和端口」。照着填进下面，点「配对」，配好后会自动连上，不用在电视上点「允许」。"),
+                                  11.5, Color::text, pairCard));
+    pairing_ = new PairingForm(model_, pairCard);
+    pairColumn->addWidget(pairing_);
+    for (const Family &family : kWirelessFamilies) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto *name = label(QString::fromUtf8(family.name), 11, QFont::DemiBold, Color::text, pairCard);
+        name->setFixedWidth(150);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->addWidget(name, 0, Qt::AlignTop);
+        line->addWidget(wrapped(QString::fromUtf8(family.path), 11, Color::dim, pairCard), 1);
+        pairColumn->addLayout(line);
+    }
+    pairColumn->addWidget(wrapped(QStringLiteral("电视重启后会自动关掉「无线调试」：在电视上再打开它就行，这里会自己连回去，不用重新配对。"),
+                                  11, Color::dim, pairCard));
+    column->addWidget(pairCard);
     // The two steps below once the page has painted: laying out their text is
     // the first frame's largest cost, and they sit under the address.
     column->addStretch();
@@ -207,8 +246,10 @@ void GuidePage::refresh(Field field)
     connect_->setEnabled(!s.connecting);
     scan_->setBusy(s.scanning);
     scan_->setEnabled(!s.scanning);
+    pairing_->refresh(s);
     status_->setText(!s.waitingForAllow.isEmpty() ? QStringLiteral("正在等电视上的「允许」：用遥控器选「允许」。")
                      : s.connecting               ? QStringLiteral("正在连接…")
+                     : s.awayWireless && !connected ? TvLinkModel::awayWirelessWords
                      : connected                  ? QStringLiteral("已连上 ") + (s.deviceName.isEmpty() ? *s.deviceSerial : s.deviceName)
                                                   : QString());
     status_->setVisible(!status_->text().isEmpty());

@@ -4,6 +4,7 @@
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
+class PairingForm;
 namespace Kit { class Button; }
 
 // The first start: the address with 连接 and 扫描, how to turn on the TV's
@@ -27,4 +28,5 @@ private:
     QLabel *status_, *scanNote_, *nextTitle_, *nextText_;
     QWidget *nextCard_;
     QVBoxLayout *found_;
+    PairingForm *pairing_;
 };
