@@ -76,14 +76,10 @@ QString tooOldSentence(const std::optional<int> &major)
 
 QCoro::Task<bool> renewOldServer(QString adbPath, TvPort &port)
 {
-    static bool checked = false;
-    if (checked)
-        co_return false;
     const QStringList hostFeatures{QStringLiteral("host-features")};
     const CmdResult features = co_await CommandRunner::exec(adbPath, hostFeatures, 10);
     if (!features.ok())
         co_return false; // no server yet: the next command starts one of this adb's own
-    checked = true;
     if (PairingAnswers::serverCanPair(features.out))
         co_return false;
     port.logDetail(LogKind::cmd, QStringLiteral("adb kill-server"));

@@ -27,8 +27,8 @@ QString newerAdbCommand();
 QString tooOldSentence(const std::optional<int> &major);
 
 // An adb server left on the app's port by an older adb cannot pair (adb
-// 34's client talks to it without restarting it): it is restarted, once per
-// run of the app. True when it was.
+// 34's client talks to it without restarting it): it is restarted before a
+// pairing. True when it was.
 QCoro::Task<bool> renewOldServer(QString adbPath, TvPort &port);
 
 // How long a pairing may take: adb waits for ever on a port that accepts
