@@ -9,6 +9,7 @@
 
 #include "tvlink/AdbAnswers.h"
 #include "tvlink/DeviceList.h"
+#include "tvlink/PairingAnswers.h"
 #include "tvlink/PlainWords.h"
 #include "tvlink/TvReadings.h"
 
@@ -169,6 +170,15 @@ QMultiMap<QString, QString> readByTheApp(const Sample &s, QStringList &unread)
         read.insert("result", commandVerdict(r).ok ? "set" : "refused");
     } else if (s.kind == QLatin1String("resumed-activity")) {
         read.insert("front", resumedActivity(r.out).value_or("none"));
+    } else if (s.kind == QLatin1String("pair")) {
+        static const QStringList names{"paired", "failed", "too-old", "old-server", "no-code", "other"};
+        const PairingAnswers::PairAnswer answer = PairingAnswers::pairAnswer(r);
+        read.insert("result", names.at(int(answer.kind)));
+        if (!answer.guid.isEmpty())
+            read.insert("guid", answer.guid);
+    } else if (s.kind == QLatin1String("adb-version")) {
+        const std::optional<int> major = PairingAnswers::adbMajorVersion(r.out);
+        read.insert("major", major ? QString::number(*major) : QStringLiteral("none"));
     } else if (s.kind == QLatin1String("resolve-home")) {
         read.insert("home", homeIsChooser(r.out) ? QStringLiteral("chooser") : homeActivity(r.out).value_or("none"));
     }

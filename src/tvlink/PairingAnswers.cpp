@@ -9,7 +9,8 @@ namespace PairingAnswers {
 // Installed as /usr/lib/android-sdk/platform-tools/adb
 std::optional<int> adbMajorVersion(const QString &versionOutput)
 {
-    static const QRegularExpression version(QStringLiteral("^Version ([0-9]{1,4})\\.[0-9]+"),
+    // Ubuntu's build names its package's epoch first: "Version 1:8.1.0+r23-5ubuntu2".
+    static const QRegularExpression version(QStringLiteral("^Version (?:[0-9]{1,3}:)?([0-9]{1,4})\\.[0-9]+"),
                                             QRegularExpression::MultilineOption);
     const QRegularExpressionMatch found = version.match(versionOutput.left(4096));
     if (!found.hasMatch())
@@ -68,7 +69,7 @@ PairAnswer pairAnswer(const CmdResult &result)
     if (said.contains(QLatin1String("No pairing code provided")))
         return {Pair::noCode, {}};
     if (said.contains(QLatin1String("protocol fault")) || said.contains(QLatin1String("Unable to start pairing client"))
-        || said.contains(QLatin1String("Failed:")))
+        || said.contains(QLatin1String("Failed:")) || said.contains(QLatin1String("Failed to parse address for pairing")))
         return {Pair::failed, {}};
     return {Pair::other, {}};
 }
