@@ -155,7 +155,7 @@ QCoro::Task<> TvLinkModel::scan()
     board_.set(&S::scanNote, QString());
     const QPointer<TvLinkModel> self(this);
     const std::optional<QList<FoundTvs::Announcement>> heard =
-        co_await NetworkBrowser::browse(std::chrono::milliseconds(scanListenMs()));
+        co_await NetworkBrowser::browse(std::chrono::milliseconds(scanListenMs()), {}, nullptr);
     if (!self)
         co_return;
     if (!heard) {
