@@ -1,137 +1,204 @@
 #include "NetworkBrowser.h"
 
-#include <QCoroDBusPendingCall>
-#include <QCoroTimer>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusObjectPath>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusVariant>
+#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QCoroSignal>
+#include <algorithm>
+#include <coroutine>
+
+#include "AvahiBrowsing.h"
 
 namespace NetworkBrowser {
 
 namespace {
 
-const QString kAvahi = QStringLiteral("org.freedesktop.Avahi");
-const QString kServer = QStringLiteral("org.freedesktop.Avahi.Server");
-const QString kBrowser = QStringLiteral("org.freedesktop.Avahi.ServiceBrowser");
-constexpr int kInterfaceAny = -1; // AVAHI_IF_UNSPEC
-constexpr int kIpv4 = 0;          // AVAHI_PROTO_INET
-constexpr int kCallLimitMs = 2000;
-constexpr int kMostServices = 64; // what a home network announces, and then some
+// Each service heard gets this long to resolve before a scan may end without it.
+constexpr std::chrono::milliseconds kResolveFloor{1000};
+constexpr std::chrono::milliseconds kGrace{750};
+// A watch whose bus went away looks for Avahi again this often.
+constexpr int kWatchRetryMs = 2000;
 
-// A service's TXT record ("aay"): each item as text, at most 32 of 256 bytes.
-QStringList txtItems(const QVariant &value)
+qint64 nowMs()
 {
-    QList<QByteArray> raw;
-    if (value.canConvert<QDBusArgument>()) {
-        const QDBusArgument txt = value.value<QDBusArgument>();
-        if (txt.currentType() == QDBusArgument::ArrayType) {
-            txt.beginArray();
-            while (!txt.atEnd() && raw.size() < 32) {
-                QByteArray entry;
-                txt >> entry;
-                raw.append(entry);
-            }
-            txt.endArray();
-        }
-    } else {
-        raw = value.value<QList<QByteArray>>().mid(0, 32);
-    }
-    QStringList items;
-    for (const QByteArray &entry : std::as_const(raw))
-        items.append(QString::fromUtf8(entry.left(256)));
-    return items;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-QDBusConnection bus()
-{
-    const QString address = busAddress();
-    if (address.isEmpty())
-        return QDBusConnection::systemBus();
-    return QDBusConnection::connectToBus(address, QStringLiteral("quorrel-avahi ") + address);
-}
-
-}
-
-// What the browsers report while the app listens: each service heard, by
-// the browser (object path) that heard it.
-class Heard : public QObject {
-    Q_OBJECT
+// Resumes at the browsing's next change, or after `wait`; always from the
+// event loop, never inside the browsing's own signal.
+class NextChange {
 public:
-    struct Item {
-        QString browser;
-        int interface = kInterfaceAny;
-        int protocol = kIpv4;
-        QString name, type, domain;
-    };
-    QList<Item> items;
-
-public slots:
-    void itemNew(const QDBusMessage &message)
+    NextChange(AvahiBrowsing *browsing, std::chrono::milliseconds wait)
+        : state_(std::make_shared<State>()), browsing_(browsing), wait_(wait)
     {
-        const QList<QVariant> args = message.arguments();
-        if (args.size() < 5 || items.size() >= kMostServices)
-            return;
-        items.append(Item{message.path(), args.at(0).toInt(), args.at(1).toInt(), args.at(2).toString(),
-                          args.at(3).toString(), args.at(4).toString()});
     }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        const std::shared_ptr<State> state = state_;
+        const auto wake = [state, handle] {
+            if (std::exchange(state->woken, true))
+                return;
+            QObject::disconnect(state->changed);
+            state->timer.stop();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        };
+        state->timer.setSingleShot(true);
+        QObject::connect(&state->timer, &QTimer::timeout, &state->timer, wake);
+        state->changed = QObject::connect(browsing_, &AvahiBrowsing::changed, &state->timer, wake);
+        state->timer.start(wait_);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    struct State {
+        QTimer timer;
+        QMetaObject::Connection changed;
+        bool woken = false;
+    };
+    std::shared_ptr<State> state_;
+    AvahiBrowsing *browsing_;
+    std::chrono::milliseconds wait_;
 };
+
+}
 
 QString busAddress() { return qEnvironmentVariable("BR_AVAHI_BUS"); }
 
-QCoro::Task<std::optional<QList<FoundTvs::Announcement>>> browse(std::chrono::milliseconds listen)
+std::chrono::milliseconds &scanLimit()
 {
-    QDBusConnection connection = bus();
-    if (!connection.isConnected())
-        co_return std::nullopt;
-    // Listening first, for any browser's path: Avahi may report a service
-    // before the call that makes its browser has returned.
-    Heard heard;
-    connection.connect(kAvahi, QString(), kBrowser, QStringLiteral("ItemNew"), &heard, SLOT(itemNew(QDBusMessage)));
+    static std::chrono::milliseconds limit{4000};
+    return limit;
+}
 
-    QStringList browsers;
-    for (const QString &type : FoundTvs::serviceTypes) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kAvahi, QStringLiteral("/"), kServer, QStringLiteral("ServiceBrowserNew"));
-        call << kInterfaceAny << kIpv4 << type << QString() << 0u;
-        const QDBusPendingCall pending = connection.asyncCall(call, kCallLimitMs);
-        const QDBusMessage reply = co_await pending;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            break; // no Avahi here (or it refuses): nothing is heard
-        browsers.append(qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path());
-    }
-    if (browsers.isEmpty()) {
-        connection.disconnect(kAvahi, QString(), kBrowser, QStringLiteral("ItemNew"), &heard, SLOT(itemNew(QDBusMessage)));
+QCoro::Task<std::optional<QList<FoundTvs::Announcement>>>
+browse(std::function<void(const QList<FoundTvs::Announcement> &)> progress, std::shared_ptr<StopSwitch> stop)
+{
+    co_return co_await browse(kGrace, std::move(progress), std::move(stop));
+}
+
+QCoro::Task<std::optional<QList<FoundTvs::Announcement>>>
+browse(std::chrono::milliseconds grace, std::function<void(const QList<FoundTvs::Announcement> &)> progress,
+       std::shared_ptr<StopSwitch> stop)
+{
+    const qint64 endAt = nowMs() + scanLimit().count();
+    AvahiBrowsing browsing(FoundTvs::serviceTypes);
+    const QPointer<AvahiBrowsing> watched(&browsing);
+    if (stop)
+        stop->attach([watched] {
+            QMetaObject::invokeMethod(watched.data(), [watched] {
+                if (watched)
+                    emit watched->changed();
+            }, Qt::QueuedConnection);
+        });
+    const auto done = [&stop, &browsing] {
+        if (stop)
+            stop->detach();
+        browsing.finish();
+    };
+    if (!co_await browsing.start()) {
+        done();
         co_return std::nullopt;
     }
-    co_await QCoro::sleepFor(listen);
-    connection.disconnect(kAvahi, QString(), kBrowser, QStringLiteral("ItemNew"), &heard, SLOT(itemNew(QDBusMessage)));
-    for (const QString &path : browsers)
-        connection.asyncCall(QDBusMessage::createMethodCall(kAvahi, path, kBrowser, QStringLiteral("Free")), kCallLimitMs);
-
-    QList<FoundTvs::Announcement> found;
-    for (const Heard::Item &item : std::as_const(heard.items)) {
-        if (!browsers.contains(item.browser))
-            continue; // another program's browser
-        QDBusMessage call = QDBusMessage::createMethodCall(kAvahi, QStringLiteral("/"), kServer, QStringLiteral("ResolveService"));
-        call << item.interface << item.protocol << item.name << item.type << item.domain << kIpv4 << 0u;
-        const QDBusPendingCall pending = connection.asyncCall(call, kCallLimitMs);
-        const QDBusMessage reply = co_await pending;
-        // interface, protocol, name, type, domain, host, aprotocol, address, port, txt, flags
-        const QList<QVariant> r = reply.arguments();
-        if (reply.type() != QDBusMessage::ReplyMessage || r.size() < 10)
-            continue;
-        FoundTvs::Announcement a{item.type, r.at(2).toString(), r.at(7).toString(), quint16(r.at(8).toUInt()), {}};
-        a.txt = txtItems(r.at(9));
-        found.append(a);
+    if (progress) {
+        const auto tell = [&progress, &browsing] { progress(browsing.resolved()); };
+        QObject::connect(&browsing, &AvahiBrowsing::resolvedOne, &browsing, tell);
+        QObject::connect(&browsing, &AvahiBrowsing::withdrawnOne, &browsing, tell);
     }
-    co_return found;
+    while (!(stop && stop->stopped()) && browsing.alive()) {
+        qint64 until = endAt;
+        if (const std::optional<qint64> quiet = browsing.quietFrom(grace, kResolveFloor))
+            until = std::min(until, *quiet);
+        const qint64 now = nowMs();
+        if (now >= until)
+            break;
+        co_await NextChange(&browsing, std::chrono::milliseconds(until - now));
+    }
+    done();
+    co_return browsing.resolved();
+}
+
+// ---- Watching one type -----------------------------------------------------
+
+class ServiceWatch::Private {
+public:
+    QString type;
+    std::unique_ptr<AvahiBrowsing> browsing;
+    bool listening = false;
+    bool starting = false;
+    QList<FoundTvs::Announcement> current;
+    QStringList stale; // kept from a connection that died, until heard again
+    QTimer check;
+};
+
+ServiceWatch::ServiceWatch(QString type, QObject *parent) : QObject(parent), d_(std::make_unique<Private>())
+{
+    d_->type = std::move(type);
+    d_->check.setInterval(kWatchRetryMs);
+    connect(&d_->check, &QTimer::timeout, this, [this] {
+        if (d_->starting || (d_->browsing && d_->browsing->alive()))
+            return;
+        if (d_->listening) {
+            d_->listening = false;
+            emit listeningChanged(false);
+        }
+        start();
+    });
+}
+
+ServiceWatch::~ServiceWatch() = default;
+
+bool ServiceWatch::listening() const { return d_->listening; }
+
+QList<FoundTvs::Announcement> ServiceWatch::current() const { return d_->current; }
+
+QCoro::Task<bool> ServiceWatch::start()
+{
+    d_->check.start();
+    if (d_->browsing && d_->browsing->alive())
+        co_return true;
+    if (d_->starting)
+        co_return false;
+    d_->starting = true;
+    d_->browsing = std::make_unique<AvahiBrowsing>(QStringList{d_->type});
+    AvahiBrowsing *browsing = d_->browsing.get();
+    d_->stale.clear();
+    for (const FoundTvs::Announcement &a : std::as_const(d_->current))
+        d_->stale.append(a.name);
+    connect(browsing, &AvahiBrowsing::resolvedOne, this, [this](const FoundTvs::Announcement &a) {
+        d_->stale.removeAll(a.name);
+        d_->current.removeIf([&a](const FoundTvs::Announcement &c) { return c.name == a.name; });
+        d_->current.append(a);
+        emit resolved(a);
+    });
+    connect(browsing, &AvahiBrowsing::withdrawnOne, this, [this](const QString &name) {
+        d_->current.removeIf([&name](const FoundTvs::Announcement &c) { return c.name == name; });
+        emit withdrawn(name);
+    });
+    const QPointer<ServiceWatch> self(this);
+    const bool started = co_await browsing->start();
+    if (!self)
+        co_return false;
+    d_->starting = false;
+    if (started != d_->listening) {
+        d_->listening = started;
+        emit listeningChanged(started);
+    }
+    if (started && !d_->stale.isEmpty()) {
+        // What was heard on the dead connection and is not heard again is gone.
+        QTimer::singleShot(kResolveFloor * 6, this, [this, browsing] {
+            if (d_->browsing.get() != browsing)
+                return;
+            for (const QString &name : std::exchange(d_->stale, {})) {
+                d_->current.removeIf([&name](const FoundTvs::Announcement &c) { return c.name == name; });
+                emit withdrawn(name);
+            }
+        });
+    }
+    co_return started;
 }
 
 QCoro::Task<bool> answers(QString address, quint16 port, std::chrono::milliseconds limit)
@@ -156,4 +223,3 @@ QCoro::Task<bool> answers(QString address, quint16 port, std::chrono::millisecon
 
 }
 
-#include "NetworkBrowser.moc"

@@ -189,7 +189,7 @@ QCoro::Task<> TvLinkModel::scan()
     board_.set(&S::scanNote, QString());
     const QPointer<TvLinkModel> self(this);
     const std::optional<QList<FoundTvs::Announcement>> heard =
-        co_await NetworkBrowser::browse();
+        co_await NetworkBrowser::browse(std::chrono::milliseconds(scanListenMs()), {}, nullptr);
     if (!self)
         co_return;
     if (!heard) {
