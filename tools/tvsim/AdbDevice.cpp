@@ -25,8 +25,9 @@ void Service::finish()
 }
 
 AdbConnection::AdbConnection(QTcpSocket *socket, TvState &tv, const QString &features, bool requireAuth,
-                             bool silent, QObject *parent)
-    : QObject(parent), socket_(socket), tv_(tv), features_(features), requireAuth_(requireAuth), silent_(silent)
+                             bool silent, std::shared_ptr<TlsIdentity> tls, QObject *parent)
+    : QObject(parent), socket_(socket), tv_(tv), features_(features), requireAuth_(requireAuth), silent_(silent),
+      identity_(std::move(tls))
 {
     socket_->setParent(this);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -43,7 +44,25 @@ void AdbConnection::drop()
 
 void AdbConnection::send(quint32 command, quint32 arg0, quint32 arg1, const QByteArray &data)
 {
-    socket_->write(encode(Packet{command, arg0, arg1, data}));
+    const QByteArray bytes = encode(Packet{command, arg0, arg1, data});
+    if (!tls_) {
+        socket_->write(bytes);
+        return;
+    }
+    tls_->write(bytes);
+    sendRaw(tls_->takeOutput());
+}
+
+void AdbConnection::sendRaw(const QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        socket_->write(bytes);
+}
+
+bool AdbConnection::pairedKey(const QByteArray &modulus) const
+{
+    return std::any_of(tv_.adbKeys.cbegin(), tv_.adbKeys.cend(),
+                       [&](const QByteArray &key) { return AdbKey::modulus(key) == modulus; });
 }
 
 void AdbConnection::sendAuthToken()
@@ -90,14 +109,41 @@ void AdbConnection::allow()
 
 void AdbConnection::deny() { answered_ = true; }
 
-void AdbConnection::onReadyRead()
+void AdbConnection::onReadyRead() { receive(socket_->readAll()); }
+
+void AdbConnection::receive(QByteArray bytes)
 {
-    inbox_.append(socket_->readAll());
+    if (tls_) {
+        const bool wasEstablished = tls_->established();
+        const bool ok = tls_->feed(bytes);
+        sendRaw(tls_->takeOutput()); // the handshake's answers, or the alert
+        if (!ok) {
+            socket_->disconnectFromHost(); // after the alert has gone out
+            return;
+        }
+        if (!wasEstablished && tls_->established())
+            sendConnect(); // inside TLS the TV speaks first
+        bytes = tls_->takePlain();
+    }
+    inbox_.append(bytes);
     bool bad = false;
-    while (auto packet = takePacket(inbox_, bad))
+    while (auto packet = takePacket(inbox_, bad)) {
         handle(*packet);
+        if (std::exchange(tlsNext_, false)) {
+            startTls();
+            receive(std::exchange(inbox_, {})); // what followed STLS is already TLS
+            return;
+        }
+    }
+    // Bytes that are no packet: on the wireless port also a TLS hello that
+    // overtook the host's own STLS, which real TVs drop the same way.
     if (bad)
         drop();
+}
+
+void AdbConnection::startTls()
+{
+    tls_ = std::make_unique<TlsSession>(identity_, [this](const QByteArray &modulus) { return pairedKey(modulus); });
 }
 
 void AdbConnection::handle(const Packet &packet)
@@ -108,6 +154,11 @@ void AdbConnection::handle(const Packet &packet)
             return;
         streams_.clear();
         maxData_ = std::min<quint32>(packet.arg1, 1024 * 1024);
+        if (identity_) {
+            if (!tls_ && !std::exchange(stlsSent_, true))
+                send(STLS, kStlsVersion, 0);
+            return;
+        }
         if (requireAuth_)
             sendAuthToken();
         else
@@ -116,6 +167,10 @@ void AdbConnection::handle(const Packet &packet)
     }
     case AUTH:
         onAuth(packet);
+        return;
+    case STLS:
+        if (identity_ && stlsSent_ && !tls_)
+            tlsNext_ = true;
         return;
     case OPEN:
         open(packet);
@@ -210,7 +265,7 @@ AdbDevice::AdbDevice(TvState &tv, QObject *parent)
 {
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = server_.nextPendingConnection()) {
-            auto *connection = new AdbConnection(socket, tv_, features_, requireAuth_, silent_, this);
+            auto *connection = new AdbConnection(socket, tv_, features_, requireAuth_, silent_, tls_, this);
             QObject::connect(connection, &AdbConnection::askingToAllow, this,
                              [this, connection] { prompts_.append(connection); });
         }
@@ -256,14 +311,25 @@ bool AdbDevice::listen(const QHostAddress &address, quint16 port)
     return true;
 }
 
+bool AdbDevice::relisten(const QHostAddress &address)
+{
+    setOnline(false);
+    return listen(address, 0);
+}
+
+void AdbDevice::dropAll()
+{
+    for (AdbConnection *connection : findChildren<AdbConnection *>(Qt::FindDirectChildrenOnly))
+        connection->drop();
+}
+
 void AdbDevice::setOnline(bool online)
 {
     if (online == server_.isListening())
         return;
     if (!online) {
         server_.close();
-        for (AdbConnection *connection : findChildren<AdbConnection *>(Qt::FindDirectChildrenOnly))
-            connection->drop();
+        dropAll();
         return;
     }
     server_.listen(address_, port_);

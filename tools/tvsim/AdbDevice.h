@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "AdbWire.h"
+#include "TlsServer.h"
 #include "TvState.h"
 
 class QTcpSocket;
@@ -31,12 +32,15 @@ public:
     quint32 remoteId = 0;
 };
 
-// The device side of one adb transport over TCP.
+// The device side of one adb transport over TCP. With a TLS identity (the
+// wireless debugging port) the host's CNXN is answered with STLS, and once
+// both sides have said it every packet runs inside TLS, the client's
+// certificate holding a key the TV paired with.
 class AdbConnection : public QObject {
     Q_OBJECT
 public:
     AdbConnection(QTcpSocket *socket, TvState &tv, const QString &features, bool requireAuth, bool silent,
-                  QObject *parent);
+                  std::shared_ptr<TlsIdentity> tls, QObject *parent);
     void writeStream(Service *service, const QByteArray &data);
     void finishStream(Service *service);
     TvState &tv() { return tv_; }
@@ -58,6 +62,8 @@ private:
     };
 
     void onReadyRead();
+    void receive(QByteArray bytes);
+    void startTls();
     void handle(const AdbWire::Packet &packet);
     void open(const AdbWire::Packet &packet);
     void pump(quint32 localId);
@@ -65,6 +71,8 @@ private:
     void sendConnect();
     void onAuth(const AdbWire::Packet &packet);
     void send(quint32 command, quint32 arg0, quint32 arg1, const QByteArray &data = {});
+    void sendRaw(const QByteArray &bytes);
+    bool pairedKey(const QByteArray &modulus) const;
 
     QTcpSocket *socket_;
     TvState &tv_;
@@ -78,6 +86,10 @@ private:
     quint32 maxData_ = 1024 * 1024;
     quint32 nextId_ = 1;
     std::map<quint32, StreamState> streams_;
+    std::shared_ptr<TlsIdentity> identity_; // null: the classic port, no TLS
+    std::unique_ptr<TlsSession> tls_;       // once both sides said STLS
+    bool stlsSent_ = false;
+    bool tlsNext_ = false; // the packet just handled was the host's STLS
 };
 
 // Listens on a loopback port and answers the real adb client as a TV would.
@@ -91,6 +103,12 @@ public:
     void setFeatures(const QString &features) { features_ = features; }
     void setRequireAuth(bool on) { requireAuth_ = on; }
     void setSilent(bool on) { silent_ = on; }
+    // Wireless debugging's port: TLS with this certificate (null: classic adb).
+    void setTls(std::shared_ptr<TlsIdentity> identity) { tls_ = std::move(identity); }
+    // Listens again on a new free port, as wireless debugging does each time it comes on.
+    bool relisten(const QHostAddress &address);
+    // Cuts every connection; the port stays open.
+    void dropAll();
     // Off the network: every connection is cut and nothing is accepted.
     void setOnline(bool online);
     bool online() const { return server_.isListening(); }
@@ -112,6 +130,7 @@ private:
     QString features_;
     bool requireAuth_ = false;
     bool silent_ = false;
+    std::shared_ptr<TlsIdentity> tls_;
     QList<QPointer<AdbConnection>> prompts_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QtEndian>
+#include <algorithm>
 #include <vector>
 
 namespace AdbKey {
@@ -70,6 +71,22 @@ QByteArray keyText(const QByteArray &offered)
     while (text.endsWith('\0') || text.endsWith('\n'))
         text.chop(1);
     return text.split(' ').value(0);
+}
+
+QByteArray modulus(const QByteArray &key)
+{
+    const auto base64 = QByteArray::fromBase64Encoding(key, QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray raw = base64 ? *base64 : QByteArray();
+    if (raw.size() < 12)
+        return {};
+    const quint32 len = qFromLittleEndian<quint32>(raw.constData());
+    if (len == 0 || len > 256 || raw.size() != qsizetype(12 + 8 * len))
+        return {};
+    QByteArray n = raw.mid(8, qsizetype(4 * len)); // little-endian words, lowest first
+    std::reverse(n.begin(), n.end());
+    while (n.startsWith('\0'))
+        n.remove(0, 1);
+    return n;
 }
 
 bool verify(const QByteArray &key, const QByteArray &token, const QByteArray &signature)

@@ -20,7 +20,9 @@ inline constexpr quint32 OPEN = tag("OPEN");
 inline constexpr quint32 OKAY = tag("OKAY");
 inline constexpr quint32 WRTE = tag("WRTE");
 inline constexpr quint32 CLSE = tag("CLSE");
+inline constexpr quint32 STLS = tag("STLS"); // wireless debugging: the rest of the connection runs in TLS
 inline constexpr quint32 kVersion = 0x01000001;
+inline constexpr quint32 kStlsVersion = 0x01000000;
 inline constexpr quint32 kHeaderSize = 24;
 
 struct Packet {

@@ -50,9 +50,44 @@ SimulatedTv::SimulatedTv(const Options &options, QObject *parent)
     device_.setRequireAuth(options.requireAuth);
     state_.dropConnection = [this] { device_.setOnline(false); };
     setSecondLauncher(options.secondLauncher);
+    if (options.wireless) {
+        wireless_ = new WirelessDebugging(state_, device_, requestedAddress_, this);
+        QObject::connect(wireless_, &WirelessDebugging::changed, this, &SimulatedTv::wirelessChanged);
+    }
 }
 
-bool SimulatedTv::start() { return device_.listen(requestedAddress_, requestedPort_); }
+bool SimulatedTv::start()
+{
+    if (wireless_) // the classic port stays closed
+        return wireless_->setOn(true) && wireless_->setPairing(true);
+    return device_.listen(requestedAddress_, requestedPort_);
+}
+
+void SimulatedTv::revoke()
+{
+    state_.adbKeys.clear();
+    if (wireless_)
+        wireless_->keysForgotten();
+}
+
+bool SimulatedTv::setWireless(bool on) { return wireless_ && wireless_->setOn(on); }
+
+bool SimulatedTv::setPairing(bool on) { return wireless_ && wireless_->setPairing(on); }
+
+void SimulatedTv::setPairingCode(const QString &code)
+{
+    if (wireless_)
+        wireless_->setCode(code);
+}
+
+void SimulatedTv::reboot()
+{
+    if (wireless_) {
+        wireless_->setOn(false);
+        return;
+    }
+    device_.dropAll();
+}
 
 void SimulatedTv::setSecondLauncher(bool on)
 {

@@ -6,6 +6,7 @@
 #include "AdbDevice.h"
 #include "ApkFile.h"
 #include "TvState.h"
+#include "WirelessDebugging.h"
 
 namespace TvSim {
 
@@ -26,6 +27,9 @@ public:
         bool refuseSetHome = false;    // set-home-activity answers "Error: Failed to set default home."
         QString defaultScreensaver{};  // secure screensaver_default_component, the one Google TV shows; empty: unset
         Latency latency{};             // how long answers take; none by default
+        // Android 11+ wireless debugging in place of the classic port: on from
+        // the start, with the pairing screen open (see WirelessDebugging).
+        bool wireless = false;
 
         // A Google-TV-like TV of that Android version: "android12" or "android14".
         static std::optional<Options> profile(const QString &name);
@@ -35,6 +39,7 @@ public:
     explicit SimulatedTv(QObject *parent = nullptr) : SimulatedTv(Options{}, parent) {}
 
     bool start();
+    // The port adb connects to: the classic one, or wireless debugging's connect port.
     quint16 port() const { return device_.port(); }
     QString address() const { return device_.address().toString(); }
     QString serial() const { return QStringLiteral("%1:%2").arg(address()).arg(port()); }
@@ -59,14 +64,39 @@ public:
     // A second launcher beside the TV's own (on), or none (off).
     void setSecondLauncher(bool on);
 
+    // The TV forgets every computer it allowed or paired with; over wireless
+    // debugging their connections are cut as well.
+    void revoke();
+
+    // Wireless debugging (Options::wireless); all false or 0 on a classic TV.
+    bool isWireless() const { return wireless_ != nullptr; }
+    bool wirelessOn() const { return wireless_ && wireless_->isOn(); }
+    bool setWireless(bool on);     // off: both ports closed; on: a new connect port
+    bool setPairing(bool on);      // the "pair with code" screen; on: a new code and pairing port
+    void setPairingCode(const QString &code);
+    bool pairingOpen() const { return wireless_ && wireless_->pairingOpen(); }
+    // Wireless debugging off, as every reboot leaves it (paired keys kept); a
+    // classic TV only cuts its connections.
+    void reboot();
+    quint16 pairingPort() const { return wireless_ ? wireless_->pairingPort() : 0; }
+    quint16 connectPort() const { return wireless_ ? wireless_->connectPort() : 0; }
+    QString pairingCode() const { return wireless_ ? wireless_->code() : QString(); }
+    QString guid() const { return wireless_ ? wireless_->guid() : QString(); }
+    WirelessDebugging *wireless() { return wireless_; }
+    QString lastError() const { return wireless_ ? wireless_->error() : QString(); }
+
     static Package brevant(const QString &versionName = QStringLiteral("6.2"), qint64 versionCode = 62,
                            const QString &signer = QStringLiteral("brevant-release"));
     static Package ticaraClock(const QString &versionName = QStringLiteral("1.4"), qint64 versionCode = 14);
     static Package secondLauncher();
 
+signals:
+    void wirelessChanged(); // a port, the code or the pairing screen changed
+
 private:
     TvState state_;
     AdbDevice device_;
+    WirelessDebugging *wireless_ = nullptr;
     QHostAddress requestedAddress_;
     quint16 requestedPort_;
 };

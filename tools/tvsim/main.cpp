@@ -2,7 +2,7 @@
 //
 //   tvsim serve [--port N] [--model M] [--sdk N] [--android10] [--state FILE]
 //               [--profile android12|android14] [--auth] [--second-launcher]
-//               [--latency real|off|KIND=MS[,KIND=MS]...]
+//               [--latency real|off|KIND=MS[,KIND=MS]...] [--wireless]
 //       Serves on 127.0.0.1. --profile: a Google-TV-like TV of that version (its
 //       own launcher refuses set-home-activity; the home role; Android 10+
 //       features; its own screensaver in screensaver_default_component); --sdk
@@ -20,6 +20,17 @@
 //       (allow: the parent allows the computer on the prompt, for good; deny:
 //       refuses it; revoke: the TV forgets every computer it allowed;
 //       forget-home: the preferred home is lost, as after a reboot on some TVs)
+//       --wireless: Android 11+ wireless debugging in place of the classic
+//       port (which stays closed): `adb pair` with the code, then `adb connect`
+//       to the connect port. It starts on, with the pairing screen open.
+//       Controls: pairing on|off (the "pair with code" screen; on: a new code
+//       on a new pairing port) | code NNNNNN (the code shown) | wireless on|off
+//       (on: a new connect port) | reboot (wireless debugging off, paired keys
+//       kept) | revoke (also forgets every paired computer and cuts them off).
+//       It prints, at the start and whenever one changes:
+//         pairing 127.0.0.1:PORT code NNNNNN guid adb-SERIAL-XXXXXX   (or: pairing off)
+//         connect 127.0.0.1:PORT                                       (or: connect off)
+//       and `paired KEY-COMMENT` after each pairing, `pairing failed: REASON` after each failure.
 //   tvsim make-apk OUT --package P --version-name V --version-code N --signer S
 //       [--component C]... [--payload BYTES] [--target-sdk N]
 //       (a TV on Android 14, --sdk 34 or --profile android14, refuses N below 23)
@@ -30,6 +41,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -76,7 +88,20 @@ void control(SimulatedTv &tv, const QString &line)
         if ((cmd == "allow" ? tv.allow() : tv.deny()) == 0)
             out() << "no prompt on the screen" << Qt::endl;
     } else if (cmd == "revoke")
-        tv.state().adbKeys.clear();
+        tv.revoke();
+    else if (cmd == "pairing" || cmd == "wireless") {
+        if (!tv.isWireless())
+            out() << "not a wireless TV (start with --wireless)" << Qt::endl;
+        else if (!(cmd == "pairing" ? tv.setPairing(on) : tv.setWireless(on)))
+            out() << cmd << " " << w.value(1) << " failed: " << tv.lastError() << Qt::endl;
+    } else if (cmd == "code") {
+        static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
+        if (!tv.isWireless() || !sixDigits.match(w.value(1)).hasMatch())
+            out() << "usage: code NNNNNN (six digits, with --wireless)" << Qt::endl;
+        else
+            tv.setPairingCode(w.value(1));
+    } else if (cmd == "reboot")
+        tv.reboot();
     else if (cmd == "second-launcher")
         tv.setSecondLauncher(on);
     else if (cmd == "forget-home")
@@ -123,6 +148,21 @@ void control(SimulatedTv &tv, const QString &line)
         out() << "unknown control command: " << cmd << Qt::endl;
 }
 
+// The lines a bench or a test reads to find the TV's wireless ports.
+void printWireless(const SimulatedTv &tv)
+{
+    const QString host = tv.address();
+    if (tv.pairingOpen())
+        out() << "pairing " << host << ':' << tv.pairingPort() << " code " << tv.pairingCode() << " guid " << tv.guid()
+              << Qt::endl;
+    else
+        out() << "pairing off" << Qt::endl;
+    if (tv.wirelessOn())
+        out() << "connect " << host << ':' << tv.connectPort() << Qt::endl;
+    else
+        out() << "connect off" << Qt::endl;
+}
+
 int serve(const QCommandLineParser &args, const QString &demoDir)
 {
     SimulatedTv::Options options;
@@ -146,6 +186,7 @@ int serve(const QCommandLineParser &args, const QString &demoDir)
     options.android10Install = options.android10Install || args.isSet("android10");
     options.requireAuth = args.isSet("auth");
     options.secondLauncher = args.isSet("second-launcher");
+    options.wireless = args.isSet("wireless");
     SimulatedTv tv(options);
     if (args.isSet("state")) {
         QFile file(args.value("state"));
@@ -156,10 +197,23 @@ int serve(const QCommandLineParser &args, const QString &demoDir)
         tv.loadState(QJsonDocument::fromJson(file.readAll()).object());
     }
     if (!tv.start()) {
-        out() << "cannot listen on 127.0.0.1:" << options.port << Qt::endl;
+        if (options.wireless)
+            out() << "cannot start wireless debugging: " << tv.lastError() << Qt::endl;
+        else
+            out() << "cannot listen on 127.0.0.1:" << options.port << Qt::endl;
         return 2;
     }
-    out() << "tvsim listening on " << tv.serial() << Qt::endl;
+    if (options.wireless) {
+        printWireless(tv);
+        QObject::connect(&tv, &SimulatedTv::wirelessChanged, &tv, [&tv] { printWireless(tv); });
+        QObject::connect(tv.wireless(), &WirelessDebugging::paired, &tv, [](const QString &key) {
+            out() << "paired " << key.section(QLatin1Char(' '), 1).trimmed() << Qt::endl;
+        });
+        QObject::connect(tv.wireless(), &WirelessDebugging::pairingFailed, &tv,
+                         [](const QString &reason) { out() << "pairing failed: " << reason << Qt::endl; });
+    } else {
+        out() << "tvsim listening on " << tv.serial() << Qt::endl;
+    }
     if (!demoDir.isEmpty()) {
         out() << "Demo resources: " << demoDir << Qt::endl
               << "Start Quorrel with:  BR_RESOURCES=" << demoDir << " bash scripts/run.sh" << Qt::endl
@@ -194,6 +248,7 @@ int main(int argc, char *argv[])
                      {"profile", "a Google-TV-like TV: android12 or android14", "name"},
                      {"auth", "ask to allow a computer the TV does not know"},
                      {"second-launcher", "a second launcher installed, none preferred"},
+                     {"wireless", "Android 11+ wireless debugging (adb pair, then adb connect over TLS)"},
                      {"latency", "real, off, or KIND=MS,... (roundtrip getprop ls settings resolve dumpsys)", "setting"},
                      {"state", "initial state JSON file", "file"},
                      {"dir", "demo resources folder", "dir"},
