@@ -108,7 +108,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QRL_WEB_BASE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adb, fonts-noto-cjk, qt6-translations-l10n")
+# adb 34 pairs with a TV's 无线调试 code (Debian 13's own; for Debian 12 the
+# maker's bookworm suite carries Debian's bookworm-backports build, see
+# scripts/release.sh); dpkg-shlibdeps' libraries are added to these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adb (>= 1:34), fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/postinst ${packaging}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

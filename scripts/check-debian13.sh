@@ -26,7 +26,7 @@ fresh_root "$work/root" trixie
 root_dev_mounts
 in_root cat /etc/debian_version
 mkdir -p "$ROOT/quorrel"
-tar -C "$repo" --exclude=./.git --exclude='./build*' --exclude=./release-site -cf - . | tar -C "$ROOT/quorrel" -xf -
+tar -C "$repo" --exclude=./.git --exclude='./build*' --exclude=./release-site --exclude=./.tools -cf - . | tar -C "$ROOT/quorrel" -xf -
 inside() { in_root HOME=/root CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-8}" bash -c "cd /quorrel && $1"; }
 
 step "bash scripts/test.sh (log: $work/logs/test.log)"

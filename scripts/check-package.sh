@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package the way a parent meets it, in a brand-new Debian
-# root (debootstrap; Debian 12, or the release given by --suite): apt installs it with everything it needs, the installed
+# root (debootstrap; Debian 12, or the release given by --suite): apt installs it with everything it needs
+# (on Debian 12 adb 34 from bookworm-backports, as the README says), the installed
 # quorrel shows its window (Xvfb), `xdg-open quorrel://study` reaches it, and
 # lintian finds no errors; purging it leaves the parent's files. Runs as root;
 # takes some minutes and a download.
@@ -17,9 +18,20 @@ fresh_root "build-package/fresh-root-$suite" "$suite"
 root=$ROOT
 cp "$deb" "$root/tmp/"
 
-echo "== apt-get install ./$(basename "$deb")"
+# The package needs adb 34, which Debian 12 has only in bookworm-backports: the
+# README's one command for a downloaded file on Debian 12 with backports named.
+adb_from=""
+if [ "$suite" = bookworm ]; then
+  printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$(debian_mirror)" >"$root/etc/apt/sources.list.d/bookworm-backports.sources"
+  adb_from=adb/bookworm-backports
+fi
+echo "== apt-get install ./$(basename "$deb") $adb_from"
 in_root apt-get update -q >/dev/null
-in_root sh -c 'cd /tmp && apt-get install -y -q ./quorrel_*.deb' | grep 'newly installed'
+in_root sh -c "cd /tmp && apt-get install -y -q ./quorrel_*.deb $adb_from" | grep 'newly installed'
+said=$(in_root adb version)
+[[ "$said" == *$'\n'"Version 34."* ]] || { echo "The adb installed cannot pair: $said" >&2; exit 1; }
+echo "adb $(in_root dpkg-query -W -f '${Version}' adb)"
 in_root sh -c '! ldd /usr/bin/quorrel | grep "not found"'
 # Tools of this check only, added once the package stands on its own.
 in_root apt-get install -y -q --no-install-recommends xvfb x11-utils lintian >/dev/null

@@ -8,8 +8,10 @@
 #     namespace's 127.0.0.1 as quorrel.test (an /etc/hosts line, a test CA in
 #     the root's trust store);
 #   - the parent follows the store page's commands for that release: adds the
-#     source, `apt install quorrel` brings 1.0.0+deb12 (or +deb13), whose
-#     window opens and takes a store link (xdg-open);
+#     source, `apt install quorrel` brings 1.0.0+deb12 (or +deb13) and an adb
+#     34 that pairs (on Debian 12 Debian's backported one, which only the site
+#     offers there; on Debian 13 the release's own) and no aapt; its window
+#     opens and takes a store link (xdg-open);
 #   - 1.0.1 is published into the same site (what the parent met is kept aside
 #     and served first): the installed 1.0.0's update check names it,
 #     `apt update && apt upgrade` brings 1.0.1 of the parent's release;
@@ -92,7 +94,13 @@ fresh_root "$work/root-$suite" "$suite"
 root=$ROOT
 step "the parent's desktop: Quorrel's libraries, nginx and the check's tools"
 in_root apt-get update -q >/dev/null
-deps=$(dpkg-deb -f "$work/site-first/apt/pool/main/q/quorrel/quorrel_${first_v}_$(dpkg --print-architecture).deb" Depends)
+# What the suite's packages need from Debian itself: their Depends less what
+# the site carries (on Debian 12, adb 34 and its libraries come from the site,
+# as the parent gets them; on Debian 13 adb is Debian's own).
+index=$work/site-first/apt/dists/$suite/main/binary-$(dpkg --print-architecture)/Packages
+carried=" $(sed -n 's/^Package: //p' "$index" | tr '\n' ' ') "
+deps=$(sed -n 's/^Depends: //p' "$index" | sed 's/, /\n/g' | sort -u |
+  while read -r dep; do [[ "$carried" == *" ${dep%% *} "* ]] || echo "$dep"; done | paste -sd, - | sed 's/,/, /g')
 in_root apt-get satisfy -y -q --no-install-recommends "$deps" >/dev/null
 in_root apt-get install -y -q --no-install-recommends nginx ca-certificates curl wget xvfb x11-utils xdotool \
   xdg-utils desktop-file-utils unzip procps lintian >/dev/null
@@ -141,6 +149,23 @@ in_root sh -e /tmp/from-the-store.sh | grep -E "^(Get:.*quorrel|Setting up quorr
 [ "$(in_root dpkg-query -W -f '${Version}' quorrel)" = "$first_v" ]
 cmp "$root/usr/share/quorrel/quorrel.sources" "$root/etc/apt/sources.list.d/quorrel.sources"
 grep -v '^#' "$root/etc/apt/sources.list.d/quorrel.sources"
+
+step "the parent's adb pairs (adb 34: on Debian 12 from the site), and aapt is not needed"
+adb_v=$(in_root dpkg-query -W -f '${Version}' adb)
+in_root dpkg --compare-versions "$adb_v" ge 1:34 || { echo "adb $adb_v was installed; it cannot pair." >&2; exit 1; }
+said=$(in_root adb version)
+[[ "$said" == *$'\n'"Version 34."* ]] || { echo "$said" >&2; exit 1; }
+[[ "$(in_root adb help 2>&1 || true)" == *$'\n'" pair HOST"* ]] || { echo "adb $adb_v has no pair." >&2; exit 1; }
+if [ "$suite" = bookworm ]; then
+  # Nothing but the site is a source here: adb 34 and its libraries came from it.
+  grep -qx "Version: $adb_v" <(awk 'BEGIN {RS = ""} /(^|\n)Package: adb\n/' "$index") ||
+    { echo "adb $adb_v is not the one the site carries." >&2; exit 1; }
+fi
+if in_root dpkg-query -W -f '${Status}' aapt 2>/dev/null | grep -q 'ok installed'; then
+  echo "aapt came with quorrel." >&2; exit 1
+fi
+echo "adb $adb_v ($(sed -n 's/^Version //p' <<<"$said"), has pair); $(in_root dpkg-query -W -f '${Package} ${Version}\n' \
+  android-libbase android-libziparchive android-libboringssl 2>/dev/null | tr '\n' ' ')no aapt"
 
 # A session of the parent's: Xvfb, the installed app, what it shows.
 cat >"$root/tmp/session.sh" <<'EOF'

@@ -34,7 +34,7 @@ in_root apt-get upgrade -y -q >/dev/null
 # inside stays for the next run.
 mkdir -p "$ROOT/quorrel"
 find "$ROOT/quorrel" -mindepth 1 -maxdepth 1 ! -name build-package -exec rm -rf {} +
-tar -C "$repo" --exclude=./.git --exclude='./build*' --exclude=./release-site -cf - . | tar -C "$ROOT/quorrel" -xf -
+tar -C "$repo" --exclude=./.git --exclude='./build*' --exclude=./release-site --exclude=./.tools -cf - . | tar -C "$ROOT/quorrel" -xf -
 args=${QRL_CMAKE_ARGS:-}
 if [ -n "${QRL_PACKAGE_KEYRING:-}" ]; then
   cp "$QRL_PACKAGE_KEYRING" "$ROOT/quorrel/archive-keyring.gpg"

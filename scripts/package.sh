@@ -17,7 +17,7 @@ min_target_sdk=23
 # minSdkVersion, else 0 (neither declared); none when aapt cannot read it.
 target_sdk() {
   local badging
-  badging=$(aapt dump badging "$1" 2>/dev/null) || true
+  badging=$("$aapt" dump badging "$1" 2>/dev/null) || true
   grep -q "^package: name=" <<<"$badging" || return 1
   local target min
   target=$(sed -n "s/^targetSdkVersion:'\([0-9]*\)'.*/\1/p" <<<"$badging" | head -n 1)
@@ -25,12 +25,29 @@ target_sdk() {
   echo "${target:-${min:-0}}"
 }
 
-check_apks() {
-  local apk file target refused=0
+# The aapt that runs here. Debian 12's aapt stops at a symbol lookup error once
+# bookworm-backports' android-libziparchive 34 (which adb 34 needs) is
+# installed; scripts/deps.sh then keeps the libraries it was built against in
+# .tools/aapt-libs/, and .tools/aapt-libs/aapt runs it with them.
+find_aapt() {
+  local said
   if ! command -v aapt >/dev/null; then
     echo "aapt is missing (Debian's aapt package): the TV packages' target SDK cannot be read." >&2
     return 1
   fi
+  if said=$(aapt version 2>&1); then
+    aapt=aapt
+  elif [[ "$said" == *"symbol lookup error"* ]] && "$PWD/.tools/aapt-libs/aapt" version >/dev/null 2>&1; then
+    aapt=$PWD/.tools/aapt-libs/aapt
+  else
+    echo "aapt does not run (${said%%$'\n'*}); bash scripts/deps.sh --package keeps the libraries it needs in .tools/aapt-libs/." >&2
+    return 1
+  fi
+}
+
+check_apks() {
+  local apk file target refused=0
+  find_aapt || return 1
   for apk in Brevant.apk TicaraClock.apk; do
     file="${QRL_APK_DIR:-}/$apk"
     if [ -z "${QRL_APK_DIR:-}" ] || [ ! -f "$file" ]; then

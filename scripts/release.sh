@@ -6,7 +6,11 @@
 #               dists/<suite>/main/binary-<arch>/Packages(.gz), pool/main/q/quorrel/*.deb;
 #               bookworm (Debian 12) and trixie (Debian 13) each list the package
 #               built on that release (quorrel_<version>+deb12_…, …+deb13_…), and
-#               stable lists bookworm's for copies installed before the suites
+#               stable lists bookworm's for copies installed before the suites;
+#               bookworm and stable also list Debian's own adb 34 for Debian 12
+#               and its libraries (pool/bookworm-backports/, as Debian's
+#               bookworm-backports has them now: scripts/debian-adb.sh), which
+#               the package needs and Debian 12 has only in backports
 
 #   quorrel/api/update/linux.json
 #               the update check's answer, naming downloads/Quorrel-<version>-linux.zip
@@ -126,6 +130,13 @@ for suite in $suites; do
   fi
 done
 QRL_CMAKE_ARGS="$settings ${QRL_CMAKE_ARGS:-}" bash scripts/bundle.sh >/dev/null
+# The package needs adb 34 (pairing with a TV's 无线调试 code); Debian 12 has
+# it only in bookworm-backports, which a parent's apt rarely names.
+debian_debs=()
+if [[ " $suites " == *" bookworm "* ]]; then
+  bash scripts/debian-adb.sh "$work/debian12" >/dev/null
+  debian_debs=("$work"/debian12/*.deb)
+fi
 
 version=$(sed -n 's/.*"version": "\([^"]*\)".*/\1/p' build-release/share/quorrel/info.json)
 zip=build-release/bundle/Quorrel-$version-linux.zip
@@ -160,6 +171,7 @@ put() { # put FILE FOLDER
 }
 pool=$site/apt/pool/main/q/quorrel
 for deb in "${debs[@]}"; do put "$deb" "$pool"; done
+for deb in "${debian_debs[@]}"; do put "$deb" "$site/apt/pool/bookworm-backports"; done
 put "$zip" "$site/downloads"
 
 # The version itself, without the release it was built on.
@@ -171,18 +183,21 @@ newest=$(ls "$pool" | sed -n "s/^quorrel_\(.*\)_$arch\.deb$/\1/p" | sed 's/+deb[
 # index files by their hash (by-hash/, SHA256 and SHA512), so a parent's apt that read the
 # previous InRelease still finds what it names while these are put in place;
 # each InRelease goes last.
-(cd "$site/apt" && apt-ftparchive --arch "$arch" packages pool/main) >"$work/Packages.all"
+(cd "$site/apt" && apt-ftparchive --arch "$arch" packages pool) >"$work/Packages.all"
 for suite in $index_suites; do
   n=$(suite_release "$suite")
   dist=$site/apt/dists/$suite
   index=$dist/main/binary-$arch
   rm -rf "$work/dist" && mkdir -p "$index/by-hash/SHA256" "$index/by-hash/SHA512" "$work/dist"
-  # The builds of this suite's release; one without +deb was built on Debian 12.
+  # The builds of this suite's release (one without +deb was built on Debian
+  # 12), and on Debian 12 Debian's adb and its libraries from bookworm-backports.
   awk -v n="$n" 'BEGIN {RS = ""; ORS = "\n\n"}
     {
       r = ""; lines = split($0, line, "\n")
       for (i = 1; i <= lines; i++)
         if (line[i] ~ /^Version: /) r = (line[i] ~ /\+deb[0-9]+$/) ? line[i] : line[i] "+deb12"
+      for (i = 1; i <= lines; i++)
+        if (line[i] ~ /^Filename: pool\/bookworm-backports\//) r = "+deb12"
       sub(/^.*\+deb/, "", r)
       if (r == n) print
     }' "$work/Packages.all" >"$work/Packages"
@@ -250,7 +265,18 @@ for suite in bookworm trixie; do
   deb_name=quorrel_${shown}+deb${n}_$arch.deb
   [ -f "$pool/$deb_name" ] || continue
   source_text=$(dpkg-deb --fsys-tarfile "$pool/$deb_name" | tar -xO ./usr/share/quorrel/quorrel.sources | grep -v '^#')
+  # Debian 12's adb 34 comes from the source (or backports): the file alone cannot bring it.
+  if [ "$suite" = bookworm ]; then
+    adb_note="（一并装上能和电视配对的 adb 34：Debian 12 自带的 adb 29 不能配对）"
+    deb_steps="    <p class=\"small\">Debian 12 只有软件源里才有 Quorrel 要的 adb 34：下载后先运行上面的前两条命令加上软件源，再在终端运行：</p>
+    <pre>sudo apt update &amp;&amp; sudo apt install ./$(html "$deb_name")</pre>"
+  else
+    adb_note=""
+    deb_steps="    <p class=\"small\">下载后在终端运行：</p>
+    <pre>sudo apt install ./$(html "$deb_name")</pre>"
+  fi
   sed -e "s|@DEBIAN@|$n|g" -e "s|@SUITE@|$suite|g" \
+    -e "s|@ADB_NOTE@|$(sub "$adb_note")|g" -e "s|@DEB_STEPS@|$(sub "$deb_steps")|g" \
     -e "s|@DEB_URL@|../apt/pool/main/q/quorrel/$(sub "$deb_name")|g" \
     -e "s|@DEB_NAME@|$(sub "$deb_name")|g" \
     -e "s|@DEB_SIZE@|$(du -h "$pool/$deb_name" | cut -f1)B|g" \

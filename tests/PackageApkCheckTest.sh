@@ -2,6 +2,8 @@
 # scripts/package.sh refuses TV packages that Android 14 TVs would refuse to
 # install (target SDK below 23), read with aapt from tests/fixtures/apk:
 #   bash PackageApkCheckTest.sh <source folder>
+# On Debian 12 beside adb 34 the system's aapt fails to load, and package.sh
+# runs it with the libraries scripts/deps.sh keeps in .tools/aapt-libs/.
 set -uo pipefail
 src=$1
 command -v aapt >/dev/null || { echo "aapt is not installed: skipped"; exit 77; }
@@ -31,4 +33,20 @@ expect "both new enough" target-30.apk target-30.apk 0 ""
 expect "Brevant built for Android 5.1" target-22.apk target-30.apk 1 "Brevant.apk targets SDK 22: TVs on Android 14 refuse"
 expect "no target declared" no-target.apk target-30.apk 1 "Brevant.apk targets SDK 0"
 expect "not an Android package" missing.apk target-30.apk 1 "aapt cannot read it as an Android package"
+# An aapt that cannot load and no libraries kept for it: said, not read as "not an Android package".
+mkdir -p "$work/broken/bin" "$work/broken/repo/scripts" "$work/broken/apks"
+cp "$src/scripts/package.sh" "$work/broken/repo/scripts/"
+cp "$src/tests/fixtures/apk/target-30.apk" "$work/broken/apks/Brevant.apk"
+printf '#!/bin/sh\necho "aapt: symbol lookup error: libandroidfw.so.0: undefined symbol: _ZN11zip_archive6ReaderD2Ev" >&2\nexit 127\n' \
+  >"$work/broken/bin/aapt"
+chmod 755 "$work/broken/bin/aapt"
+said=$(PATH="$work/broken/bin:$PATH" QRL_APK_DIR="$work/broken/apks" bash "$work/broken/repo/scripts/package.sh" --check-apks 2>&1 >/dev/null)
+got=$?
+if [ "$got" -ne 1 ] || ! grep -qF "aapt does not run (aapt: symbol lookup error" <<<"$said" ||
+   ! grep -qF "scripts/deps.sh --package" <<<"$said"; then
+  echo "FAIL aapt that cannot load: exit $got, said: $said"
+  failed=1
+else
+  echo "ok   aapt that cannot load"
+fi
 exit $failed

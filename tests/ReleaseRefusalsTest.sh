@@ -26,6 +26,16 @@ here=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 n=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
 printf '#!/usr/bin/env bash\nexit 0\n' >"$repo/scripts/deps.sh"
 printf '#!/usr/bin/env bash\necho "no other release here" >&2; exit 1\n' >"$repo/scripts/package-in-root.sh"
+# Debian's adb for Debian 12, as bookworm-backports would give it (no download here).
+cat >"$repo/scripts/debian-adb.sh" <<'EOF'
+#!/usr/bin/env bash
+set -eu
+tree=$(mktemp -d)
+mkdir -p "$tree/DEBIAN" "$1"
+printf 'Package: adb\nVersion: 1:34.0.5-12~bpo12+1\nArchitecture: amd64\nMaintainer: Test <t@test>\nDescription: test\n' >"$tree/DEBIAN/control"
+dpkg-deb --root-owner-group -Zgzip --build "$tree" "$1/adb_34.0.5-12~bpo12+1_amd64.deb" >/dev/null
+rm -rf "$tree"
+EOF
 cat >"$repo/scripts/package.sh" <<EOF
 #!/usr/bin/env bash
 # A package of \$STUB_VERSION holding the archive key it was given and its apt source.
@@ -90,6 +100,16 @@ publish 1.0.0 "$t/A.asc" "$edA" || bad "1.0.0 was not published: $(tail -3 "$t/o
 dist=$site/apt/dists/$here
 [ -f "$dist/InRelease" ] || bad "no InRelease"
 grep -q '"notes":"修好了两处"' "$site/quorrel/api/update/linux.json" || bad "the notes are not in the update answer"
+# Debian 12's suites carry Debian's adb 34 (the package needs it), filed apart from Quorrel's own.
+if [ "$here" = bookworm ]; then
+  for suite in bookworm stable; do
+    grep -q '^Filename: pool/bookworm-backports/adb_34.0.5-12~bpo12+1_amd64.deb$' "$site/apt/dists/$suite/main/binary-amd64/Packages" ||
+      bad "the $suite suite does not list Debian's adb 34"
+  done
+  grep -q "^Package: quorrel$" "$site/apt/dists/bookworm/main/binary-amd64/Packages" || bad "the bookworm suite does not list quorrel"
+  grep -qF 'sudo apt update &amp;&amp; sudo apt install ./quorrel_1.0.0+deb12_amd64.deb' "$site/store/index.html" ||
+    bad "the store page does not say how the Debian 12 file installs with the source"
+fi
 # Every index is under each hash Release names that apt fetches by.
 check_by_hash() {
   for hash in SHA256 SHA512; do
