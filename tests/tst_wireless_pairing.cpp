@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTest>
 
 #include "core/AppPreferences.h"
@@ -17,6 +18,7 @@
 #include "support/ScopedKnob.h"
 #include "tvlink/WirelessPairing.h"
 #include "ui/AppWindow.h"
+
 
 using namespace TestSupport;
 using namespace TvSim;
@@ -72,7 +74,10 @@ struct WirelessHome {
         }
         return all;
     }
-    Outcome pair(const QString &code) { return await(model->link().pair(pairingAddress(), code)); }
+    Outcome pair(const QString &code, QString at = {})
+    {
+        return await(model->link().pair(at.isEmpty() ? pairingAddress() : at, code));
+    }
 };
 
 }
@@ -168,6 +173,7 @@ void WirelessPairingTest::failuresAreOneSentence_data()
     QTest::newRow("the pairing screen closed") << "closed" << "没有回应";
     QTest::newRow("an adb that cannot pair") << "adb 29" << "不会用配对码配对";
     QTest::newRow("five digits") << "short code" << "6 位数字";
+    QTest::newRow("a port that accepts and stays silent") << "silent" << "没有完成配对";
 }
 
 // Each ends with one plain sentence and nothing half-done: no guid kept, no TV chosen.
@@ -178,6 +184,13 @@ void WirelessPairingTest::failuresAreOneSentence()
     WirelessHome h;
     ScopedEnv env;
     QString code = h.w.tv.pairingCode();
+    QString at = h.pairingAddress();
+    QTcpServer silent; // adb's pair would wait for it for ever
+    ScopedKnob<int> pairLimit(WirelessPairing::pairLimitMs(), 2000);
+    if (failure == "silent") {
+        QVERIFY(silent.listen(QHostAddress(h.host()), 0));
+        at = h.host() + ':' + QString::number(silent.serverPort());
+    }
     if (failure == "wrong code")
         code = code == "000000" ? "111111" : "000000";
     else if (failure == "closed")
@@ -190,7 +203,7 @@ void WirelessPairingTest::failuresAreOneSentence()
             QSKIP("no adb 29 here (bash scripts/deps.sh --tests keeps one in .tools/adb-29/)");
         env.set("BR_ADB", old.toUtf8());
     }
-    const Outcome outcome = h.pair(code);
+    const Outcome outcome = h.pair(code, at);
     QVERIFY(!outcome.ok);
     QVERIFY2(h.alert().contains(said), qPrintable(h.alert()));
     QCOMPARE(h.alert().count(QStringLiteral("。")) <= 2, true);
@@ -226,8 +239,14 @@ void WirelessPairingTest::anOldServerIsRestarted()
     if (old.isEmpty())
         QSKIP("no adb 29 here (bash scripts/deps.sh --tests keeps one in .tools/adb-29/)");
     WirelessHome h;
-    QVERIFY(await(CommandRunner::exec(old, {"start-server"}, 20)).ok());
-    QVERIFY(!h.w.adb.run({"host-features"}).out.contains("sendrecv_v2"));
+    // The model's own checks may start a new server between the two steps: until the old one answers.
+    bool oldServer = false;
+    for (int attempt = 0; attempt < 5 && !oldServer; ++attempt) {
+        h.w.adb.run({"kill-server"});
+        QVERIFY(await(CommandRunner::exec(old, {"start-server"}, 20)).ok());
+        oldServer = !h.w.adb.run({"host-features"}).out.contains("sendrecv_v2");
+    }
+    QVERIFY(oldServer);
     QVERIFY(h.pair(h.w.tv.pairingCode()).ok);
     QVERIFY(h.everythingLogged().contains("已重新启动"));
     QTRY_COMPARE_WITH_TIMEOUT(h.model->state().deviceSerial, std::optional(h.connectAddress()), 10000);
