@@ -15,6 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=${1:?usage: RealAvahiTest.sh TST_REAL_AVAHI [test function...]}
 shift
 program=$(realpath "$program")
+# ip and avahi-daemon live in sbin, which not every caller's PATH has.
+export PATH="$PATH:/usr/sbin:/sbin"
 
 . "$here/real_avahi/world.sh"
 world_can
@@ -22,6 +24,7 @@ trap world_down EXIT
 trap 'exit 130' INT TERM HUP
 
 world_up
+echo "namespaces $world_tv_ns ($world_tv_address) and $world_pc_ns ($world_pc_address)"
 
 connect_port=$(( 37000 + RANDOM % 900 ))
 pairing_port=$(( connect_port + 1 ))
@@ -49,8 +52,9 @@ for ghost in "${ghosts[@]}"; do
   i=$((i + 1))
   static_service "${ghost#*/}" "${ghost%%/*}" 8009 "nohost$i.local" >"$tv_services/ghost$i.service"
 done
-for i in $(seq -w 1 "$flood_count"); do
-  static_service "adb-FLOOD$i-Fl00dX" _adb._tcp 5555 flood.local >"$tv_services/flood$i.service"
+for i in $(seq "$flood_count"); do
+  n=$(printf %03d "$i") # the names tst_real_avahi resolves
+  static_service "adb-FLOOD$n-Fl00dX" _adb._tcp 5555 flood.local >"$tv_services/flood$n.service"
 done
 echo "$flood_address flood.local" >"$world_dir/tv/etc-avahi/hosts"
 
@@ -82,7 +86,8 @@ for log in "${publish_logs[@]}"; do
 done
 for _ in $(seq 100); do grep -q '^listening' "$world_dir/tv/listen.log" 2>/dev/null && break; sleep 0.05; done
 
-set +e
+# In the background, waited for: a signal to this script ends the run at
+# once (the trap takes everything down), not after the program.
 ip netns exec "$world_pc_ns" env \
   BR_AVAHI_BUS="$(world_bus_address pc)" \
   QRL_AVAHI_TV_BUS="$tv_bus" \
@@ -93,9 +98,10 @@ ip netns exec "$world_pc_ns" env \
   QRL_AVAHI_FLOOD_COUNT="$flood_count" \
   QRL_AVAHI_UNRESOLVABLE="$unresolvable" \
   QT_QPA_PLATFORM=offscreen \
-  "$program" "$@"
-rc=$?
-set -e
+  "$program" "$@" &
+world_pids+=($!)
+rc=0
+wait $! || rc=$?
 if [ $rc -ne 0 ]; then
   for side in tv pc; do echo "--- the $side side's avahi-daemon:"; tail -n 20 "$world_dir/$side/avahi.log"; done
 fi

@@ -133,6 +133,8 @@ void RealAvahiTest::theDaemonsHabits()
         qInfo("habit: ResolveService of %s (host without address) failed after %lld ms: %s", qPrintable(r.name),
               r.endedAt - r.startedAt, qPrintable(r.error));
         QCOMPARE(r.error, QStringLiteral("org.freedesktop.Avahi.TimeoutError"));
+        // What makes a scan that waits for them too slow (see kUnderAvahisResolveTimeoutMs).
+        QVERIFY(r.endedAt - r.startedAt > kUnderAvahisResolveTimeoutMs);
         firstGhostEnd = std::min(firstGhostEnd, r.endedAt);
         lastGhostEnd = std::max(lastGhostEnd, r.endedAt);
     }

@@ -70,7 +70,10 @@ int AvahiProbe::startResolve(const QString &name, const QString &type)
     QDBusMessage call = QDBusMessage::createMethodCall(kAvahi, QStringLiteral("/"), kServer, QStringLiteral("ResolveService"));
     call << -1 << 0 << name << type << QStringLiteral("local") << 0 << 0u;
     const int index = int(resolves_.size());
-    resolves_.append(Resolve{name, clock_.elapsed()});
+    Resolve started;
+    started.name = name;
+    started.startedAt = clock_.elapsed();
+    resolves_.append(started);
     // Longer than any time-out of Avahi's own, so that its answer is what ends the call.
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 30000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, index, watcher] {

@@ -18,7 +18,9 @@ world_can() {
   done
 }
 
-world_id=$(printf '%04x%02x' $(( $$ & 0xffff )) $(( RANDOM & 0xff )))
+# Named after this shell's pid, so that a run that was killed outright
+# (no trap ran) is recognised and swept by the next one.
+world_id=$$
 world_dir=""
 world_tv_ns="qrl-avahi-tv-$world_id"
 world_pc_ns="qrl-avahi-pc-$world_id"
@@ -49,9 +51,10 @@ world_down() {
     for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
     ip netns del "$ns" 2>/dev/null || true
   done
-  [ -n "$world_dir" ] && rm -rf "$world_dir"
+  if [ -n "$world_dir" ]; then rm -rf "$world_dir"; fi
   world_made=()
   world_pids=()
+  return 0
 }
 
 # A bus config of the side's own: one socket in the run's folder, anyone
@@ -151,8 +154,27 @@ world_running() {
   return 1
 }
 
+# What an earlier run left when it was killed before its trap could run:
+# its namespaces (and whatever still runs in them) and its folder.
+world_sweep() {
+  local ns pid dir
+  for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep -E '^qrl-avahi-(tv|pc)-[0-9]+$'); do
+    kill -0 "${ns##*-}" 2>/dev/null && continue
+    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
+    ip netns del "$ns" 2>/dev/null || true
+  done
+  for dir in "${TMPDIR:-/tmp}"/quorrel-avahi-[0-9]*-*; do
+    [ -d "$dir" ] || continue
+    pid=${dir##*/quorrel-avahi-}
+    pid=${pid%%-*}
+    kill -0 "$pid" 2>/dev/null || rm -rf "$dir"
+  done
+  return 0
+}
+
 world_up() {
-  world_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorrel-avahi-XXXXXX")
+  world_sweep
+  world_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorrel-avahi-$world_id-XXXXXX")
   chmod 755 "$world_dir"
   ip netns add "$world_tv_ns" || world_skip "ip netns add refused"
   world_made+=("$world_tv_ns")
