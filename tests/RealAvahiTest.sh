@@ -85,9 +85,11 @@ for log in "${publish_logs[@]}"; do
   grep -q '^Established' "$log" || { echo "a publisher did not establish:"; cat "$log"; exit 1; }
 done
 for _ in $(seq 100); do grep -q '^listening' "$world_dir/tv/listen.log" 2>/dev/null && break; sleep 0.05; done
+grep -q '^listening' "$world_dir/tv/listen.log" || { echo "the TV's port does not listen:"; cat "$world_dir/tv/listen.log"; exit 1; }
 
 # In the background, waited for: a signal to this script ends the run at
-# once (the trap takes everything down), not after the program.
+# once (the trap takes everything down), not after the program. The app
+# reaches Avahi through BR_AVAHI_BUS only: no other bus is there.
 ip netns exec "$world_pc_ns" env \
   BR_AVAHI_BUS="$(world_bus_address pc)" \
   QRL_AVAHI_TV_BUS="$tv_bus" \
@@ -97,7 +99,9 @@ ip netns exec "$world_pc_ns" env \
   QRL_AVAHI_FLOOD_ADDRESS="$flood_address" \
   QRL_AVAHI_FLOOD_COUNT="$flood_count" \
   QRL_AVAHI_UNRESOLVABLE="$unresolvable" \
-  QT_QPA_PLATFORM=offscreen \
+  QT_QPA_PLATFORM=offscreen QRL_NO_DESKTOP_REGISTRATION=1 \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus \
+  DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/system-bus \
   "$program" "$@" &
 world_pids+=($!)
 rc=0
