@@ -203,6 +203,14 @@ void RealAvahiTest::aScanHearsTheTvPastWhatCannotBeResolved()
     QVERIFY(cast);
     QCOMPARE(cast->address, world.tvAddress);
     QVERIFY(cast->txt.contains(QStringLiteral("fn=客厅电视")));
+    // The pairing screen's port, where the browser asks for it.
+    const QString pairing = QStringLiteral("_adb-tls-pairing._tcp");
+    if (FoundTvs::serviceTypes.contains(pairing)) {
+        const Announcement *pair = find(*heard, pairing, kTvName);
+        QVERIFY(pair);
+        QCOMPARE(pair->port, world.pairingPort);
+        QCOMPARE(pair->address, world.tvAddress);
+    }
     for (const auto &[type, name] : std::as_const(world.unresolvable))
         QVERIFY2(!find(*heard, type, name), qPrintable(name));
 
