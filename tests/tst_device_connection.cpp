@@ -274,7 +274,8 @@ void DeviceConnectionTest::scanFindsTvsByName()
     QVERIFY(!model.state().scanning);
     QCOMPARE(model.state().foundTvs,
              (QList<FoundTvs::Tv>{{"客厅电视", w.tv.address(), quint16(w.tv.port()), true}, {"卧室的电视", silent, 5555, false}}));
-    QCOMPARE(avahi.browsersMade(), 4);
+    // One for each type the scan asks for, and the two kept open for TVs on wireless debugging.
+    QCOMPARE(avahi.browsersMade(), FoundTvs::serviceTypes.size() + 2);
     QVERIFY(model.state().scanNote.isEmpty());
 
     QVERIFY(await(model.link().connectTo(model.state().foundTvs.first())).ok);

@@ -57,8 +57,12 @@ TvLinkModel::TvLinkModel(StateBoard &board, QObject *parent)
             co_return Outcome::failure();
         co_return co_await self->connectAt(std::move(address), justPaired);
     });
+    // The parent's TV announced where it is already connected, or where the
+    // start-up's first look is connecting it anyway: nothing to do.
     wireless_->setAtHome([this](const QString &address) {
         const auto &serial = board_.state().deviceSerial;
+        if (!lookedFor_ && address == storedAddress(AppPreferences::lastConnectedKey))
+            return true;
         return serial && !boardPort_->isSilent(*serial) && TvIdentity::sameTv(*serial, address, {})
                && board_.state().awayTv.isEmpty();
     });
