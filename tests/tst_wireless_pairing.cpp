@@ -87,6 +87,7 @@ class WirelessPairingTest : public QObject {
 private slots:
     void fromTheGuideToALockedTv();
     void aRebootedTvIsFoundAgain();
+    void anotherTvChosenStaysChosen();
     void failuresAreOneSentence_data();
     void failuresAreOneSentence();
     void noAnnouncementAsksForTheConnectAddress();
@@ -163,6 +164,27 @@ void WirelessPairingTest::aRebootedTvIsFoundAgain()
     QVERIFY(!h.model->state().awayWireless);
     QCOMPARE(AppPreferences::value(AppPreferences::lastConnectedKey), std::optional(h.connectAddress()));
     QTRY_VERIFY_WITH_TIMEOUT(!h.w.adb.run({"devices"}).out.contains(before), 15000);
+}
+
+// The parent moved on to another TV: the wireless one coming back on a new
+// port does not take the choice back.
+void WirelessPairingTest::anotherTvChosenStaysChosen()
+{
+    WirelessHome h;
+    QVERIFY(h.pair(h.w.tv.pairingCode()).ok);
+    SimulatedTv bedroom(SimulatedTv::Options{.address = freshLoopbackAddress(), .model = "Bedroom"});
+    QVERIFY(bedroom.start());
+    h.model->set(&ModelState::ip, bedroom.serial());
+    QVERIFY(await(h.model->link().connect()).ok);
+    QCOMPARE(h.model->state().deviceSerial, std::optional(bedroom.serial()));
+    QCOMPARE(AppPreferences::value(AppPreferences::lastGuidKey), std::nullopt);
+
+    h.avahi->withdraw(h.w.tv.guid(), kConnect);
+    h.w.tv.reboot();
+    QVERIFY(h.w.tv.setWireless(true));
+    h.avahi->announce(h.connectAnnouncement());
+    QTest::qWait(1500);
+    QCOMPARE(h.model->state().deviceSerial, std::optional(bedroom.serial()));
 }
 
 void WirelessPairingTest::failuresAreOneSentence_data()

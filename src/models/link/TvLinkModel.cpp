@@ -162,13 +162,7 @@ QCoro::Task<Outcome> TvLinkModel::connectAt(QString connectAddress, bool justPai
     board_.log(LogKind::ok, QStringLiteral("已连上电视 ") + connectAddress); // adb's own words are in the details
     watch_.connectedTo(connectAddress);
     AppPreferences::setValue(AppPreferences::lastConnectedKey, connectAddress);
-    if (!wireless_->isParentsWirelessTv(connectAddress)) {
-        // Another TV than the wireless one remembered: its guid, when Avahi knows it.
-        AppPreferences::remove(AppPreferences::lastGuidKey);
-        for (auto it = wireless_->guids().constBegin(); it != wireless_->guids().constEnd(); ++it)
-            if (it.value() == TvIdentity::hostOf(connectAddress))
-                AppPreferences::setValue(AppPreferences::lastGuidKey, it.key());
-    }
+    wireless_->nowTheParentsTv(connectAddress);
     co_await refreshDevice(false);
     co_return Outcome::success();
 }
@@ -364,6 +358,7 @@ QCoro::Task<> TvLinkModel::switchTo(QString serial)
     leftByHand_ = false;
     watch_.connectedTo(serial);
     AppPreferences::setValue(AppPreferences::lastConnectedKey, serial);
+    wireless_->nowTheParentsTv(serial);
     AppPreferences::setValue(AppPreferences::ipKey, serial);
     board_.set(&S::ip, serial);
     co_await refreshDevice(false);

@@ -78,6 +78,21 @@ std::optional<QString> WirelessLink::announcedAddress() const
     return std::nullopt;
 }
 
+void WirelessLink::nowTheParentsTv(const QString &address)
+{
+    if (isParentsWirelessTv(address))
+        return;
+    const auto listedGuid = PairingAnswers::guidOfSerial(address);
+    const QString host = TvIdentity::hostOf(address);
+    for (auto it = guids_.constBegin(); it != guids_.constEnd(); ++it) {
+        if ((listedGuid && it.key() == *listedGuid) || (!host.isEmpty() && it.value() == host)) {
+            AppPreferences::setValue(AppPreferences::lastGuidKey, it.key());
+            return;
+        }
+    }
+    AppPreferences::remove(AppPreferences::lastGuidKey);
+}
+
 QCoro::Task<> WirelessLink::listen()
 {
     const QPointer<WirelessLink> self(this);

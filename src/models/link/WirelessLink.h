@@ -47,6 +47,10 @@ public:
     bool isParentsWirelessTv(const QString &address) const;
     // Where the parent's TV announces its wireless debugging now ("IP:port"), if it does.
     std::optional<QString> announcedAddress() const;
+    // The parent's TV is now the one at `address`: its guid is kept when Avahi
+    // knows it (or it is the one paired), else none: another TV's announcement
+    // never takes the choice back.
+    void nowTheParentsTv(const QString &address);
     // The parent disconnected by hand: it is not looked for again until they connect.
     void leftByHand(bool left) { leftByHand_ = left; }
 
