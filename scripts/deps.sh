@@ -112,7 +112,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The adb on the PATH must be one that pairs.
-adb_major=$(adb version 2>/dev/null | sed -n 's/^Version \([0-9]*\)\..*/\1/p')
+adb_major=$( (adb version 2>/dev/null || true) | sed -n 's/^Version \([0-9]*\)\..*/\1/p')
 if [ "${adb_major:-0}" -lt 30 ]; then
   echo "adb on the PATH ($(command -v adb || echo none), version ${adb_major:-unknown}) cannot pair with a TV (adb 30 or later can)." >&2
   exit 1
