@@ -11,15 +11,17 @@
 # (Debian's mirror, bookworm-backports main only, checked against Debian's own
 # archive keyring). apt gives backports the priority 100, below a release's 500,
 # so only what is asked for as NAME/bookworm-backports comes from it (adb and
-# android-libboringssl-dev, with the libraries of theirs that need it); nothing
-# else on the machine moves to backports, now or on an upgrade.
+# android-libboringssl-dev, with aapt also android-libutils and 7zip, and the
+# libraries of theirs that need it); nothing else on the machine moves to
+# backports, now or on an upgrade.
 #
 # With --tests it also keeps Debian 12's adb 29 in .tools/adb-29/ (run through
 # .tools/adb-29/adb) for the tests of an adb that cannot pair. With --tests,
 # --package or --release on Debian 12 it also keeps in .tools/aapt-libs/ the
 # libraries bookworm's aapt was built against: backports' android-libziparchive
 # 34 (which adb 34 needs) breaks bookworm's aapt (a symbol lookup error), and
-# .tools/aapt-libs/aapt runs it with its own (scripts/package.sh uses it then).
+# .tools/aapt-libs/aapt runs it with its own (scripts/package.sh uses it then);
+# apt installs it beside adb 34 with backports' android-libutils and 7zip.
 # Both are Debian's packages, fetched with apt-get download (or from Debian's
 # pool where no index lists them) and checked against the SHA-256 pinned below.
 set -euo pipefail
@@ -66,9 +68,15 @@ if [ "$codename" = bookworm ]; then
   from[adb]=bookworm-backports
   from[android-libboringssl-dev]=bookworm-backports
   # bookworm's aapt depends on android-libutils, whose bookworm build wants
-  # bookworm's android-libbase, which adb 34 replaces: apt can install aapt
-  # beside adb 34 only with backports' android-libutils (see .tools/aapt-libs).
-  if wanted aapt && ! installed aapt; then want+=(android-libutils); from[android-libutils]=bookworm-backports; fi
+  # bookworm's android-libbase, which adb 34 replaces: apt installs aapt beside
+  # adb 34 only with backports' android-libutils. That one's libbacktrace loads
+  # 7z.so, which bookworm's 7zip (7zz alone) lacks and backports' 7zip has. The
+  # system's aapt still fails then; .tools/aapt-libs/ below runs it.
+  if wanted aapt; then
+    want+=(android-libutils 7zip)
+    floor[android-libutils]=1:34 from[android-libutils]=bookworm-backports
+    floor[7zip]=23 from[7zip]=bookworm-backports
+  fi
 fi
 
 missing=()
@@ -93,7 +101,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     list=/etc/apt/sources.list.d/bookworm-backports.sources
     echo "Adding $list: Debian's bookworm-backports (main only, signed by Debian's archive keyring)," \
       "for adb 34, which pairs with a TV's 无线调试 code (bookworm's adb 29 cannot). apt takes from it" \
-      "only what is asked for as NAME/bookworm-backports (its priority is 100): adb and android-libboringssl-dev here."
+      "only what is asked for as NAME/bookworm-backports (its priority is 100): adb and android-libboringssl-dev (with aapt also android-libutils and 7zip)."
     printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
       "$(debian_mirror)" | $SUDO tee "$list" >/dev/null
   fi
@@ -104,7 +112,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The adb on the PATH must be one that pairs.
-adb_major=$(adb version 2>/dev/null | sed -n 's/^Version \([0-9]*\)\..*/\1/p')
+adb_major=$( (adb version 2>/dev/null || true) | sed -n 's/^Version \([0-9]*\)\..*/\1/p')
 if [ "${adb_major:-0}" -lt 30 ]; then
   echo "adb on the PATH ($(command -v adb || echo none), version ${adb_major:-unknown}) cannot pair with a TV (adb 30 or later can)." >&2
   exit 1
@@ -184,16 +192,17 @@ EOF
 fi
 
 # bookworm's aapt, broken by backports' android-libziparchive 34, runs with its own libraries.
-if wanted aapt && [[ "$(aapt version 2>&1 || true)" == *"symbol lookup error"* ]] &&
+aapt_said=$(aapt version 2>&1 || true)
+if wanted aapt && [[ "$aapt_said" == *"symbol lookup error"* || "$aapt_said" == *"error while loading shared libraries"* ]] &&
    ! .tools/aapt-libs/aapt version >/dev/null 2>&1; then
   if [ "$codename" != bookworm ] || [ "$arch" != amd64 ]; then
-    echo "aapt does not run here ($(aapt version 2>&1 | head -1)), and no libraries for it are pinned for $codename/$arch." >&2
+    echo "aapt does not run here (${aapt_said%%$'\n'*}), and no libraries for it are pinned for $codename/$arch." >&2
     exit 1
   fi
   echo "bookworm's aapt fails beside adb 34's android-libziparchive; keeping its own libraries in .tools/aapt-libs/."
   mkdir -p .tools
   unpack_debs .tools/aapt-libs "$aapt_debs"
-  # libbacktrace 29 loads p7zip's 7z.so; the 7zip package's serves where p7zip is not installed.
+  # libbacktrace 29 loads 7z.so from p7zip's folder; backports' 7zip has it in its own.
   cat >.tools/aapt-libs/aapt <<EOF
 #!/bin/sh
 # Debian 12's aapt with the libraries it was built against (made by scripts/deps.sh).

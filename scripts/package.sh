@@ -25,10 +25,10 @@ target_sdk() {
   echo "${target:-${min:-0}}"
 }
 
-# The aapt that runs here. Debian 12's aapt stops at a symbol lookup error once
-# bookworm-backports' android-libziparchive 34 (which adb 34 needs) is
-# installed; scripts/deps.sh then keeps the libraries it was built against in
-# .tools/aapt-libs/, and .tools/aapt-libs/aapt runs it with them.
+# The aapt that runs here. Debian 12's aapt fails to load (a symbol lookup
+# error) once bookworm-backports' android-libziparchive 34 (which adb 34 needs)
+# is installed; scripts/deps.sh then keeps the libraries it was built against
+# in .tools/aapt-libs/, and .tools/aapt-libs/aapt runs it with them.
 find_aapt() {
   local said
   if ! command -v aapt >/dev/null; then
@@ -37,7 +37,8 @@ find_aapt() {
   fi
   if said=$(aapt version 2>&1); then
     aapt=aapt
-  elif [[ "$said" == *"symbol lookup error"* ]] && "$PWD/.tools/aapt-libs/aapt" version >/dev/null 2>&1; then
+  elif [[ "$said" == *"symbol lookup error"* || "$said" == *"error while loading shared libraries"* ]] &&
+       "$PWD/.tools/aapt-libs/aapt" version >/dev/null 2>&1; then
     aapt=$PWD/.tools/aapt-libs/aapt
   else
     echo "aapt does not run (${said%%$'\n'*}); bash scripts/deps.sh --package keeps the libraries it needs in .tools/aapt-libs/." >&2
