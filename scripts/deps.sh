@@ -33,7 +33,10 @@ build_pkgs=(qt6-base-dev qt6-svg-dev libqt6svg6 qt6-httpserver-dev qcoro-qt6-dev
   qt6-translations-l10n unicode-data bzip2 android-libboringssl-dev)
 # android-libboringssl-dev: the simulated TV pairs with BoringSSL's SPAKE2, as adb does.
 test_pkgs=(xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools openssl zbar-tools clang libclang-rt-dev xdg-utils
-  apt-utils gnupg dpkg-dev aapt)
+  apt-utils gnupg dpkg-dev aapt avahi-daemon avahi-utils iproute2)
+# avahi-daemon, avahi-utils, iproute2: the scan's test against Debian's real
+# daemon, which runs only inside network namespaces the test makes; the
+# machine's own daemon is not started by the install (see below).
 # Every name here exists on Debian 12 and Debian 13 alike: libclang-rt-dev is the
 # runtime of the release's default clang (libclang-rt-14-dev on 12, -19- on 13).
 
@@ -108,7 +111,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
+  # Installing avahi-daemon starts it on the machine; the tests only run their
+  # own copies, so nothing is started while a policy of ours is in place.
+  policy=""
+  if [[ " ${missing[*]} " == *" avahi-daemon "* ]] && [ ! -e /usr/sbin/policy-rc.d ]; then
+    policy=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\n# Quorrel deps.sh: no daemon starts while packages are installed\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+    trap '$SUDO rm -f "$policy"' EXIT
+  fi
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  if [ -n "$policy" ]; then $SUDO rm -f "$policy"; trap - EXIT; fi
 fi
 
 # The adb on the PATH must be one that pairs.
