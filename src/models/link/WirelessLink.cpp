@@ -73,7 +73,7 @@ std::optional<QString> WirelessLink::announcedAddress() const
     if (!guid || !connects_)
         return std::nullopt;
     for (const FoundTvs::Announcement &a : connects_->current())
-        if (a.name == *guid && FoundTvs::isHomeAddress(a.address) && a.port > 0)
+        if (a.name == *guid && FoundTvs::homeAddress(a.address) && a.port > 0)
             return addressWithPort(a);
     return std::nullopt;
 }
@@ -117,7 +117,7 @@ QCoro::Task<> WirelessLink::listen()
 // apart), and the parent's TV back on wireless debugging.
 void WirelessLink::heardConnect(const FoundTvs::Announcement &a)
 {
-    if (!isType(a, kConnectType) || !PairingAnswers::guidFrom(a.name) || !FoundTvs::isHomeAddress(a.address))
+    if (!isType(a, kConnectType) || !PairingAnswers::guidFrom(a.name) || !FoundTvs::homeAddress(a.address))
         return;
     guids_.insert(a.name, a.address);
     if (a.name != parentsGuid() || leftByHand_ || comingBack_)
@@ -130,7 +130,7 @@ void WirelessLink::heardConnect(const FoundTvs::Announcement &a)
 
 void WirelessLink::heardPairing(const FoundTvs::Announcement &a)
 {
-    if (!isType(a, kPairingType) || !FoundTvs::isHomeAddress(a.address) || a.port == 0)
+    if (!isType(a, kPairingType) || !FoundTvs::homeAddress(a.address) || a.port == 0)
         return;
     if (board_.state().pairAddress.isEmpty() || !board_.state().pairing)
         board_.set(&S::pairAddress, addressWithPort(a));
@@ -166,7 +166,7 @@ QCoro::Task<std::optional<QString>> WirelessLink::connectPortOf(QString guid)
         if (!connects_)
             return std::nullopt;
         for (const FoundTvs::Announcement &a : connects_->current())
-            if (a.name == guid && FoundTvs::isHomeAddress(a.address) && a.port > 0)
+            if (a.name == guid && FoundTvs::homeAddress(a.address) && a.port > 0)
                 return addressWithPort(a);
         return std::nullopt;
     };
