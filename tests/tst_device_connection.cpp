@@ -268,13 +268,14 @@ void DeviceConnectionTest::scanFindsTvsByName()
                      {"_ipp._tcp", "打印机", silent, 631, {}}});
     QVERIFY(avahi.running());
     ScopedKnob shortListen(TvLinkModel::scanListenMs(), 300);
+    ScopedKnob loopback(FoundTvs::loopbackForTests(), true);
     HelperModel model;
     settle(model);
     await(model.link().scan());
     QVERIFY(!model.state().scanning);
     QCOMPARE(model.state().foundTvs,
              (QList<FoundTvs::Tv>{{"客厅电视", w.tv.address(), quint16(w.tv.port()), true}, {"卧室的电视", silent, 5555, false}}));
-    QCOMPARE(avahi.browsersMade(), 4);
+    QCOMPARE(avahi.browsersMade(), FoundTvs::serviceTypes.size());
     QVERIFY(model.state().scanNote.isEmpty());
 
     QVERIFY(await(model.link().connectTo(model.state().foundTvs.first())).ok);
