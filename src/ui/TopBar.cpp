@@ -60,13 +60,17 @@ TopBar::TopBar(HelperModel *model, QWidget *parent)
     connectButton->setObjectName(QStringLiteral("connectButton"));
     QObject::connect(connectButton, &QAbstractButton::clicked, this, [this] { model_->link().connect(); });
     auto *scanButton = new Button(ButtonStyle::icon, {}, QStringLiteral("wifi"), this);
+    scanButton_ = scanButton;
     scanButton->setObjectName(QStringLiteral("scanButton"));
-    scanButton->setToolTip(QStringLiteral("扫描局域网里的电视"));
-    scanButton->setAccessibleName(scanButton->toolTip());
-    // What a scan finds is listed on the guide, with a way to connect to each.
+    showScan();
+    // What a scan finds is listed on the guide, with a way to connect to each;
+    // pressed while a scan runs, it stops that one (never a second beside it).
     QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] {
         model_->set(&ModelState::guideShown, true);
-        model_->link().scan();
+        if (model_->state().scanning)
+            model_->link().stopScan();
+        else
+            model_->link().scan();
     });
     auto *refreshButton = new Button(ButtonStyle::icon, {}, QStringLiteral("arrow.clockwise"), this);
     refreshButton_ = refreshButton;
@@ -191,6 +195,7 @@ void TopBar::refresh(Field field)
     case Field::awayTv:
     case Field::otherTvs: showConnection(); break;
     case Field::unfinishedOrder: showUnfinished(); break;
+    case Field::scanning: showScan(); break;
     case Field::waitingForAllow:
         showAllowBanner();
         showConnection();
@@ -206,6 +211,14 @@ void TopBar::refresh(Field field)
 void TopBar::focusAddress()
 {
     ipField_->setFocus(Qt::OtherFocusReason);
+}
+
+void TopBar::showScan()
+{
+    const bool scanning = model_->state().scanning;
+    scanButton_->setBusy(scanning);
+    scanButton_->setToolTip(scanning ? QStringLiteral("停止扫描") : QStringLiteral("扫描局域网里的电视"));
+    scanButton_->setAccessibleName(scanButton_->toolTip());
 }
 
 void TopBar::showActivity()

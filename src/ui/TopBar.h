@@ -37,6 +37,7 @@ private:
     void showActivity();
     void showUnfinished();
     void showAllowBanner();
+    void showScan();
 
     HelperModel *model_;
     QLabel *title_;
@@ -58,4 +59,5 @@ private:
     QAbstractButton *disconnectButton_;
     QAbstractButton *refreshButton_;
     Kit::Button *connectButton_;
+    Kit::Button *scanButton_ = nullptr;
 };
