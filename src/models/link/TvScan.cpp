@@ -4,6 +4,7 @@
 
 #include "models/board/StateBoard.h"
 #include "tvlink/NetworkBrowser.h"
+#include "tvlink/NextSignal.h"
 
 using S = LinkFields;
 using namespace std::chrono_literals;
@@ -22,8 +23,10 @@ TvScan::~TvScan()
 
 void TvScan::stop()
 {
-    if (running_ && stop_)
+    if (running_ && stop_) {
         stop_->stop();
+        emit moved();
+    }
 }
 
 QCoro::Task<> TvScan::run(std::chrono::milliseconds grace)
@@ -36,7 +39,6 @@ QCoro::Task<> TvScan::run(std::chrono::milliseconds grace)
     heard_.clear();
     answered_.clear();
     knocking_.clear();
-    knocks_.clear();
     board_.set(&S::scanning, true);
     board_.set(&S::foundServices, QStringList());
     board_.set(&S::foundTvs, QList<FoundTvs::Tv>());
@@ -56,14 +58,12 @@ QCoro::Task<> TvScan::run(std::chrono::milliseconds grace)
         co_return;
     if (heard && !stop->stopped()) {
         show(*heard);
-        // The knocks run side by side, each at most kKnockLimit: waited for in turn.
-        std::vector<QCoro::Task<bool>> knocks = std::move(knocks_);
-        for (QCoro::Task<bool> &knock : knocks) {
-            co_await std::move(knock);
+        // The knocks run side by side, each at most kKnockLimit.
+        while (!knocking_.isEmpty() && !stop->stopped()) {
+            const NextSignal next(this, &TvScan::moved, kKnockLimit + 100ms);
+            co_await next;
             if (!self)
                 co_return;
-            if (stop->stopped())
-                break;
         }
     }
     finish(stop->stopped(), heard);
@@ -76,33 +76,32 @@ void TvScan::show(const QList<FoundTvs::Announcement> &heard)
     for (FoundTvs::Tv &tv : tvs) {
         const QString at = tv.adbAddress();
         if (!answered_.contains(at) && !knocking_.contains(at)) {
-            knocking_.insert(at, true);
-            knocks_.push_back(knock(round_, at, tv.address, tv.port));
+            knocking_.insert(at);
+            knock(round_, at, tv.address, tv.port);
         }
         tv.debugging = answered_.value(at, false);
     }
     board_.set(&S::foundTvs, tvs);
 }
 
-QCoro::Task<bool> TvScan::knock(quint64 round, QString adbAddress, QString address, quint16 port)
+QCoro::Task<> TvScan::knock(quint64 round, QString adbAddress, QString address, quint16 port)
 {
     const QPointer<TvScan> self(this);
     QCoro::Task<bool> knocking = NetworkBrowser::answers(address, port, kKnockLimit);
     const bool answered = co_await std::move(knocking);
     if (!self || round != round_ || !running_)
-        co_return answered;
+        co_return;
     knocking_.remove(adbAddress);
     answered_.insert(adbAddress, answered);
     if (answered)
         show(heard_);
-    co_return answered;
+    emit moved();
 }
 
 void TvScan::finish(bool stopped, const std::optional<QList<FoundTvs::Announcement>> &heard)
 {
     running_ = false;
     stop_.reset();
-    knocks_.clear();
     board_.set(&S::scanning, false);
     if (!heard) {
         // Nothing says the network has no TV: this computer cannot listen.

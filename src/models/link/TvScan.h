@@ -1,12 +1,12 @@
 #pragma once
 #include <QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "core/StopSwitch.h"
 #include "tvlink/FoundTvs.h"
@@ -29,9 +29,13 @@ public:
     // Ends the running scan now, with what it found so far.
     void stop();
 
+signals:
+    // A knock answered, or the scan was stopped.
+    void moved();
+
 private:
     void show(const QList<FoundTvs::Announcement> &heard);
-    QCoro::Task<bool> knock(quint64 round, QString adbAddress, QString address, quint16 port);
+    QCoro::Task<> knock(quint64 round, QString adbAddress, QString address, quint16 port);
     void finish(bool stopped, const std::optional<QList<FoundTvs::Announcement>> &heard);
 
     StateBoard &board_;
@@ -40,6 +44,5 @@ private:
     std::shared_ptr<StopSwitch> stop_;
     QList<FoundTvs::Announcement> heard_;
     QHash<QString, bool> answered_; // by adb address; absent while the knock runs
-    QHash<QString, bool> knocking_;
-    std::vector<QCoro::Task<bool>> knocks_;
+    QSet<QString> knocking_;
 };
