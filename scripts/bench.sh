@@ -9,7 +9,7 @@ cmake --build build
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
-for bench in bench_tvsim bench_features bench_window bench_update_download bench_planner bench_wireless; do
+for bench in bench_tvsim bench_features bench_window bench_update_download bench_planner bench_scan bench_wireless; do
   echo "== $bench"
   build/bin/$bench 2>/dev/null | tee -a "$results"
 done

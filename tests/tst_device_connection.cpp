@@ -268,6 +268,7 @@ void DeviceConnectionTest::scanFindsTvsByName()
                      {"_ipp._tcp", "打印机", silent, 631, {}}});
     QVERIFY(avahi.running());
     ScopedKnob shortListen(TvLinkModel::scanListenMs(), 300);
+    ScopedKnob loopback(FoundTvs::loopbackForTests(), true);
     HelperModel model;
     settle(model);
     await(model.link().scan());

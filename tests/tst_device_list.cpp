@@ -4,6 +4,7 @@
 #include "tvlink/DeviceList.h"
 #include "tvlink/FoundTvs.h"
 #include "tvlink/TvAddress.h"
+#include "support/ScopedKnob.h"
 
 using DeviceList::Device;
 using OptDevice = std::optional<Device>;
@@ -21,6 +22,10 @@ private slots:
     void typedAddresses_data();
     void typedAddresses();
     void tvsHeardOnTheNetwork();
+    void addressesATvCanHave_data();
+    void addressesATvCanHave();
+    void aFloodHidesNoTv();
+    void wirelessDebuggingTv();
 };
 
 void DeviceListTest::choose_data()
@@ -147,9 +152,9 @@ void DeviceListTest::typedAddresses()
     QVERIFY2(why.isEmpty() ? said.isEmpty() : said.startsWith(why), qPrintable(said));
 }
 
-// What the mDNS daemon heard, as TVs: one per IPv4 address, the TV's own
-// name before adb's, adb's port, nothing but the TVs' service types, names
-// cleaned and cut.
+// What the mDNS daemon heard, as TVs: one per IPv4 address, the TVs' own
+// announcements before plain adb devices, the TV's own name before adb's,
+// adb's port, nothing but the TVs' service types, names cleaned and kept whole.
 void DeviceListTest::tvsHeardOnTheNetwork()
 {
     using A = FoundTvs::Announcement;
@@ -168,20 +173,84 @@ void DeviceListTest::tvsHeardOnTheNetwork()
     const QList<FoundTvs::Tv> tvs = FoundTvs::among(heard);
     QCOMPARE(tvs.size(), 5);
     QCOMPARE(tvs.at(0), (FoundTvs::Tv{"客厅电视", "192.168.1.20", 5555, false}));
-    QCOMPARE(tvs.at(1), (FoundTvs::Tv{"adb-other", "192.168.1.31", 37001, false}));
-    QCOMPARE(tvs.at(2).name, QString("Bedroom TV"));
-    QCOMPARE(tvs.at(3).name, QString("Chromecast-9f"));
-    QCOMPARE(tvs.at(4).name, QString(40, QChar(0x7535)) + "…");
-    QCOMPARE(tvs.at(1).adbAddress(), QString("192.168.1.31:37001"));
+    QCOMPARE(tvs.at(1).name, QString("Bedroom TV"));
+    QCOMPARE(tvs.at(2).name, QString("Chromecast-9f"));
+    QCOMPARE(tvs.at(3).name, QString(60, QChar(0x7535))); // the window cuts it to the room it has
+    QCOMPARE(tvs.at(4), (FoundTvs::Tv{"adb-other", "192.168.1.31", 37001, false}));
+    QCOMPARE(tvs.at(4).adbAddress(), QString("192.168.1.31:37001"));
+}
 
-    // adb's port comes from adb's own service only, never from another
-    // service the same TV announces.
-    const QList<FoundTvs::Announcement> others{
-        {"_adb-tls-connect._tcp", "adb-XYZ", "192.168.1.50", 41000, {}},
+// Only addresses a TV can have on a home network are offered; the tests'
+// loopback TVs only with the knob on, and nothing else with it.
+void DeviceListTest::addressesATvCanHave_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<bool>("withLoopbackKnob");
+    QTest::newRow("home") << "192.168.1.20" << true << true;
+    QTest::newRow("ten") << "10.0.0.7" << true << true;
+    QTest::newRow("loopback") << "127.0.0.1" << false << true;
+    QTest::newRow("loopback elsewhere") << "127.3.2.1" << false << true;
+    QTest::newRow("unspecified") << "0.0.0.0" << false << false;
+    QTest::newRow("this network") << "0.1.2.3" << false << false;
+    QTest::newRow("mDNS multicast") << "224.0.0.251" << false << false;
+    QTest::newRow("multicast") << "239.255.255.250" << false << false;
+    QTest::newRow("broadcast") << "255.255.255.255" << false << false;
+    QTest::newRow("reserved") << "240.0.0.1" << false << false;
+    QTest::newRow("link-local") << "169.254.12.34" << false << false;
+    QTest::newRow("next to link-local") << "169.253.1.1" << true << true;
+    QTest::newRow("IPv6") << "fe80::1" << false << false;
+    QTest::newRow("name") << "tv.local" << false << false;
+}
+
+void DeviceListTest::addressesATvCanHave()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, offered);
+    QFETCH(bool, withLoopbackKnob);
+    const QList<FoundTvs::Announcement> heard{{"_androidtvremote2._tcp", "电视", address, 6466, {}}};
+    QCOMPARE(FoundTvs::among(heard).size(), offered ? 1 : 0);
+    TestSupport::ScopedKnob loopback(FoundTvs::loopbackForTests(), true);
+    QCOMPARE(FoundTvs::among(heard).size(), withLoopbackKnob ? 1 : 0);
+}
+
+// 200 adb services of one computer, heard before the TV, take at most a few
+// rows, after the TV's.
+void DeviceListTest::aFloodHidesNoTv()
+{
+    QList<FoundTvs::Announcement> heard;
+    for (int i = 0; i < 200; ++i)
+        heard.append({"_adb._tcp", QString("emulator-%1").arg(i), "192.168.1.9", quint16(5555 + i), {}});
+    for (int i = 0; i < 40; ++i)
+        heard.append({"_adb._tcp", QString("adb-%1").arg(i), QString("10.0.1.%1").arg(i + 1), 5555, {}});
+    heard.append({"_androidtvremote2._tcp", "客厅电视", "192.168.1.20", 6466, {}});
+    const QList<FoundTvs::Tv> tvs = FoundTvs::among(heard);
+    QCOMPARE(tvs.value(0), (FoundTvs::Tv{"客厅电视", "192.168.1.20", 5555, false}));
+    QCOMPARE(tvs.size(), FoundTvs::kMostRows);
+    QCOMPARE(std::count_if(tvs.cbegin(), tvs.cend(), [](const FoundTvs::Tv &tv) { return tv.address == "192.168.1.9"; }),
+             FoundTvs::kRowsPerAddress);
+    QCOMPARE(tvs.at(1).adbAddress(), QString("192.168.1.9:5555"));
+    QCOMPARE(tvs.at(2).name, QString("emulator-1"));
+}
+
+// Wireless debugging: its connect service's own port (not 5555), its guid,
+// the pairing service's address while the pairing screen is open; the old
+// adb service of the same device is the same row, and its port wins.
+void DeviceListTest::wirelessDebuggingTv()
+{
+    using A = FoundTvs::Announcement;
+    const QList<A> tls{
+        {"_adb-tls-connect._tcp", "adb-XYZ-a1b2c3", "192.168.1.50", 41000, {"v=1"}},
         {"_androidtvremote2._tcp", "书房电视", "192.168.1.50", 6466, {}},
-        {"_googlecast._tcp", "书房电视", "192.168.1.50", 8009, {}},
+        {"_adb-tls-pairing._tcp", "adb-XYZ-a1b2c3", "192.168.1.50", 37123, {"v=1"}},
     };
-    QCOMPARE(FoundTvs::among(others).value(0).port, quint16(5555));
+    QCOMPARE(FoundTvs::among(tls),
+             (QList<FoundTvs::Tv>{{"书房电视", "192.168.1.50", 41000, false, "adb-XYZ-a1b2c3", "192.168.1.50:37123"}}));
+    QCOMPARE(FoundTvs::among(tls.mid(0, 1)).value(0).name, QString("adb-XYZ-a1b2c3"));
+
+    QList<A> both = tls.mid(0, 2);
+    both.append({"_adb._tcp", "adb-XYZ", "192.168.1.50", 5555, {}});
+    QCOMPARE(FoundTvs::among(both), (QList<FoundTvs::Tv>{{"书房电视", "192.168.1.50", 5555, false, "adb-XYZ-a1b2c3", ""}}));
 }
 
 QTEST_GUILESS_MAIN(DeviceListTest)

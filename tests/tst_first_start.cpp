@@ -34,6 +34,7 @@ QString fullWidth(const QString &address)
 
 struct FirstStart {
     ScopedKnob<int> shortListen{TvLinkModel::scanListenMs(), 300};
+    ScopedKnob<bool> loopback{FoundTvs::loopbackForTests(), true};
     TvWorld w{asking()};
     std::unique_ptr<FakeAvahi> avahi;
     std::unique_ptr<HelperModel> model;
@@ -78,7 +79,7 @@ void FirstStartTest::fromNothingToALockedTv()
     f.find<QAbstractButton>("guideScan")->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.model->state().foundTvs.size(), 1, 10000);
     QCOMPARE(f.model->state().foundTvs.first().name, QString("客厅电视"));
-    QVERIFY(f.model->state().foundTvs.first().debugging);
+    QTRY_VERIFY_WITH_TIMEOUT(f.model->state().foundTvs.first().debugging, 5000); // shown before it was knocked on
 
     // 连接 → the TV asks → the banner stays until the parent allows it.
     f.find<QAbstractButton>("connectFound")->click();

@@ -107,6 +107,7 @@ private slots:
     void everyControlHasAnAccessibleName();
     void shortPagesHaveNoScrollBar();
     void studyPageFitsTheSmallestWindow();
+    void foundTvsFitTheSmallestWindow();
     void pagesAreBuiltWhenFirstShown();
     void logShowsChineseInTheChineseFace();
     void firstFrameRunsItsActionOnce();
@@ -1034,6 +1035,52 @@ void PagesTest::studyPageFitsTheSmallestWindow()
         QVERIFY2(scroll->verticalScrollBar()->maximum() == 0,
                  qPrintable(version + " " + QString::number(scroll->verticalScrollBar()->maximum())));
     }
+}
+
+// A TV's long name is cut to the room its row has (40 wide characters push
+// neither 扫描 nor 连接这台 out of the smallest window); whole, with the
+// address, in the tooltip and for screen readers, so that two TVs of one
+// name differ. While the scan runs, 停止 is there.
+void PagesTest::foundTvsFitTheSmallestWindow()
+{
+    Window w(AppWindow::Pages::whenShown, true);
+    w.window->resize(960, 720);
+    const QString longName = QString(40, QChar(0x7535));
+    w.m().set(&ModelState::foundTvs, QList<FoundTvs::Tv>{{longName, "192.168.100.200", 41234, false},
+                                                         {"客厅电视", "192.168.1.20", 5555, true},
+                                                         {"客厅电视", "192.168.1.21", 5555, true}});
+    QTest::qWait(50);
+    const QRect window = w.window->rect();
+    const auto inWindow = [&w, &window](QWidget *widget) {
+        const QRect at(widget->mapTo(w.window.get(), QPoint(0, 0)), widget->size());
+        return widget->isVisible() && window.contains(at);
+    };
+    QVERIFY(inWindow(w.find<QWidget>("guideScan")));
+    const auto rows = w.find<QWidget>("page-guide")->findChildren<QWidget *>("foundTv");
+    QCOMPARE(rows.size(), 3);
+    for (QWidget *row : rows)
+        QVERIFY2(inWindow(row->findChild<QWidget *>("connectFound")), qPrintable(row->accessibleName()));
+    auto *cut = rows.at(0)->findChild<QLabel *>("foundTvName");
+    QVERIFY2(cut->text().endsWith(QChar(0x2026)) && cut->text().size() < longName.size(), qPrintable(cut->text()));
+    QCOMPARE(cut->toolTip(), longName + "（192.168.100.200:41234）");
+    QCOMPARE(cut->accessibleName(), cut->toolTip());
+    QCOMPARE(rows.at(1)->findChild<QLabel *>("foundTvName")->text(), QString("客厅电视"));
+    const QString first = rows.at(1)->findChild<QWidget *>("connectFound")->accessibleName();
+    const QString second = rows.at(2)->findChild<QWidget *>("connectFound")->accessibleName();
+    QCOMPARE(first, QString("连接 客厅电视（192.168.1.20:5555）"));
+    QVERIFY(first != second);
+
+    // Wider, the whole name fits again.
+    w.window->resize(1600, 900);
+    QTRY_COMPARE(cut->text(), longName);
+
+    QVERIFY(!w.find<QWidget>("stopScan")->isVisible());
+    w.m().set(&ModelState::scanning, true);
+    QVERIFY(w.find<QWidget>("stopScan")->isVisible());
+    QCOMPARE(w.find<QWidget>("scanButton")->accessibleName(), QString("停止扫描"));
+    w.m().set(&ModelState::scanning, false);
+    QVERIFY(!w.find<QWidget>("stopScan")->isVisible());
+    QCOMPARE(w.find<QWidget>("scanButton")->accessibleName(), QString("扫描局域网里的电视"));
 }
 
 void PagesTest::pagesAreBuiltWhenFirstShown()

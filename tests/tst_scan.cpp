@@ -1,10 +1,13 @@
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include "support/FakeAvahi.h"
 #include "support/ScopedKnob.h"
 #include "support/TestSupport.h"
+#include "models/HelperModel.h"
 #include "tvlink/NetworkBrowser.h"
 
 using namespace TestSupport;
@@ -24,9 +27,27 @@ private slots:
     void scanReportsAsItGoesAndStops();
     void scanFindsAgainAfterTheBusRestarts();
     void scanWithoutAvahi();
+    void nameThatIsNoUtf8();
+    void floodOfOneDeviceHidesNoTv();
+    void oneScanAtATime();
+    void addressesNoTvHasAreNotOffered();
+    void wirelessDebuggingIsKnockedOnItsOwnPort();
+    void realAvahi();
 };
 
 namespace {
+
+struct Model {
+    IsolatedApp app;
+    std::unique_ptr<HelperModel> model;
+    Model()
+    {
+        app.env.set("BR_ADB", "/nonexistent");
+        model = std::make_unique<HelperModel>();
+        settle(*model);
+    }
+    const ModelState &state() const { return model->state(); }
+};
 
 QStringList names(const QList<A> &heard)
 {
@@ -178,6 +199,137 @@ void ScanTest::scanWithoutAvahi()
     took.start();
     QVERIFY(!await(NetworkBrowser::browse()));
     QVERIFY(took.elapsed() < 3000);
+}
+
+// A Cast name's bytes that are no UTF-8 read as U+FFFD, the characters around
+// them whole (the cut to 256 comes after decoding, never inside a character).
+void ScanTest::nameThatIsNoUtf8()
+{
+    ScopedKnob loopback(FoundTvs::loopbackForTests(), true);
+    FakeAvahi avahi({{"_googlecast._tcp", "Chromecast-1", "127.0.0.1", 8009, {"fn=?"}},
+                     {"_googlecast._tcp", "Chromecast-2", "127.0.0.2", 8009, {"fn=?"}}});
+    avahi.setAllForNowMs(100);
+    avahi.setTxtBytes("Chromecast-1", "_googlecast._tcp", "fn=客厅\xff\xfe电视");
+    avahi.setTxtBytes("Chromecast-2", "_googlecast._tcp", "fn=" + QByteArray(84, 'a') + QString(100, QChar(0x7535)).toUtf8());
+    const auto found = await(NetworkBrowser::browse(50ms, {}, nullptr));
+    QVERIFY(found);
+    const QList<FoundTvs::Tv> tvs = FoundTvs::among(*found);
+    QCOMPARE(tvs.size(), 2);
+    QCOMPARE(tvs.at(0).name, QStringLiteral(u"客厅\uFFFD\uFFFD电视"));
+    QCOMPARE(tvs.at(1).name, QString(84, 'a') + QString(100, QChar(0x7535))); // 387 bytes, 187 characters
+}
+
+// 200 adb services of one computer do not crowd the TV out: its own
+// announcement is resolved first and it heads the rows.
+void ScanTest::floodOfOneDeviceHidesNoTv()
+{
+    ScopedKnob loopback(FoundTvs::loopbackForTests(), true);
+    QList<A> heard;
+    for (int i = 0; i < 200; ++i)
+        heard.append({"_adb._tcp", QString("emulator-%1").arg(i), "127.0.0.9", quint16(20000 + i), {}});
+    heard.append({"_androidtvremote2._tcp", "客厅电视", "127.0.0.1", 6466, {}});
+    FakeAvahi avahi(heard);
+    avahi.setAllForNowMs(300);
+    QElapsedTimer took;
+    took.start();
+    const auto found = await(NetworkBrowser::browse(100ms, {}, nullptr));
+    QVERIFY(found);
+    QVERIFY(took.elapsed() < NetworkBrowser::scanLimit().count());
+    const QList<FoundTvs::Tv> tvs = FoundTvs::among(*found);
+    QCOMPARE(tvs.value(0).name, QString("客厅电视"));
+    QCOMPARE(tvs.size(), 1 + FoundTvs::kRowsPerAddress);
+}
+
+// The top bar's button and the guide's 扫描 start one scan, not two beside
+// each other; a stop ends the running one at once with what it found.
+void ScanTest::oneScanAtATime()
+{
+    Model m;
+    ScopedKnob loopback(FoundTvs::loopbackForTests(), true);
+    FakeAvahi avahi({{"_androidtvremote2._tcp", "客厅电视", "127.0.0.1", 6466, {}}});
+    avahi.setAllForNowMs(60000);
+    ScopedKnob limit(NetworkBrowser::scanLimit(), 30000ms);
+    QCoro::Task<> first = m.model->link().scan();
+    QVERIFY(m.state().scanning);
+    QCoro::Task<> second = m.model->link().scan();
+    QVERIFY(second.isReady());
+    QTRY_COMPARE(m.state().foundTvs.size(), 1); // shown while the scan goes on
+    QVERIFY(m.state().scanning);
+    QCOMPARE(avahi.browsersMade(), FoundTvs::serviceTypes.size());
+    QElapsedTimer took;
+    took.start();
+    m.model->link().stopScan();
+    await(std::move(first));
+    QVERIFY(took.elapsed() < 500);
+    QVERIFY(!m.state().scanning);
+    QCOMPARE(m.state().foundTvs.value(0).name, QString("客厅电视"));
+    QVERIFY(m.state().scanNote.isEmpty());
+    QCOMPARE(avahi.browsersMade(), FoundTvs::serviceTypes.size());
+    QTRY_COMPARE(avahi.browsersOpen(), 0);
+}
+
+// Addresses no TV at home has are never offered (the tests' knob for
+// loopback is off here).
+void ScanTest::addressesNoTvHasAreNotOffered()
+{
+    Model m;
+    QList<A> heard;
+    for (const char *address : {"127.0.0.1", "0.0.0.0", "224.0.0.251", "255.255.255.255", "169.254.7.9"})
+        heard.append({"_androidtvremote2._tcp", QString("电视 ") + address, address, 6466, {}});
+    FakeAvahi avahi(heard);
+    avahi.setAllForNowMs(100);
+    await(m.model->link().scan());
+    QVERIFY(m.state().foundTvs.isEmpty());
+    QCOMPARE(m.state().scanNote, QString("没扫描到电视。多数电视需要手动填 IP。"));
+}
+
+// A TV with wireless debugging is knocked on at the port it announced, not
+// on 5555: its debugging shows as on.
+void ScanTest::wirelessDebuggingIsKnockedOnItsOwnPort()
+{
+    Model m;
+    ScopedKnob loopback(FoundTvs::loopbackForTests(), true);
+    const QHostAddress at("127.0.0.77");
+    QTcpServer tls, old;
+    QVERIFY(tls.listen(at));
+    const bool oldPort = old.listen(at, 5555); // also taken elsewhere: then only the TLS port is checked
+    FakeAvahi avahi({FakeAvahi::tlsConnect("adb-ZX1-abc123", at.toString(), tls.serverPort()),
+                     FakeAvahi::tlsPairing("adb-ZX1-abc123", at.toString(), 37123),
+                     {"_androidtvremote2._tcp", "客厅电视", at.toString(), 6466, {}}});
+    avahi.setAllForNowMs(100);
+    await(m.model->link().scan());
+    QCOMPARE(m.state().foundTvs,
+             (QList<FoundTvs::Tv>{{"客厅电视", at.toString(), tls.serverPort(), true, "adb-ZX1-abc123", "127.0.0.77:37123"}}));
+    QVERIFY(tls.hasPendingConnections());
+    if (oldPort)
+        QVERIFY(!old.hasPendingConnections());
+}
+
+// Against Debian's real avahi-daemon, set up by RealAvahiScanTest.sh in a
+// network namespace of its own: the TV with wireless debugging found once
+// (it is heard on two interfaces), within the limit although 64 Cast names
+// never resolve, and found again after the bus and the daemon restarted.
+void ScanTest::realAvahi()
+{
+    const QString work = qEnvironmentVariable("QRL_REAL_AVAHI");
+    if (work.isEmpty())
+        QSKIP("run by RealAvahiScanTest.sh");
+    const QList<FoundTvs::Tv> tv{{"客厅电视", "10.71.0.1", 41234, false, "adb-ZX1-abc123", "10.71.0.1:37123"},
+                                 {"客厅电视", "10.70.0.1", 41234, false, "adb-ZX1-abc123", "10.70.0.1:37123"}};
+    for (int round = 0; round < 2; ++round) {
+        QElapsedTimer took;
+        took.start();
+        const auto found = await(NetworkBrowser::browse());
+        QVERIFY2(found, qPrintable(QString("round %1").arg(round)));
+        QVERIFY2(took.elapsed() <= NetworkBrowser::scanLimit().count(), qPrintable(QString::number(took.elapsed())));
+        const QList<FoundTvs::Tv> tvs = FoundTvs::among(*found);
+        QCOMPARE(tvs.size(), 1);
+        QVERIFY2(tv.contains(tvs.first()), qPrintable(tvs.first().adbAddress() + " " + tvs.first().pairingAddress));
+        if (round == 0) {
+            QFile(work + "/restart").open(QIODevice::WriteOnly);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work + "/restarted"), 20000);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(ScanTest)

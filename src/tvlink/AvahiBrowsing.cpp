@@ -29,8 +29,8 @@ qint64 nowMs()
         .count();
 }
 
-// A service's TXT record ("aay"): at most 32 items of 256 bytes, each cut
-// before it is decoded, so that a cut never splits a character.
+// A service's TXT record ("aay"): at most 32 items, each decoded whole
+// (bytes that are no UTF-8 read as U+FFFD) and then cut to 256 characters.
 QStringList txtItems(const QVariant &value)
 {
     QList<QByteArray> raw;
@@ -49,8 +49,12 @@ QStringList txtItems(const QVariant &value)
         raw = value.value<QList<QByteArray>>().mid(0, 32);
     }
     QStringList items;
-    for (const QByteArray &entry : std::as_const(raw))
-        items.append(QString::fromUtf8(entry).left(256));
+    for (const QByteArray &entry : std::as_const(raw)) {
+        QString item = QString::fromUtf8(entry);
+        if (item.size() > 256)
+            item.truncate(item.at(255).isHighSurrogate() ? 255 : 256);
+        items.append(item);
+    }
     return items;
 }
 
@@ -333,8 +337,12 @@ void AvahiBrowsing::resolveEnded(const QString &key, quint64 generation, QDBusPe
         service.done = true;
         FoundTvs::Announcement a{service.type, r.at(2).toString(), r.at(7).toString(), quint16(r.at(8).toUInt()), {}};
         a.txt = txtItems(r.at(9));
-        found_.append(a);
-        emit resolvedOne(a);
+        const auto sameAddress = std::count_if(found_.cbegin(), found_.cend(),
+                                               [&a](const FoundTvs::Announcement &f) { return f.address == a.address; });
+        if (sameAddress < kMostPerAddress) {
+            found_.append(a);
+            emit resolvedOne(a);
+        }
     } else if (reply.type() == QDBusMessage::ErrorMessage && AvahiBus::diedOn(watcher->error(), bus_)) {
         dead_ = true;
     } else if (std::all_of(service.heardOn.cbegin(), service.heardOn.cend(),

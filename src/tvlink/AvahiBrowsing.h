@@ -31,12 +31,15 @@ bool diedOn(const QDBusError &error, const QDBusConnection &used);
 // Browsers of some service types on one connection, each service heard
 // resolved once however many interfaces and protocols report it, side by
 // side, the TVs' own types first. Withdrawn services are dropped. What it
-// holds is bounded (a flood of announcements costs at most kMostServices).
+// holds is bounded (a flood of announcements costs at most kMostServices
+// names, and kMostPerAddress resolved services of one address).
 class AvahiBrowsing : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMostServices = 1024;
+    static constexpr int kMostServices = 4096;
     static constexpr int kMostResolving = 128;
+    // Resolved services kept per address (the TVs' own are resolved first).
+    static constexpr int kMostPerAddress = 16;
 
     explicit AvahiBrowsing(QStringList types, QObject *parent = nullptr);
     ~AvahiBrowsing() override;

@@ -1,15 +1,13 @@
 #include "NetworkBrowser.h"
 
-#include <QCoreApplication>
-#include <QCoroSignal>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
-#include <coroutine>
 
 #include "AvahiBrowsing.h"
+#include "NextSignal.h"
 
 namespace NetworkBrowser {
 
@@ -27,43 +25,6 @@ qint64 nowMs()
         .count();
 }
 
-// Resumes at the browsing's next change, or after `wait`; always from the
-// event loop, never inside the browsing's own signal.
-class NextChange {
-public:
-    NextChange(AvahiBrowsing *browsing, std::chrono::milliseconds wait)
-        : state_(std::make_shared<State>()), browsing_(browsing), wait_(wait)
-    {
-    }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        const std::shared_ptr<State> state = state_;
-        const auto wake = [state, handle] {
-            if (std::exchange(state->woken, true))
-                return;
-            QObject::disconnect(state->changed);
-            state->timer.stop();
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        };
-        state->timer.setSingleShot(true);
-        QObject::connect(&state->timer, &QTimer::timeout, &state->timer, wake);
-        state->changed = QObject::connect(browsing_, &AvahiBrowsing::changed, &state->timer, wake);
-        state->timer.start(wait_);
-    }
-    void await_resume() const noexcept {}
-
-private:
-    struct State {
-        QTimer timer;
-        QMetaObject::Connection changed;
-        bool woken = false;
-    };
-    std::shared_ptr<State> state_;
-    AvahiBrowsing *browsing_;
-    std::chrono::milliseconds wait_;
-};
-
 }
 
 QString busAddress() { return qEnvironmentVariable("BR_AVAHI_BUS"); }
@@ -77,7 +38,8 @@ std::chrono::milliseconds &scanLimit()
 QCoro::Task<std::optional<QList<FoundTvs::Announcement>>>
 browse(std::function<void(const QList<FoundTvs::Announcement> &)> progress, std::shared_ptr<StopSwitch> stop)
 {
-    co_return co_await browse(kGrace, std::move(progress), std::move(stop));
+    QCoro::Task<std::optional<QList<FoundTvs::Announcement>>> browsing = browse(kGrace, std::move(progress), std::move(stop));
+    co_return co_await std::move(browsing);
 }
 
 QCoro::Task<std::optional<QList<FoundTvs::Announcement>>>
@@ -115,7 +77,8 @@ browse(std::chrono::milliseconds grace, std::function<void(const QList<FoundTvs:
         const qint64 now = nowMs();
         if (now >= until)
             break;
-        co_await NextChange(&browsing, std::chrono::milliseconds(until - now));
+        const NextSignal next(&browsing, &AvahiBrowsing::changed, std::chrono::milliseconds(until - now));
+        co_await next;
     }
     done();
     co_return browsing.resolved();
@@ -212,10 +175,10 @@ QCoro::Task<bool> answers(QString address, quint16 port, std::chrono::millisecon
     deadline.setSingleShot(true);
     deadline.start(limit);
     QObject::connect(&deadline, &QTimer::timeout, &socket, [&socket] { socket.abort(); });
-    if (socket.state() != QAbstractSocket::ConnectedState)
-        co_await qCoro(&socket, &QAbstractSocket::stateChanged, limit + std::chrono::milliseconds(100));
-    while (socket.state() == QAbstractSocket::HostLookupState || socket.state() == QAbstractSocket::ConnectingState)
-        co_await qCoro(&socket, &QAbstractSocket::stateChanged, limit + std::chrono::milliseconds(100));
+    while (socket.state() == QAbstractSocket::HostLookupState || socket.state() == QAbstractSocket::ConnectingState) {
+        const NextSignal next(&socket, &QAbstractSocket::stateChanged, limit + std::chrono::milliseconds(100));
+        co_await next;
+    }
     const bool connected = socket.state() == QAbstractSocket::ConnectedState;
     socket.abort();
     co_return connected;

@@ -67,13 +67,17 @@ TopBar::TopBar(HelperModel *model, QWidget *parent)
     pairButton->setToolTip(QStringLiteral("电视上是「无线调试」「使用配对码配对设备」时用"));
     pairButton->setCheckable(true);
     auto *scanButton = new Button(ButtonStyle::icon, {}, QStringLiteral("wifi"), this);
+    scanButton_ = scanButton;
     scanButton->setObjectName(QStringLiteral("scanButton"));
-    scanButton->setToolTip(QStringLiteral("扫描局域网里的电视"));
-    scanButton->setAccessibleName(scanButton->toolTip());
-    // What a scan finds is listed on the guide, with a way to connect to each.
+    showScan();
+    // What a scan finds is listed on the guide, with a way to connect to each;
+    // pressed while a scan runs, it stops that one (never a second beside it).
     QObject::connect(scanButton, &QAbstractButton::clicked, this, [this] {
         model_->set(&ModelState::guideShown, true);
-        model_->link().scan();
+        if (model_->state().scanning)
+            model_->link().stopScan();
+        else
+            model_->link().scan();
     });
     auto *refreshButton = new Button(ButtonStyle::icon, {}, QStringLiteral("arrow.clockwise"), this);
     refreshButton_ = refreshButton;
@@ -212,6 +216,7 @@ void TopBar::refresh(Field field)
     case Field::pairAddress:
     case Field::pairNote: pairing_->refresh(model_->state()); break;
     case Field::awayWireless: showConnection(); break;
+    case Field::scanning: showScan(); break;
     case Field::waitingForAllow:
         showAllowBanner();
         showConnection();
@@ -227,6 +232,14 @@ void TopBar::refresh(Field field)
 void TopBar::focusAddress()
 {
     ipField_->setFocus(Qt::OtherFocusReason);
+}
+
+void TopBar::showScan()
+{
+    const bool scanning = model_->state().scanning;
+    scanButton_->setBusy(scanning);
+    scanButton_->setToolTip(scanning ? QStringLiteral("停止扫描") : QStringLiteral("扫描局域网里的电视"));
+    scanButton_->setAccessibleName(scanButton_->toolTip());
 }
 
 void TopBar::showActivity()

@@ -38,6 +38,7 @@ private:
     void showActivity();
     void showUnfinished();
     void showAllowBanner();
+    void showScan();
 
     HelperModel *model_;
     QLabel *title_;
@@ -60,4 +61,5 @@ private:
     QAbstractButton *disconnectButton_;
     QAbstractButton *refreshButton_;
     Kit::Button *connectButton_;
+    Kit::Button *scanButton_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "BoardPort.h"
 #include "FirstConnection.h"
 #include "WirelessLink.h"
+#include "TvScan.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -14,7 +15,6 @@
 #include "tvlink/CommandRunner.h"
 #include "tvlink/DeviceConnection.h"
 #include "tvlink/DeviceList.h"
-#include "tvlink/NetworkBrowser.h"
 #include "tvlink/TvAddress.h"
 
 using S = LinkFields;
@@ -66,6 +66,7 @@ TvLinkModel::TvLinkModel(StateBoard &board, QObject *parent)
         return serial && !boardPort_->isSilent(*serial) && TvIdentity::sameTv(*serial, address, {})
                && board_.state().awayTv.isEmpty();
     });
+    scan_ = new TvScan(board_, this);
     ticker_ = new QTimer(this);
     ticker_->setInterval(deviceCheckIntervalMs());
     QObject::connect(ticker_, &QTimer::timeout, this, [self = QPointer<TvLinkModel>(this)] {
@@ -175,54 +176,13 @@ void TvLinkModel::cancelConnect()
 
 int &TvLinkModel::scanListenMs()
 {
-    static int listen = 2000;
+    static int listen = 750;
     return listen;
 }
 
-QCoro::Task<> TvLinkModel::scan()
-{
-    board_.set(&S::scanning, true);
-    board_.set(&S::foundServices, QStringList());
-    board_.set(&S::foundTvs, QList<FoundTvs::Tv>());
-    board_.set(&S::scanNote, QString());
-    const QPointer<TvLinkModel> self(this);
-    const std::optional<QList<FoundTvs::Announcement>> heard =
-        co_await NetworkBrowser::browse(std::chrono::milliseconds(scanListenMs()), {}, nullptr);
-    if (!self)
-        co_return;
-    if (!heard) {
-        // Nothing says the network has no TV: this computer cannot listen.
-        const QString how = QStringLiteral("这台电脑上没有在运行局域网发现服务（Avahi），没法按名字找电视。请在电视上查它的 IP："
-                                           "电视设置 → 网络 → 当前 WiFi → IP 地址，填进来再点「连接」。");
-        board_.set(&S::scanning, false);
-        board_.set(&S::scanNote, how);
-        board_.log(LogKind::warn, how);
-        co_return;
-    }
-    QList<FoundTvs::Tv> tvs = FoundTvs::among(*heard);
-    // One short connection to each TV's debugging port, all at once.
-    std::vector<QCoro::Task<bool>> knocks;
-    for (const FoundTvs::Tv &tv : std::as_const(tvs))
-        knocks.push_back(NetworkBrowser::answers(tv.address, tv.port, std::chrono::milliseconds(1500)));
-    for (qsizetype i = 0; i < tvs.size(); ++i)
-        tvs[i].debugging = co_await std::move(knocks[size_t(i)]);
-    if (!self)
-        co_return;
-    QStringList lines;
-    for (const FoundTvs::Tv &tv : std::as_const(tvs))
-        lines.append(tv.name + QStringLiteral("  ") + tv.adbAddress());
-    board_.set(&S::scanning, false);
-    board_.set(&S::foundTvs, tvs);
-    board_.set(&S::foundServices, lines);
-    if (tvs.isEmpty()) {
-        const QString none = QStringLiteral("没扫描到电视。多数电视需要手动填 IP。");
-        board_.set(&S::scanNote, none);
-        board_.log(LogKind::warn, none);
-    } else {
-        board_.log(LogKind::ok, QStringLiteral("扫描到 ") + QString::number(tvs.size()) + QStringLiteral(" 台电视：")
-                                    + lines.join(QStringLiteral("、")));
-    }
-}
+QCoro::Task<> TvLinkModel::scan() { co_await scan_->run(std::chrono::milliseconds(scanListenMs())); }
+
+void TvLinkModel::stopScan() { scan_->stop(); }
 
 QCoro::Task<Outcome> TvLinkModel::connectTo(FoundTvs::Tv tv)
 {

@@ -14,6 +14,7 @@
 
 class BoardPort;
 class WirelessLink;
+class TvScan;
 class StateBoard;
 class QTimer;
 
@@ -50,10 +51,14 @@ public:
     // Stops waiting for the TV that 连接 (or the start-up) is reaching.
     void cancelConnect();
     // The TVs the desktop's mDNS daemon hears, each with whether its
-    // debugging port answers; the parent picks one to connect to.
+    // debugging port answers, shown as they are heard; the parent picks one
+    // to connect to. One scan at a time: a second call starts none.
     QCoro::Task<> scan();
+    // Ends the running scan with what it found so far.
+    void stopScan();
     QCoro::Task<Outcome> connectTo(FoundTvs::Tv tv);
-    // How long a scan listens (2 s unless changed; tests shorten it).
+    // How long a scan still listens once Avahi said it has told all (750 ms
+    // unless changed; tests shorten it).
     static int &scanListenMs();
     QCoro::Task<> disconnect();
     // The parent pressed 断开 and has connected no TV since: that TV is not away.
@@ -90,6 +95,7 @@ private:
     WirelessLink *wireless_ = nullptr;
     DeviceWatch watch_;
     QTimer *ticker_ = nullptr;
+    TvScan *scan_ = nullptr;
     bool lookedFor_ = false;
     bool leftByHand_ = false;
     std::function<QCoro::Task<>()> onNewTv_;

@@ -11,7 +11,7 @@
 #include "tvlink/TvAddress.h"
 #include "tvlink/WirelessPairing.h"
 
-#include <QCoroSignal>
+#include "tvlink/NextSignal.h"
 
 using S = LinkFields;
 
@@ -173,8 +173,8 @@ QCoro::Task<std::optional<QString>> WirelessLink::connectPortOf(QString guid)
     QElapsedTimer waited;
     waited.start();
     while (!find() && waited.elapsed() < announcementWaitMs()) {
-        co_await qCoro(connects_.data(), &NetworkBrowser::ServiceWatch::resolved,
-                       std::chrono::milliseconds(std::max<qint64>(1, announcementWaitMs() - waited.elapsed())));
+        const std::chrono::milliseconds left(std::max<qint64>(1, announcementWaitMs() - waited.elapsed()));
+        co_await NextSignal(connects_.data(), &NetworkBrowser::ServiceWatch::resolved, left);
         if (!self || !connects_)
             co_return std::nullopt;
     }

@@ -9,6 +9,7 @@
 
 #include "models/HelperModel.h"
 #include "ui/FirstFrame.h"
+#include "ui/FoundTvList.h"
 #include "ui/Kit.h"
 #include "ui/PairingForm.h"
 
@@ -154,9 +155,8 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
     fieldRow->addWidget(connect_);
     fieldRow->addWidget(scan_);
     connectColumn->addLayout(fieldRow);
-    found_ = new QVBoxLayout;
-    found_->setSpacing(6);
-    connectColumn->addLayout(found_);
+    found_ = new FoundTvList(model_, connectCard);
+    connectColumn->addWidget(found_);
     scanNote_ = wrapped(QString(), 11, Color::dim, connectCard);
     scanNote_->setObjectName(QStringLiteral("guideScanNote"));
     connectColumn->addWidget(scanNote_);
@@ -255,8 +255,8 @@ void GuidePage::refresh(Field field)
     status_->setVisible(!status_->text().isEmpty());
     scanNote_->setText(s.scanNote);
     scanNote_->setVisible(!s.scanNote.isEmpty());
-    if (field == Field::foundTvs || field == Field::tab)
-        showFound();
+    if (field == Field::foundTvs || field == Field::scanning || field == Field::tab)
+        found_->refresh();
 
     // The next step once connected: 一键安装, or what is left when Brevant is there.
     nextCard_->setVisible(connected);
@@ -279,33 +279,4 @@ void GuidePage::refresh(Field field)
     later_->setVisible(!ready);
     install_->setEnabled(connected && !s.installing);
     install_->setBusy(s.installing);
-}
-
-// Each TV the scan heard, with whether its debugging port answers; picking one connects.
-void GuidePage::showFound()
-{
-    while (QLayoutItem *item = found_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const FoundTvs::Tv &tv : state().foundTvs) {
-        auto *line = new QWidget(this);
-        line->setObjectName(QStringLiteral("foundTv"));
-        auto *r = new QHBoxLayout(line);
-        r->setContentsMargins(0, 0, 0, 0);
-        r->setSpacing(8);
-        r->addWidget(label(tv.name, 12, QFont::DemiBold, Color::ink, line));
-        r->addWidget(label(tv.adbAddress(), 11, QFont::Normal, Color::dim, line, Design::monospaced));
-        auto *port = label(tv.debugging ? QStringLiteral("调试已打开") : QStringLiteral("调试没打开（先做第 1 步）"), 11,
-                           QFont::Normal, tv.debugging ? Color::green : Color::orange, line);
-        port->setObjectName(QStringLiteral("foundTvPort"));
-        r->addWidget(port);
-        r->addStretch();
-        auto *use = new Button(ButtonStyle::chip, QStringLiteral("连接这台"), {}, line);
-        use->setObjectName(QStringLiteral("connectFound"));
-        use->setAccessibleName(QStringLiteral("连接 ") + tv.name);
-        QObject::connect(use, &QAbstractButton::clicked, this, [this, tv] { model_->link().connectTo(tv); });
-        r->addWidget(use);
-        found_->addWidget(line);
-    }
 }

@@ -3,6 +3,7 @@
 
 class QLabel;
 class QLineEdit;
+class FoundTvList;
 class QVBoxLayout;
 class PairingForm;
 namespace Kit { class Button; }
@@ -20,13 +21,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void showFound();
     void addSteps(QVBoxLayout *column);
 
     QLineEdit *address_;
     Kit::Button *connect_, *scan_, *install_, *later_, *goStudy_, *goAgent_;
     QLabel *status_, *scanNote_, *nextTitle_, *nextText_;
     QWidget *nextCard_;
-    QVBoxLayout *found_;
+    FoundTvList *found_;
     PairingForm *pairing_;
 };
