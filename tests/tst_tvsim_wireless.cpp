@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,7 @@ private slots:
     void comesBackOnANewPort_data();
     void comesBackOnANewPort();
     void serveCommandPrintsPortsAndCode();
+    void besideQtsOwnTls();
     void cleanupTestCase();
 
 private:
@@ -315,6 +318,27 @@ void TvSimWirelessTest::serveCommandPrintsPortsAndCode()
     control("quit");
     QVERIFY(tvsim.waitForFinished(5000));
     QCOMPARE(tvsim.exitCode(), 0);
+}
+
+// The TV's BoringSSL and the OpenSSL of Qt's TLS plugin (which the app's
+// HTTPS loads) share one test process: each keeps to its own functions.
+void TvSimWirelessTest::besideQtsOwnTls()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("Qt has no TLS backend here");
+    QTemporaryDir home;
+    AdbHarness adb(home.path());
+    SimulatedTv tv(wirelessTv());
+    QVERIFY(tv.start());
+    adb.run({"start-server"});
+    QCOMPARE(adb.pair(tv, tv.pairingCode()).code, 0);
+    QCOMPARE(adb.connectWireless(tv).out.trimmed(), "connected to " + tv.serial());
+    ++connects_;
+    QCOMPARE(adb.shell(tv, "echo hi").out, QString("hi\n"));
+    QVERIFY(!QSslConfiguration::systemCaCertificates().isEmpty()); // OpenSSL parses them
+    QVERIFY(QSslSocket::sslLibraryVersionString().startsWith("OpenSSL"));
+    retries_ += adb.connectRetries();
+    helloBeforeStls_ += tv.helloBeforeStls();
 }
 
 void TvSimWirelessTest::cleanupTestCase()
