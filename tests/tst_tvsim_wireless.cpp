@@ -258,7 +258,9 @@ void TvSimWirelessTest::comesBackOnANewPort()
     QVERIFY(tv.setWireless(true));
     QVERIFY(tv.connectPort() != 0 && tv.connectPort() != before);
     QVERIFY(!tv.pairingOpen());
-    QCOMPARE(adb.connectWireless(tv).out.trimmed(), "connected to " + tv.serial());
+    const CmdResult again = adb.connectWireless(tv);
+    QVERIFY2(again.out.trimmed() == "connected to " + tv.serial(),
+             qPrintable(QString("%1 (hellos before STLS: %2)").arg(again.out.trimmed()).arg(tv.helloBeforeStls())));
     ++connects_;
     QCOMPARE(adb.shell(tv, "getprop ro.product.model").out, QString("Mi_TV_4A\n"));
     QCOMPARE(tv.state().adbKeys, QSet<QByteArray>{publicKey(home)});

@@ -95,11 +95,12 @@ public:
     }
     // `adb connect` to the TV's wireless debugging port. adb 34 now and then
     // sends its TLS hello before its STLS and the TV drops the connection (as
-    // real TVs do): a failed connect is tried once more, counted in connectRetries().
+    // real TVs do), in about 1 to 4 connects of 100, now and then twice in a
+    // row: a failed connect is tried up to twice more, counted in connectRetries().
     CmdResult connectWireless(const TvSim::SimulatedTv &tv)
     {
         CmdResult r = run({"connect", tv.serial()});
-        if (r.out.contains("failed to connect")) {
+        for (int retry = 0; retry < 2 && r.out.contains("failed to connect"); ++retry) {
             ++connectRetries_;
             r = run({"connect", tv.serial()});
         }
