@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -64,6 +65,48 @@ public:
         }
         return false;
     }
+    // `adb pair HOST:PORT` with the code on standard input, as the app runs it
+    // (a code among the arguments would show in the process list).
+    CmdResult pair(const QString &hostPort, const QString &code, double timeout = 30)
+    {
+        QProcess adb;
+        adb.start(kRealAdb, {"pair", hostPort});
+        adb.write(code.toLatin1() + '\n');
+        adb.closeWriteChannel();
+        QElapsedTimer clock;
+        clock.start();
+        // The simulated TV answers on this thread: keep its events running.
+        while (adb.state() != QProcess::NotRunning && clock.elapsed() < timeout * 1000)
+            QTest::qWait(5);
+        CmdResult r;
+        r.timedOut = adb.state() != QProcess::NotRunning;
+        if (r.timedOut) {
+            adb.kill();
+            adb.waitForFinished();
+        }
+        r.code = adb.exitStatus() == QProcess::NormalExit ? adb.exitCode() : -1;
+        r.out = QString::fromUtf8(adb.readAllStandardOutput());
+        r.err = QString::fromUtf8(adb.readAllStandardError());
+        return r;
+    }
+    CmdResult pair(const TvSim::SimulatedTv &tv, const QString &code)
+    {
+        return pair(QStringLiteral("%1:%2").arg(tv.address()).arg(tv.pairingPort()), code);
+    }
+    // `adb connect` to the TV's wireless debugging port. adb 34 now and then
+    // sends its TLS hello before its STLS and the TV drops the connection (as
+    // real TVs do), in about 1 to 4 connects of 100, now and then twice in a
+    // row: a failed connect is tried up to twice more, counted in connectRetries().
+    CmdResult connectWireless(const TvSim::SimulatedTv &tv)
+    {
+        CmdResult r = run({"connect", tv.serial()});
+        for (int retry = 0; retry < 2 && r.out.contains("failed to connect"); ++retry) {
+            ++connectRetries_;
+            r = run({"connect", tv.serial()});
+        }
+        return r;
+    }
+    int connectRetries() const { return connectRetries_; }
     CmdResult shell(const TvSim::SimulatedTv &tv, const QString &line, double timeout = 30)
     {
         return run({"-s", tv.serial(), "shell", line}, timeout);
@@ -89,6 +132,7 @@ private:
     ScopedEnv env_;
     quint16 port_ = 0;
     AdbServerStop stop_;
+    int connectRetries_ = 0;
 };
 
 }

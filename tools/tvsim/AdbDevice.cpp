@@ -137,8 +137,11 @@ void AdbConnection::receive(QByteArray bytes)
     }
     // Bytes that are no packet: on the wireless port also a TLS hello that
     // overtook the host's own STLS, which real TVs drop the same way.
-    if (bad)
+    if (bad) {
+        if (stlsSent_ && !tls_)
+            emit helloBeforeStls();
         drop();
+    }
 }
 
 void AdbConnection::startTls()
@@ -268,6 +271,7 @@ AdbDevice::AdbDevice(TvState &tv, QObject *parent)
             auto *connection = new AdbConnection(socket, tv_, features_, requireAuth_, silent_, tls_, this);
             QObject::connect(connection, &AdbConnection::askingToAllow, this,
                              [this, connection] { prompts_.append(connection); });
+            QObject::connect(connection, &AdbConnection::helloBeforeStls, this, [this] { ++helloBeforeStls_; });
         }
     });
 }

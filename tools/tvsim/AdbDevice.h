@@ -52,6 +52,7 @@ public:
 
 signals:
     void askingToAllow(); // the host offered a key the TV does not know
+    void helloBeforeStls(); // dropped: the host's TLS hello overtook its STLS
 
 private:
     struct StreamState {
@@ -112,6 +113,9 @@ public:
     // Off the network: every connection is cut and nothing is accepted.
     void setOnline(bool online);
     bool online() const { return server_.isListening(); }
+    // Connections dropped because the host's TLS hello came before its STLS
+    // (adb 34 races the two; real TVs drop them the same way).
+    int helloBeforeStls() const { return helloBeforeStls_; }
 
     // The authorisation prompt: shown while a host waits with a key the TV
     // does not know. Allowing remembers the key ("always allow from this
@@ -131,6 +135,7 @@ private:
     bool requireAuth_ = false;
     bool silent_ = false;
     std::shared_ptr<TlsIdentity> tls_;
+    int helloBeforeStls_ = 0;
     QList<QPointer<AdbConnection>> prompts_;
 };
 

@@ -83,6 +83,7 @@ public:
     QString pairingCode() const { return wireless_ ? wireless_->code() : QString(); }
     QString guid() const { return wireless_ ? wireless_->guid() : QString(); }
     WirelessDebugging *wireless() { return wireless_; }
+    int helloBeforeStls() const { return device_.helloBeforeStls(); } // see AdbDevice
     QString lastError() const { return wireless_ ? wireless_->error() : QString(); }
 
     static Package brevant(const QString &versionName = QStringLiteral("6.2"), qint64 versionCode = 62,

@@ -75,7 +75,7 @@ struct TvState {
     std::optional<QString> receivedConfig; // last JSON Brevant's receiver decoded
     int configsReceived = 0;
 
-    QSet<QByteArray> adbKeys; // public keys of the computers the parent allowed for good
+    QSet<QByteArray> adbKeys; // public keys of the computers the parent allowed for good, or paired over wireless debugging
 
     Faults faults;
     Latency latency;

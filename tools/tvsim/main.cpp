@@ -26,7 +26,9 @@
 //       Controls: pairing on|off (the "pair with code" screen; on: a new code
 //       on a new pairing port) | code NNNNNN (the code shown) | wireless on|off
 //       (on: a new connect port) | reboot (wireless debugging off, paired keys
-//       kept) | revoke (also forgets every paired computer and cuts them off).
+//       kept) | revoke (also forgets every paired computer and cuts them off) |
+//       stats (prints `hello-before-stls N pairings N`: connections dropped
+//       because adb's TLS hello came before its STLS, as real TVs drop them).
 //       It prints, at the start and whenever one changes:
 //         pairing 127.0.0.1:PORT code NNNNNN guid adb-SERIAL-XXXXXX   (or: pairing off)
 //         connect 127.0.0.1:PORT                                       (or: connect off)
@@ -102,6 +104,9 @@ void control(SimulatedTv &tv, const QString &line)
             tv.setPairingCode(w.value(1));
     } else if (cmd == "reboot")
         tv.reboot();
+    else if (cmd == "stats") // how often adb 34's TLS hello overtook its STLS, and the pairings so far
+        out() << "hello-before-stls " << tv.helloBeforeStls() << " pairings "
+              << (tv.wireless() ? tv.wireless()->pairings() : 0) << Qt::endl;
     else if (cmd == "second-launcher")
         tv.setSecondLauncher(on);
     else if (cmd == "forget-home")
