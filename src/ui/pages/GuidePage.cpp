@@ -76,6 +76,22 @@ QLabel *wrapped(const QString &text, double size, const QColor &color, QWidget *
     return l;
 }
 
+// One line per TV family: its name, and where its menus are.
+template <size_t N>
+void addFamilies(QVBoxLayout *column, const Family (&families)[N], double size, const QColor &color, QWidget *parent)
+{
+    for (const Family &family : families) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto *name = label(QString::fromUtf8(family.name), size, QFont::DemiBold, Color::text, parent);
+        name->setFixedWidth(150);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        line->addWidget(name, 0, Qt::AlignTop);
+        line->addWidget(wrapped(QString::fromUtf8(family.path), size, color, parent), 1);
+        column->addLayout(line);
+    }
+}
+
 }
 
 GuidePage::GuidePage(HelperModel *model, QWidget *parent)
@@ -179,16 +195,7 @@ GuidePage::GuidePage(HelperModel *model, QWidget *parent)
                                   11.5, Color::text, pairCard));
     pairing_ = new PairingForm(model_, pairCard);
     pairColumn->addWidget(pairing_);
-    for (const Family &family : kWirelessFamilies) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(10);
-        auto *name = label(QString::fromUtf8(family.name), 11, QFont::DemiBold, Color::text, pairCard);
-        name->setFixedWidth(150);
-        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        line->addWidget(name, 0, Qt::AlignTop);
-        line->addWidget(wrapped(QString::fromUtf8(family.path), 11, Color::dim, pairCard), 1);
-        pairColumn->addLayout(line);
-    }
+    addFamilies(pairColumn, kWirelessFamilies, 11, Color::dim, pairCard);
     pairColumn->addWidget(wrapped(QStringLiteral("电视重启后会自动关掉「无线调试」：在电视上再打开它就行，这里会自己连回去，不用重新配对。"),
                                   11, Color::dim, pairCard));
     column->addWidget(pairCard);
@@ -207,16 +214,7 @@ void GuidePage::addSteps(QVBoxLayout *column)
     auto *debugColumn = cardColumn(debugging, 7);
     debugColumn->addWidget(stepHeading(1, QStringLiteral("在电视上打开「ADB 调试」"), debugging));
     debugColumn->addWidget(wrapped(QStringLiteral("用遥控器在电视的设置里找（每个牌子的叫法不一样）："), 11.5, Color::dim, debugging));
-    for (const Family &family : kFamilies) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(10);
-        auto *name = label(QString::fromUtf8(family.name), 11.5, QFont::DemiBold, Color::text, debugging);
-        name->setFixedWidth(150);
-        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        line->addWidget(name, 0, Qt::AlignTop);
-        line->addWidget(wrapped(QString::fromUtf8(family.path), 11.5, Color::text, debugging), 1);
-        debugColumn->addLayout(line);
-    }
+    addFamilies(debugColumn, kFamilies, 11.5, Color::text, debugging);
     debugColumn->addWidget(wrapped(QStringLiteral("找不到的话，在电视的设置里搜「ADB」或「开发者」。"), 11, Color::dim, debugging));
     column->insertWidget(at, debugging);
 
