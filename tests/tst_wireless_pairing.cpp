@@ -88,6 +88,8 @@ private slots:
     void fromTheGuideToALockedTv();
     void aRebootedTvIsFoundAgain();
     void anotherTvChosenStaysChosen();
+    void oneTvHoweverAdbNamesIt_data();
+    void oneTvHoweverAdbNamesIt();
     void failuresAreOneSentence_data();
     void failuresAreOneSentence();
     void noAnnouncementAsksForTheConnectAddress();
@@ -185,6 +187,42 @@ void WirelessPairingTest::anotherTvChosenStaysChosen()
     h.avahi->announce(h.connectAnnouncement());
     QTest::qWait(1500);
     QCOMPARE(h.model->state().deviceSerial, std::optional(bedroom.serial()));
+}
+
+// An adb with mDNS of its own (not Debian's) lists a TV by its mDNS name,
+// alone or beside its address: with its guid heard from Avahi, that is the TV
+// connected to by address, and a first start has one TV to choose, not two.
+void WirelessPairingTest::oneTvHoweverAdbNamesIt_data()
+{
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<bool>("connectFirst");
+    QTest::addColumn<QString>("chosen");
+    const QString byName = "adb-2233fd19-9mU6UL._adb-tls-connect._tcp device product:sabrina model:Chromecast device:sabrina transport_id:2";
+    const QString byAddress = "192.168.1.20:37123     device product:sabrina model:Chromecast device:sabrina transport_id:1";
+    QTest::newRow("connected by address, listed by its mDNS name only") << byName << true
+                                                                         << "adb-2233fd19-9mU6UL._adb-tls-connect._tcp";
+    QTest::newRow("a first start, listed both ways") << byName + "\n" + byAddress << false << "192.168.1.20:37123";
+}
+
+void WirelessPairingTest::oneTvHoweverAdbNamesIt()
+{
+    QFETCH(QString, listing);
+    QFETCH(bool, connectFirst);
+    QFETCH(QString, chosen);
+    ScopedKnob<bool> loopbackTvs{FoundTvs::loopbackForTests(), true};
+    IsolatedApp app;
+    app.adb.respond(("case \"$1\" in connect) echo \"connected to $2\" ;; devices) printf 'List of devices attached\\n%s\\n' '"
+                     + listing + "' ;; esac").toUtf8());
+    FakeAvahi avahi({{kConnect, "adb-2233fd19-9mU6UL", "192.168.1.20", 37123, {"v=1"}}});
+    HelperModel model;
+    settle(model);
+    if (connectFirst) {
+        model.set(&ModelState::ip, QStringLiteral("192.168.1.20:37123"));
+        QTRY_VERIFY(await(model.link().connect()).ok); // once the watch has heard the TV
+    }
+    QTRY_COMPARE(model.state().deviceSerial, std::optional(chosen));
+    QVERIFY(model.state().otherTvs.isEmpty());
+    QVERIFY(model.state().waitingForAllow.isEmpty());
 }
 
 void WirelessPairingTest::failuresAreOneSentence_data()

@@ -25,17 +25,18 @@ const QString waitingLine = QStringLiteral("正在等电视上的「允许」…
 
 namespace {
 
-QCoro::Task<std::optional<DeviceList::State>> stateOf(QString address)
+// However adb names the TV at `address` (by its mDNS name too, when its guid is known).
+QCoro::Task<std::optional<DeviceList::State>> stateOf(QString address, TvIdentity::Guids guids)
 {
     const auto path = AdbAccess::adbPath();
     if (!path)
         co_return std::nullopt;
-    co_return DeviceList::stateOf(co_await DeviceConnection::listDevices(*path), address);
+    co_return DeviceList::stateOf(co_await DeviceConnection::listDevices(*path), address, guids);
 }
 
 // Until adb lists the TV as usable, the parent stops the wait, or the time runs out.
 QCoro::Task<Outcome> waitForPermission(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address,
-                                       std::shared_ptr<StopSwitch> stop)
+                                       TvIdentity::Guids guids, std::shared_ptr<StopSwitch> stop)
 {
     if (board) {
         board->log(LogKind::warn, prompt);
@@ -53,7 +54,7 @@ QCoro::Task<Outcome> waitForPermission(std::shared_ptr<TvPort> port, QPointer<St
             waitEnds();
             co_return Outcome::cancelledByParent(QString());
         }
-        if (co_await stateOf(address) == DeviceList::State::device) {
+        if (co_await stateOf(address, guids) == DeviceList::State::device) {
             waitEnds();
             co_return Outcome::success(QStringLiteral("connected to ") + address);
         }
@@ -75,10 +76,10 @@ QCoro::Task<Outcome> waitForPermission(std::shared_ptr<TvPort> port, QPointer<St
 }
 
 QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address,
-                            Result<AdbAnswers::Connect> answer, std::shared_ptr<StopSwitch> stop)
+                            Result<AdbAnswers::Connect> answer, TvIdentity::Guids guids, std::shared_ptr<StopSwitch> stop)
 {
     if (answer.outcome.ok && answer.value == AdbAnswers::Connect::alreadyConnected) {
-        const std::optional<DeviceList::State> state = co_await stateOf(address);
+        const std::optional<DeviceList::State> state = co_await stateOf(address, guids);
         // A TV that slept and woke up: a fresh connection reaches it.
         if (state == DeviceList::State::offline)
             answer = co_await DeviceConnection::reconnect(*port, address, stop);
@@ -86,7 +87,7 @@ QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> b
             answer.outcome = Outcome::failure(answer.outcome.message, Outcome::Why::needsPermission);
     }
     if (answer.outcome.why == Outcome::Why::needsPermission)
-        co_return co_await waitForPermission(port, board, address, stop);
+        co_return co_await waitForPermission(port, board, address, guids, stop);
     co_return answer.outcome;
 }
 

@@ -6,6 +6,7 @@
 #include "tvlink/AdbAnswers.h"
 #include "core/Outcome.h"
 #include "core/StopSwitch.h"
+#include "tvlink/TvIdentity.h"
 #include "tvlink/TvSession.h"
 
 class StateBoard;
@@ -25,9 +26,10 @@ extern const QString waitingLine;
 
 // The connect's answer, settled: success once the TV is usable; failure
 // (with what to do next) when it stays unusable; cancelled when `stop` is
-// switched on while waiting.
+// switched on while waiting. The TV is looked for however adb names it
+// (`guids`: what Avahi says of TVs on wireless debugging).
 QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address,
-                            Result<AdbAnswers::Connect> answer,
+                            Result<AdbAnswers::Connect> answer, TvIdentity::Guids guids,
                             std::shared_ptr<StopSwitch> stop);
 
 }

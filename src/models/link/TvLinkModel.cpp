@@ -147,7 +147,7 @@ QCoro::Task<Outcome> TvLinkModel::connectAt(QString connectAddress, bool justPai
         if (!self)
             co_return first.outcome;
     }
-    const Outcome answer = co_await FirstConnection::settle(port_, &board_, connectAddress, first, stop);
+    const Outcome answer = co_await FirstConnection::settle(port_, &board_, connectAddress, first, wireless_->guids(), stop);
     if (!self)
         co_return answer;
     board_.busy(QString());
@@ -382,7 +382,7 @@ QCoro::Task<> TvLinkModel::reconnectLastTv()
     const Result<AdbAnswers::Connect> first = co_await DeviceConnection::connect(*port_, last, stop);
     if (!self)
         co_return;
-    const Outcome answer = co_await FirstConnection::settle(port_, &board_, last, first, stop);
+    const Outcome answer = co_await FirstConnection::settle(port_, &board_, last, first, wireless_->guids(), stop);
     if (!self)
         co_return;
     if (connectStop_ == stop) { // not taken over by the parent's own connect
