@@ -216,9 +216,10 @@ void WirelessPairingTest::oneTvHoweverAdbNamesIt()
     FakeAvahi avahi({{kConnect, "adb-2233fd19-9mU6UL", "192.168.1.20", 37123, {"v=1"}}});
     HelperModel model;
     settle(model);
+    QTRY_VERIFY(model.link().wireless().guids().contains("adb-2233fd19-9mU6UL"));
     if (connectFirst) {
         model.set(&ModelState::ip, QStringLiteral("192.168.1.20:37123"));
-        QTRY_VERIFY(await(model.link().connect()).ok); // once the watch has heard the TV
+        QVERIFY(await(model.link().connect()).ok);
     }
     QTRY_COMPARE(model.state().deviceSerial, std::optional(chosen));
     QVERIFY(model.state().otherTvs.isEmpty());

@@ -26,17 +26,18 @@ const QString waitingLine = QStringLiteral("正在等电视上的「允许」…
 namespace {
 
 // However adb names the TV at `address` (by its mDNS name too, when its guid is known).
-QCoro::Task<std::optional<DeviceList::State>> stateOf(QString address, TvIdentity::Guids guids)
+QCoro::Task<std::optional<DeviceList::State>> stateOf(QString address, FirstConnection::Guids guids)
 {
     const auto path = AdbAccess::adbPath();
     if (!path)
         co_return std::nullopt;
-    co_return DeviceList::stateOf(co_await DeviceConnection::listDevices(*path), address, guids);
+    const QString listing = co_await DeviceConnection::listDevices(*path);
+    co_return DeviceList::stateOf(listing, address, guids ? guids() : TvIdentity::Guids());
 }
 
 // Until adb lists the TV as usable, the parent stops the wait, or the time runs out.
 QCoro::Task<Outcome> waitForPermission(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address,
-                                       TvIdentity::Guids guids, std::shared_ptr<StopSwitch> stop)
+                                       FirstConnection::Guids guids, std::shared_ptr<StopSwitch> stop)
 {
     if (board) {
         board->log(LogKind::warn, prompt);
@@ -76,7 +77,7 @@ QCoro::Task<Outcome> waitForPermission(std::shared_ptr<TvPort> port, QPointer<St
 }
 
 QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address,
-                            Result<AdbAnswers::Connect> answer, TvIdentity::Guids guids, std::shared_ptr<StopSwitch> stop)
+                            Result<AdbAnswers::Connect> answer, FirstConnection::Guids guids, std::shared_ptr<StopSwitch> stop)
 {
     if (answer.outcome.ok && answer.value == AdbAnswers::Connect::alreadyConnected) {
         const std::optional<DeviceList::State> state = co_await stateOf(address, guids);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoroTask>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "tvlink/AdbAnswers.h"
@@ -27,9 +28,10 @@ extern const QString waitingLine;
 // The connect's answer, settled: success once the TV is usable; failure
 // (with what to do next) when it stays unusable; cancelled when `stop` is
 // switched on while waiting. The TV is looked for however adb names it
-// (`guids`: what Avahi says of TVs on wireless debugging).
+// (`guids`: what Avahi says of TVs on wireless debugging, as it is at each look).
+using Guids = std::function<TvIdentity::Guids()>;
 QCoro::Task<Outcome> settle(std::shared_ptr<TvPort> port, QPointer<StateBoard> board, QString address,
-                            Result<AdbAnswers::Connect> answer, TvIdentity::Guids guids,
+                            Result<AdbAnswers::Connect> answer, Guids guids,
                             std::shared_ptr<StopSwitch> stop);
 
 }

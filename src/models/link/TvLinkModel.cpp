@@ -124,6 +124,11 @@ QCoro::Task<Outcome> TvLinkModel::connect()
     co_return co_await connectAt(DeviceList::connectAddress(address), false);
 }
 
+FirstConnection::Guids TvLinkModel::liveGuids() const
+{
+    return [self = QPointer<const TvLinkModel>(this)] { return self ? self->wireless_->guids() : TvIdentity::Guids(); };
+}
+
 QCoro::Task<Outcome> TvLinkModel::connectAt(QString connectAddress, bool justPaired)
 {
     watch_.connectStarts();
@@ -139,15 +144,18 @@ QCoro::Task<Outcome> TvLinkModel::connectAt(QString connectAddress, bool justPai
     Result<AdbAnswers::Connect> first = co_await DeviceConnection::connect(*port_, connectAddress, stop);
     if (!self)
         co_return first.outcome;
-    // Right after pairing, adb 34 now and then starts TLS before its answer to
-    // the TV has gone out, and the TV drops it: once more before the parent hears.
-    if (justPaired && !first.outcome.ok && !first.outcome.cancelled) {
-        board_.log(LogKind::info, QStringLiteral("第一次连接没成功，再连一次 ") + connectAddress);
+    // To a TV on wireless debugging adb 34 now and then starts TLS before its
+    // answer to the TV's STLS has gone out, and the TV drops it ("failed to
+    // connect", no reason; now and then twice in a row): tried again before
+    // the parent hears.
+    const bool tls = justPaired || wireless_->isWirelessAddress(connectAddress);
+    for (int again = 0; tls && again < 2 && first.value == AdbAnswers::Connect::failed && !first.outcome.cancelled; ++again) {
+        board_.log(LogKind::info, QStringLiteral("连接没成功，再连一次 ") + connectAddress);
         first = co_await DeviceConnection::reconnect(*port_, connectAddress, stop);
         if (!self)
             co_return first.outcome;
     }
-    const Outcome answer = co_await FirstConnection::settle(port_, &board_, connectAddress, first, wireless_->guids(), stop);
+    const Outcome answer = co_await FirstConnection::settle(port_, &board_, connectAddress, first, liveGuids(), stop);
     if (!self)
         co_return answer;
     board_.busy(QString());
@@ -382,7 +390,7 @@ QCoro::Task<> TvLinkModel::reconnectLastTv()
     const Result<AdbAnswers::Connect> first = co_await DeviceConnection::connect(*port_, last, stop);
     if (!self)
         co_return;
-    const Outcome answer = co_await FirstConnection::settle(port_, &board_, last, first, wireless_->guids(), stop);
+    const Outcome answer = co_await FirstConnection::settle(port_, &board_, last, first, liveGuids(), stop);
     if (!self)
         co_return;
     if (connectStop_ == stop) { // not taken over by the parent's own connect

@@ -41,7 +41,8 @@ public:
 
     QCoro::Task<Outcome> connect();
     // Connects to "IP:port" (a TV's wireless debugging port, or the typed
-    // address); `justPaired`: a failed connect is tried once more.
+    // address); `justPaired`: a TV on wireless debugging, whose drops of a
+    // connect that started TLS too early are tried again.
     QCoro::Task<Outcome> connectAt(QString connectAddress, bool justPaired);
     // Pairs with a TV that shows a code (无线调试), then connects to it.
     QCoro::Task<Outcome> pair(QString address, QString code);
@@ -81,7 +82,12 @@ public:
 signals:
     void lookedForTheTv();
 
+public:
+    // What Avahi says of TVs on wireless debugging, and the parent's one.
+    const WirelessLink &wireless() const { return *wireless_; }
+
 private:
+    std::function<TvIdentity::Guids()> liveGuids() const;
     QCoro::Task<> reconnectLastTv();
     void showOtherTvs(const QList<DeviceList::Device> &others, const QString &away);
     // Connects again to the parent's TV that went away from `address`; `now`:

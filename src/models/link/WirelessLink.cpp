@@ -78,6 +78,12 @@ std::optional<QString> WirelessLink::announcedAddress() const
     return std::nullopt;
 }
 
+bool WirelessLink::isWirelessAddress(const QString &address) const
+{
+    const QString host = TvIdentity::hostOf(address);
+    return !host.isEmpty() && std::find(guids_.cbegin(), guids_.cend(), host) != guids_.cend();
+}
+
 void WirelessLink::nowTheParentsTv(const QString &address)
 {
     if (isParentsWirelessTv(address))

@@ -23,7 +23,7 @@ class WirelessLink : public QObject {
     Q_OBJECT
 public:
     // Connects to "IP:port" as 连接 does; `justPaired`: a failed connect is
-    // tried once more (adb 34 now and then starts TLS too early).
+    // tried again (adb 34 now and then starts TLS too early).
     using ConnectAt = std::function<QCoro::Task<Outcome>(QString address, bool justPaired)>;
     // Whether the parent's TV is chosen now and answering at `address`.
     using AtHome = std::function<bool(const QString &address)>;
@@ -51,6 +51,8 @@ public:
     // knows it (or it is the one paired), else none: another TV's announcement
     // never takes the choice back.
     void nowTheParentsTv(const QString &address);
+    // Whether Avahi or a pairing told that `address`'s host is a TV on wireless debugging.
+    bool isWirelessAddress(const QString &address) const;
     // The parent disconnected by hand: it is not looked for again until they connect.
     void leftByHand(bool left) { leftByHand_ = left; }
 
