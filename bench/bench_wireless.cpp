@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <cstdio>
 
 #include "core/AppPreferences.h"
@@ -30,48 +31,60 @@ public:
     {
         process_.start(QCoreApplication::applicationDirPath() + "/tvsim",
                        {"serve", "--port", "0", "--wireless", "--latency", "real"});
-        return process_.waitForStarted(5000) && readUntilReady();
+        return process_.waitForStarted(5000) && waitFor(kPairingLine) && (!connect.isEmpty() || waitFor(kConnectLine));
     }
     ~WirelessTv()
     {
         process_.write("quit\n");
         process_.waitForFinished(3000);
     }
-    // Sends a control line and waits until the TV has said where it is now.
+    // Sends a control line and waits for the line that says where the TV is
+    // now: a new pairing screen ("pairing on"), a new connect port ("wireless on").
+    bool control(const QByteArray &line, const QRegularExpression &answer)
+    {
+        readLines(); // what it said before this
+        process_.write(line + "\n");
+        return waitFor(answer);
+    }
     bool control(const QByteArray &line)
     {
+        readLines();
         process_.write(line + "\n");
-        return readUntilReady();
+        process_.waitForBytesWritten(1000);
+        QThread::msleep(50);
+        readLines();
+        return true;
     }
+    inline static const QRegularExpression kPairingLine{"^pairing (\\S+) code (\\d{6}) guid (\\S+)"};
+    inline static const QRegularExpression kConnectLine{"^connect (\\S+:\\d+)"};
     QString pairing, code, guid, connect;
 
 private:
-    bool readUntilReady()
+    // Reads what has arrived; true when a line matched `wanted`.
+    bool readLines(const QRegularExpression *wanted = nullptr)
     {
-        static const QRegularExpression pairLine("^pairing (\\S+) code (\\d{6}) guid (\\S+)");
-        static const QRegularExpression connectLine("^connect (\\S+:\\d+)");
-        bool sawPairing = false, sawConnect = false;
+        bool matched = false;
+        while (process_.canReadLine()) {
+            const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+            if (const auto m = kPairingLine.match(line); m.hasMatch())
+                pairing = m.captured(1), code = m.captured(2), guid = m.captured(3);
+            else if (const auto c = kConnectLine.match(line); c.hasMatch())
+                connect = c.captured(1);
+            if (wanted && wanted->match(line).hasMatch())
+                matched = true;
+        }
+        return matched;
+    }
+    bool waitFor(const QRegularExpression &wanted)
+    {
         QElapsedTimer waited;
         waited.start();
-        while ((!sawPairing || !sawConnect) && waited.elapsed() < 5000) {
-            if (!process_.canReadLine() && !process_.waitForReadyRead(200))
-                continue;
-            while (process_.canReadLine()) {
-                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
-                if (const auto m = pairLine.match(line); m.hasMatch()) {
-                    pairing = m.captured(1), code = m.captured(2), guid = m.captured(3);
-                    sawPairing = true;
-                } else if (line == "pairing off") {
-                    sawPairing = true;
-                } else if (const auto c = connectLine.match(line); c.hasMatch()) {
-                    connect = c.captured(1);
-                    sawConnect = true;
-                } else if (line == "connect off") {
-                    sawConnect = true;
-                }
-            }
+        while (waited.elapsed() < 5000) {
+            if (readLines(&wanted))
+                return true;
+            process_.waitForReadyRead(100);
         }
-        return sawPairing && sawConnect;
+        return false;
     }
     QProcess process_;
 };
@@ -104,7 +117,7 @@ int main(int argc, char *argv[])
     for (int round = 0; round < 3; ++round) {
         await(model.link().disconnect());
         adb.run({"disconnect"});
-        tv.control("pairing on");
+        tv.control("pairing on", WirelessTv::kPairingLine);
         clock.restart();
         const Outcome paired = await(model.link().pair(tv.pairing, tv.code));
         if (paired.ok && model.state().deviceSerial == tv.connect && model.state().installedVersion.isRead())
@@ -113,7 +126,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "round %d: %s\n", round, qPrintable(paired.message));
 
         adb.run({"disconnect"});
-        tv.control("pairing on");
+        tv.control("pairing on", WirelessTv::kPairingLine);
         clock.restart();
         await(CommandRunner::execWithInput("/usr/bin/adb", {"pair", tv.pairing}, tv.code.toLatin1() + "\n", 30));
         adb.run({"connect", tv.connect});
@@ -135,11 +148,13 @@ int main(int argc, char *argv[])
     // 2. A reboot: wireless debugging off, then on again on a new port, announced at once.
     double backMs = 1e9;
     for (int round = 0; round < 3; ++round) {
-        if (!model.state().deviceSerial)
+        if (model.state().deviceSerial != tv.connect) {
+            tv.control("pairing on", WirelessTv::kPairingLine);
             await(model.link().pair(tv.pairing, tv.code));
+        }
         avahi.withdraw(tv.guid, "_adb-tls-connect._tcp");
         tv.control("reboot");
-        tv.control("wireless on");
+        tv.control("wireless on", WirelessTv::kConnectLine);
         model.set(&ModelState::installedVersion, AppOnTv()); // read again once the TV is back
         clock.restart();
         avahi.announce(connectAnnouncement(tv));
