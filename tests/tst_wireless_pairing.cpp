@@ -86,6 +86,7 @@ class WirelessPairingTest : public QObject {
     Q_OBJECT
 private slots:
     void fromTheGuideToALockedTv();
+    void aScannedTvShowingItsCodeLeadsToTheForm();
     void aRebootedTvIsFoundAgain();
     void anotherTvChosenStaysChosen();
     void oneTvHoweverAdbNamesIt_data();
@@ -139,6 +140,30 @@ void WirelessPairingTest::fromTheGuideToALockedTv()
     install->click();
     QTRY_VERIFY_WITH_TIMEOUT(h.model->state().homeTaken == true, 30000);
     QCOMPARE(h.alert(), QString());
+}
+
+// 扫描 lists a TV whose pairing screen is open with the way in: its code.
+void WirelessPairingTest::aScannedTvShowingItsCodeLeadsToTheForm()
+{
+    WirelessHome h;
+    AppWindow window(h.model.get(), AppWindow::Pages::whenShown);
+    window.show();
+    QTRY_VERIFY(window.findChild<QWidget *>("pairCard"));
+    auto *address = window.findChild<QWidget *>("pairCard")->findChild<QLineEdit *>("pairAddress");
+    QTRY_COMPARE(address->text(), h.pairingAddress());
+    h.model->set(&ModelState::pairAddress, QString());
+    address->clear();
+    window.findChild<QAbstractButton *>("guideScan")->click();
+    QAbstractButton *byCode = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        for (auto *b : window.findChildren<QAbstractButton *>("connectFound"))
+            if (b->text() == "用配对码连")
+                byCode = b;
+        return byCode != nullptr;
+    }(), 10000);
+    byCode->click();
+    QTRY_COMPARE(address->text(), h.pairingAddress());
+    QVERIFY(h.model->state().pairNote.contains("配对码"));
 }
 
 // Wireless debugging off at the reboot, then on again on a new port: found by

@@ -48,6 +48,10 @@ private:
 
 QString statusOf(const FoundTvs::Tv &tv)
 {
+    if (!tv.pairingAddress.isEmpty())
+        return QStringLiteral("电视正显示配对码");
+    if (!tv.guid.isEmpty())
+        return tv.debugging ? QStringLiteral("无线调试已打开") : QStringLiteral("无线调试没有回应");
     return tv.debugging ? QStringLiteral("调试已打开") : QStringLiteral("调试没打开（先做第 1 步）");
 }
 
@@ -107,7 +111,7 @@ void FoundTvList::showRows(const QList<FoundTvs::Tv> &tvs)
         name->setAccessibleName(whole);
         r->addWidget(name);
         r->addWidget(label(tv.adbAddress(), 11, QFont::Normal, Color::dim, line, Design::monospaced));
-        auto *port = label(statusOf(tv), 11, QFont::Normal, tv.debugging ? Color::green : Color::orange, line);
+        auto *port = label(statusOf(tv), 11, QFont::Normal, tv.debugging || !tv.pairingAddress.isEmpty() ? Color::green : Color::orange, line);
         port->setObjectName(QStringLiteral("foundTvPort"));
         r->addWidget(port);
         r->addStretch();
@@ -116,6 +120,16 @@ void FoundTvList::showRows(const QList<FoundTvs::Tv> &tvs)
         use->setAccessibleName(QStringLiteral("连接 ") + whole);
         use->setToolTip(whole);
         QObject::connect(use, &QAbstractButton::clicked, this, [this, tv] { model_->link().connectTo(tv); });
+        if (!tv.pairingAddress.isEmpty()) {
+            // Its pairing screen is open: the code it shows is the way in.
+            use->setText(QStringLiteral("用配对码连"));
+            use->setAccessibleName(QStringLiteral("用配对码连 ") + whole);
+            QObject::disconnect(use, &QAbstractButton::clicked, this, nullptr);
+            QObject::connect(use, &QAbstractButton::clicked, this, [this, at = tv.pairingAddress] {
+                model_->set(&ModelState::pairAddress, at);
+                model_->set(&ModelState::pairNote, QStringLiteral("填上电视显示的 6 位配对码，点「配对」。"));
+            });
+        }
         r->addWidget(use);
         rows_->addWidget(line);
     }

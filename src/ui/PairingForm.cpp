@@ -39,7 +39,9 @@ PairingForm::PairingForm(HelperModel *model, QWidget *parent) : QWidget(parent),
     code_ = field(QStringLiteral("配对码"), QStringLiteral("6 位配对码"), this);
     code_->setObjectName(QStringLiteral("pairCode"));
     code_->setMaxLength(16);
-    code_->setFixedWidth(QFontMetrics(code_->font()).horizontalAdvance(QStringLiteral("888 888 88")) + 24);
+    const QFontMetrics metrics(code_->font());
+    code_->setFixedWidth(std::max(metrics.horizontalAdvance(code_->placeholderText()), metrics.horizontalAdvance(QStringLiteral("888 888 88")))
+                         + 30);
     // Not kept by the input method's history, not offered to screen readers' echo.
     code_->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     pair_ = new Button(ButtonStyle::primary, QStringLiteral("配对"), {}, this);
