@@ -1,6 +1,5 @@
 #include "KeyCustody.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -13,6 +12,7 @@
 #include "models/board/StateBoard.h"
 #include "quiz/AiOperations.h"
 #include "tvlink/AdbAccess.h"
+#include "tvlink/NextSignal.h"
 
 using S = AiFields;
 
@@ -52,7 +52,7 @@ QCoro::Task<> KeyCustody::loadStoredKey()
     storedKeyPending_ = true;
     readStoredKey();
     if (storedKeyPending_)
-        co_await qCoro(this, &KeyCustody::storedKeyAnswered, std::chrono::milliseconds(storedKeyWaitMs()));
+        co_await NextSignal(this, &KeyCustody::storedKeyAnswered, std::chrono::milliseconds(storedKeyWaitMs()));
 }
 
 QCoro::Task<> KeyCustody::readStoredKey()
