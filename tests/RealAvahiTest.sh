@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Finding a TV through Debian's real avahi-daemon: two network namespaces of
-# this run joined by a veth pair, a daemon and a bus of its own in each. The
-# "tv" side announces what a TV on Android TV 14 with wireless debugging on
-# announces, plus what real homes add: services whose host has no address
-# (each resolve of them fails after Avahi's own time-out) and a hundred
-# _adb._tcp services of one other host. The "pc" side runs tst_real_avahi
-# (the app's browser) against its own daemon. Exit 77 where namespaces
-# cannot be made. Nothing is left behind: namespaces, processes and files go
-# with the run, whatever its outcome.
+# this run, a daemon and a bus of its own in each, the "pc" on two interfaces
+# of the "tv"'s network (real_avahi/world.sh). The "tv" side announces what a
+# TV on Android TV 14 with wireless debugging on announces, plus what real
+# homes add: 64 Cast names and a few others whose host has no address (each
+# resolve of them fails after Avahi's own time-out) and a hundred _adb._tcp
+# services of one other host. The "pc" side runs tst_real_avahi (the app's
+# browser) against its own daemon; when the program leaves the file named in
+# QRL_AVAHI_RESTART, the pc's bus and daemon are restarted and the file is
+# removed. Exit 77 where namespaces cannot be made. Nothing is left behind:
+# namespaces, processes and files go with the run, whatever its outcome.
 #
 #   bash tests/RealAvahiTest.sh build/bin/tst_real_avahi [test function...]
 set -euo pipefail
@@ -24,7 +26,7 @@ trap world_down EXIT
 trap 'exit 130' INT TERM HUP
 
 world_up
-echo "namespaces $world_tv_ns ($world_tv_address) and $world_pc_ns ($world_pc_address)"
+echo "namespaces $world_tv_ns ($world_tv_address) and $world_pc_ns (${world_pc_addresses[*]})"
 
 connect_port=$(( 37000 + RANDOM % 900 ))
 pairing_port=$(( connect_port + 1 ))
@@ -32,6 +34,7 @@ flood_address="$world_net.3"
 flood_count=100
 # type/name of each service announced for a host that has no address.
 unresolvable="_googlecast._tcp/Chromecast-nohost-4f2a;_androidtvremote2._tcp/卧室电视;_adb-tls-connect._tcp/adb-GHOST0001-Qw3rTy"
+for i in $(seq 64); do unresolvable+=";_googlecast._tcp/Chromecast-gone-$i"; done
 
 # What the tv side's daemon announces of its own from the start: the
 # unresolvable services and the flood, as static service files.
@@ -76,6 +79,7 @@ publish_logs=()
 publish adb-TESTSERIAL-AbCdEf _adb-tls-connect._tcp "$connect_port" v=1
 publish adb-TESTSERIAL-AbCdEf _adb-tls-pairing._tcp "$pairing_port" v=1
 publish 'Google-TV-7c1e' _googlecast._tcp 8009 'id=7c1e0d' 'md=Chromecast HD' 'fn=客厅电视'
+publish '客厅电视' _androidtvremote2._tcp 6466
 # The TV's debugging port answers a knock.
 ip netns exec "$world_tv_ns" "$program" --listen "$connect_port" >"$world_dir/tv/listen.log" 2>&1 &
 world_pids+=($!)
@@ -99,13 +103,23 @@ ip netns exec "$world_pc_ns" env \
   QRL_AVAHI_FLOOD_ADDRESS="$flood_address" \
   QRL_AVAHI_FLOOD_COUNT="$flood_count" \
   QRL_AVAHI_UNRESOLVABLE="$unresolvable" \
+  QRL_AVAHI_PC_INTERFACES="${#world_pc_ifs[@]}" \
+  QRL_AVAHI_RESTART="$world_dir/pc/restart" \
   QT_QPA_PLATFORM=offscreen QRL_NO_DESKTOP_REGISTRATION=1 \
   DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus \
   DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/system-bus \
   "$program" "$@" &
-world_pids+=($!)
+program_pid=$!
+world_pids+=($program_pid)
+while kill -0 "$program_pid" 2>/dev/null; do
+  if [ -e "$world_dir/pc/restart" ]; then
+    world_restart pc "$world_pc_ns" || { echo "the pc side did not come back"; exit 1; }
+    rm -f "$world_dir/pc/restart"
+  fi
+  sleep 0.1
+done
 rc=0
-wait $! || rc=$?
+wait "$program_pid" || rc=$?
 if [ $rc -ne 0 ]; then
   for side in tv pc; do echo "--- the $side side's avahi-daemon:"; tail -n 20 "$world_dir/$side/avahi.log"; done
 fi

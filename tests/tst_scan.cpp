@@ -1,5 +1,4 @@
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -32,7 +31,6 @@ private slots:
     void oneScanAtATime();
     void addressesNoTvHasAreNotOffered();
     void wirelessDebuggingIsKnockedOnItsOwnPort();
-    void realAvahi();
 };
 
 namespace {
@@ -303,33 +301,6 @@ void ScanTest::wirelessDebuggingIsKnockedOnItsOwnPort()
     QVERIFY(tls.hasPendingConnections());
     if (oldPort)
         QVERIFY(!old.hasPendingConnections());
-}
-
-// Against Debian's real avahi-daemon, set up by RealAvahiScanTest.sh in a
-// network namespace of its own: the TV with wireless debugging found once
-// (it is heard on two interfaces), within the limit although 64 Cast names
-// never resolve, and found again after the bus and the daemon restarted.
-void ScanTest::realAvahi()
-{
-    const QString work = qEnvironmentVariable("QRL_REAL_AVAHI");
-    if (work.isEmpty())
-        QSKIP("run by RealAvahiScanTest.sh");
-    const QList<FoundTvs::Tv> tv{{"客厅电视", "10.71.0.1", 41234, false, "adb-ZX1-abc123", "10.71.0.1:37123"},
-                                 {"客厅电视", "10.70.0.1", 41234, false, "adb-ZX1-abc123", "10.70.0.1:37123"}};
-    for (int round = 0; round < 2; ++round) {
-        QElapsedTimer took;
-        took.start();
-        const auto found = await(NetworkBrowser::browse());
-        QVERIFY2(found, qPrintable(QString("round %1").arg(round)));
-        QVERIFY2(took.elapsed() <= NetworkBrowser::scanLimit().count(), qPrintable(QString::number(took.elapsed())));
-        const QList<FoundTvs::Tv> tvs = FoundTvs::among(*found);
-        QCOMPARE(tvs.size(), 1);
-        QVERIFY2(tv.contains(tvs.first()), qPrintable(tvs.first().adbAddress() + " " + tvs.first().pairingAddress));
-        if (round == 0) {
-            QFile(work + "/restart").open(QIODevice::WriteOnly);
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work + "/restarted"), 20000);
-        }
-    }
 }
 
 QTEST_GUILESS_MAIN(ScanTest)

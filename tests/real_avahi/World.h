@@ -9,8 +9,10 @@
 #include <optional>
 
 // What tests/RealAvahiTest.sh made for this run, as it tells the program:
-// the tv side's bus and address, its ports, the flood's host and the
-// services announced for hosts that have no address.
+// the tv side's bus and address, its ports, the flood's host, the services
+// announced for hosts that have no address, how many interfaces the pc has
+// on the tv's network, and the file that asks for the pc's bus and daemon
+// to be restarted.
 struct AvahiWorld {
     QString tvBus;
     QString tvAddress;
@@ -19,6 +21,8 @@ struct AvahiWorld {
     QString floodAddress;
     int floodCount = 0;
     QList<QPair<QString, QString>> unresolvable; // type, instance name
+    int pcInterfaces = 0;
+    QString restartRequest;
 
     static std::optional<AvahiWorld> fromEnvironment()
     {
@@ -32,8 +36,10 @@ struct AvahiWorld {
         const QStringList ghosts = qEnvironmentVariable("QRL_AVAHI_UNRESOLVABLE").split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (const QString &ghost : ghosts)
             w.unresolvable.append({ghost.section(QLatin1Char('/'), 0, 0), ghost.section(QLatin1Char('/'), 1)});
+        w.pcInterfaces = qEnvironmentVariableIntValue("QRL_AVAHI_PC_INTERFACES");
+        w.restartRequest = qEnvironmentVariable("QRL_AVAHI_RESTART");
         if (w.tvBus.isEmpty() || w.tvAddress.isEmpty() || !w.connectPort || w.floodCount <= 0 || w.unresolvable.isEmpty()
-            || qEnvironmentVariableIsEmpty("BR_AVAHI_BUS"))
+            || w.pcInterfaces <= 0 || w.restartRequest.isEmpty() || qEnvironmentVariableIsEmpty("BR_AVAHI_BUS"))
             return std::nullopt;
         return w;
     }

@@ -1,6 +1,8 @@
-# Two network namespaces joined by a veth pair, each with a D-Bus bus of its
-# own and Debian's real avahi-daemon on it: a "tv" that announces and a "pc"
-# that listens. Sourced by RealAvahiTest.sh; everything it makes is named
+# Two network namespaces, each with a D-Bus bus of its own and Debian's real
+# avahi-daemon on it: a "tv" that announces and a "pc" that listens. The pc
+# has two interfaces on the tv's one network (two veth pairs into a bridge on
+# the tv side, like a laptop on both cable and wireless), so its daemon hears
+# everything twice. Sourced by RealAvahiTest.sh; everything it makes is named
 # after this run and taken down again by world_down, however the run ends.
 # Nothing here reaches the machine's own daemon, its system bus or its network.
 
@@ -24,13 +26,16 @@ world_id=$$
 world_dir=""
 world_tv_ns="qrl-avahi-tv-$world_id"
 world_pc_ns="qrl-avahi-pc-$world_id"
-world_tv_if="qat$world_id" # at most 15 characters
-world_pc_if="qap$world_id"
+# Interface names: at most 15 characters.
+world_tv_if="qab$world_id"                       # the tv's bridge, its one address
+world_tv_ports=("qat$world_id" "qau$world_id")   # the bridge's ports
+world_pc_ifs=("qap$world_id" "qaq$world_id")     # their peers, the pc's two interfaces
 world_net="10.88.$(( (RANDOM % 250) + 1 ))"
 world_tv_address="$world_net.1"
-world_pc_address="$world_net.2"
+world_pc_addresses=("$world_net.2" "$world_net.4")
 world_made=()  # namespaces made, to delete
 world_pids=()  # processes started, to end
+declare -A world_side_pids=()  # side: its bus's and its daemon's pids
 
 world_down() {
   local pid ns
@@ -78,7 +83,8 @@ world_bus_config() {
 EOF
 }
 
-# avahi-daemon's own config: only the veth, IPv4, no reflector, no wide area.
+# avahi-daemon's own config: only the given interfaces, IPv4, no reflector,
+# no wide area. world_avahi_config HOST INTERFACES PUBLISH_ADDRESSES
 world_avahi_config() {
   cat <<EOF
 [server]
@@ -93,7 +99,7 @@ ratelimit-burst=1000
 [wide-area]
 enable-wide-area=no
 [publish]
-publish-addresses=yes
+publish-addresses=$3
 publish-hinfo=no
 publish-workstation=no
 publish-domain=no
@@ -105,14 +111,15 @@ enable-reflector=no
 EOF
 }
 
-# world_side NAME NS INTERFACE: the side's folder with its bus config, its
-# avahi config, an own /run and an own /etc/avahi (static services, hosts).
+# world_side NAME INTERFACES PUBLISH_ADDRESSES: the side's folder with its
+# bus config, its avahi config, an own /run and an own /etc/avahi (static
+# services, hosts).
 world_side() {
   local side="$world_dir/$1"
   mkdir -p "$side/run/avahi-daemon" "$side/etc-avahi/services"
   : >"$side/etc-avahi/hosts"
   world_bus_config "$side/bus" >"$side/bus.conf"
-  world_avahi_config "quorrel-$1-$world_id" "$3" >"$side/etc-avahi/avahi-daemon.conf"
+  world_avahi_config "quorrel-$1-$world_id" "$2" "$3" >"$side/etc-avahi/avahi-daemon.conf"
 }
 
 # world_bus_address NAME
@@ -124,8 +131,9 @@ world_bus_address() { echo "unix:path=$world_dir/$1/bus"; }
 world_start() {
   local side="$world_dir/$1" ns=$2
   ip netns exec "$ns" dbus-daemon --config-file="$side/bus.conf" --nofork --nopidfile \
-    >"$side/bus.log" 2>&1 &
+    >>"$side/bus.log" 2>&1 &
   world_pids+=($!)
+  world_side_pids[$1]=$!
   local _
   for _ in $(seq 50); do [ -S "$side/bus" ] && break; sleep 0.05; done
   [ -S "$side/bus" ] || { echo "the $1 bus did not start:"; cat "$side/bus.log"; return 1; }
@@ -133,8 +141,30 @@ world_start() {
     env DBUS_SYSTEM_BUS_ADDRESS="unix:path=$side/bus" SIDE="$side" sh -c '
       mount --bind "$SIDE/run" /run && mount --bind "$SIDE/etc-avahi" /etc/avahi || exit 1
       exec avahi-daemon --file=/etc/avahi/avahi-daemon.conf --no-drop-root --no-chroot --no-rlimits --no-proc-title' \
-    >"$side/avahi.log" 2>&1 &
+    >>"$side/avahi.log" 2>&1 &
   world_pids+=($!)
+  world_side_pids[$1]+=" $!"
+}
+
+# world_restart NAME NS: the side's avahi-daemon and bus stopped, then
+# started again, the bus at the same address (what a computer's own restart
+# of them does to the programs connected).
+world_restart() {
+  local side="$world_dir/$1" pid _ keep=()
+  local stopping=(${world_side_pids[$1]})
+  for pid in "${stopping[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for _ in $(seq 50); do
+    local alive=0
+    for pid in "${stopping[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [ $alive -eq 0 ] && break
+    sleep 0.1
+  done
+  for pid in "${stopping[@]}"; do kill -9 "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  for pid in "${world_pids[@]}"; do [[ " ${stopping[*]} " == *" $pid "* ]] || keep+=("$pid"); done
+  world_pids=("${keep[@]}")
+  rm -f "$side/bus" "$side/run/avahi-daemon/pid"
+  echo "--- restarted" | tee -a "$side/bus.log" >>"$side/avahi.log"
+  world_start "$1" "$2" && world_running "$1"
 }
 
 # world_running NAME: waits until the side's avahi-daemon reports RUNNING
@@ -182,14 +212,24 @@ world_up() {
   world_made+=("$world_pc_ns")
   ip netns exec "$world_tv_ns" unshare --mount --propagation private true 2>/dev/null ||
     world_skip "unshare --mount refused inside a network namespace"
-  ip link add "$world_tv_if" netns "$world_tv_ns" type veth peer name "$world_pc_if" netns "$world_pc_ns"
-  local ns if address
-  for pair in "$world_tv_ns $world_tv_if $world_tv_address" "$world_pc_ns $world_pc_if $world_pc_address"; do
-    read -r ns if address <<<"$pair"
-    ip -n "$ns" link set lo up
-    ip -n "$ns" addr add "$address/24" dev "$if"
-    ip -n "$ns" link set "$if" multicast on up
+  ip -n "$world_tv_ns" link set lo up
+  ip -n "$world_pc_ns" link set lo up
+  ip -n "$world_tv_ns" link add "$world_tv_if" type bridge
+  local i
+  for i in 0 1; do
+    ip link add "${world_tv_ports[i]}" netns "$world_tv_ns" type veth peer name "${world_pc_ifs[i]}" netns "$world_pc_ns"
+    ip -n "$world_tv_ns" link set "${world_tv_ports[i]}" master "$world_tv_if" up
+    ip -n "$world_pc_ns" addr add "${world_pc_addresses[i]}/24" dev "${world_pc_ifs[i]}"
+    ip -n "$world_pc_ns" link set "${world_pc_ifs[i]}" multicast on up
   done
-  world_side tv "$world_tv_ns" "$world_tv_if"
-  world_side pc "$world_pc_ns" "$world_pc_if"
+  ip -n "$world_tv_ns" addr add "$world_tv_address/24" dev "$world_tv_if"
+  ip -n "$world_tv_ns" link set "$world_tv_if" multicast on up
+  # Both of the pc's interfaces take what comes from the tv, though its
+  # route goes out by the first.
+  ip netns exec "$world_pc_ns" sh -c 'for f in /proc/sys/net/ipv4/conf/*/rp_filter; do echo 0 >"$f"; done'
+  world_side tv "$world_tv_if" yes
+  # The pc only looks: its own address records would collide with
+  # themselves, heard back on its other interface.
+  local ifs="${world_pc_ifs[*]}"
+  world_side pc "${ifs// /,}" no
 }
