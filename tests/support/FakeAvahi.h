@@ -199,6 +199,10 @@ private:
     {
         guard_.reset();
         browsers_.clear();
+        // Calls delivered to this object wait as posted events that need their
+        // connection: they go while it still lives, not when this object does.
+        QDBusConnection(connectionName()).unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        QCoreApplication::removePostedEvents(this);
         QDBusConnection::disconnectFromBus(connectionName());
         if (daemon_) {
             daemon_->kill();
