@@ -34,7 +34,6 @@ const QString kTvName = QStringLiteral("adb-TESTSERIAL-AbCdEf");
 // Avahi gives up on a service whose host has no address after 5 s (the
 // habits below measure it): a scan that waits for such resolves takes longer.
 constexpr qint64 kUnderAvahisResolveTimeoutMs = 4500;
-constexpr qint64 kOverAvahisResolveTimeoutMs = 5500;
 
 const Announcement *find(const QList<Announcement> &heard, const QString &type, const QString &name)
 {
@@ -78,18 +77,10 @@ private slots:
     void aScanFindsTheTvAgainAfterTheBusRestarts();
 
 private:
-    // A scan ends with its resolves of the 67 names without address still
-    // waiting on the app's connection, for Avahi's 5 s. Next to them the
-    // next scan's own pass the bus's 128 calls waiting per connection and
-    // are refused with LimitsExceeded, the TV's among them: a fault of the
-    // browser's that the tests after a scan wait out, one at a time.
-    void scanning() { lastScan.start(); }
-    void letTheLastScansResolvesEnd()
-    {
-        if (lastScan.isValid() && lastScan.elapsed() < kOverAvahisResolveTimeoutMs)
-            QTest::qWait(int(kOverAvahisResolveTimeoutMs - lastScan.elapsed()));
-    }
-    QElapsedTimer lastScan;
+    // Each scan ends with its resolves of the 67 names without address still
+    // waiting on the app's connection for Avahi's 5 s; the scans, the stop
+    // and the watch below follow one another at once, so that the next ones'
+    // calls meet them (the bus takes 128 waiting calls per connection).
 
     QStringList theTv() const
     {
@@ -250,7 +241,6 @@ void RealAvahiTest::aScanHearsTheTvPastWhatCannotBeResolved()
     QList<QList<Announcement>> progress;
     QElapsedTimer clock;
     clock.start();
-    scanning();
     const auto heard = await(NetworkBrowser::browse([&](const QList<Announcement> &now) { progress.append(now); }));
     const qint64 took = clock.elapsed();
     QVERIFY(heard);
@@ -300,12 +290,10 @@ void RealAvahiTest::aScanHearsTheTvPastWhatCannotBeResolved()
 
 void RealAvahiTest::aStopEndsTheScanAtOnce()
 {
-    letTheLastScansResolvesEnd();
     auto stop = std::make_shared<StopSwitch>();
     QTimer::singleShot(150, [stop] { stop->stop(); });
     QElapsedTimer clock;
     clock.start();
-    scanning();
     const auto heard = await(NetworkBrowser::browse({}, stop));
     qInfo("scan stopped after 150 ms: ended after %lld ms", clock.elapsed());
     QVERIFY(heard);
@@ -316,7 +304,6 @@ void RealAvahiTest::aStopEndsTheScanAtOnce()
 // moments; turned off, withdrawn; turned on again, heard on its new port.
 void RealAvahiTest::aWatchHearsATvTurningDebuggingOnAndOff()
 {
-    letTheLastScansResolvesEnd();
     NetworkBrowser::ServiceWatch watch(kConnect);
     QSignalSpy resolved(&watch, &NetworkBrowser::ServiceWatch::resolved);
     QSignalSpy withdrawn(&watch, &NetworkBrowser::ServiceWatch::withdrawn);
@@ -367,8 +354,6 @@ void RealAvahiTest::aWatchHearsATvTurningDebuggingOnAndOff()
 // find the TV again, within the limit.
 void RealAvahiTest::aScanFindsTheTvAgainAfterTheBusRestarts()
 {
-    letTheLastScansResolvesEnd();
-    scanning();
     const auto before = await(NetworkBrowser::browse());
     QVERIFY(before);
     QCOMPARE(rowsOf(*before, world.tvAddress), theTv());
@@ -381,11 +366,8 @@ void RealAvahiTest::aScanFindsTheTvAgainAfterTheBusRestarts()
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(world.restartRequest), 20000);
     qInfo("restart: the pc's bus and avahi-daemon were back after %lld ms", clock.elapsed());
 
-    lastScan.invalidate(); // what waited went with the old bus
     for (int round = 0; round < 2; ++round) {
-        letTheLastScansResolvesEnd();
         clock.restart();
-        scanning();
         const auto again = await(NetworkBrowser::browse());
         const qint64 took = clock.elapsed();
         qInfo("restart: scan %d after it took %lld ms", round + 1, took);

@@ -116,12 +116,41 @@ bool diedOn(const QDBusError &error, const QDBusConnection &used)
 
 // ---- Browsing ------------------------------------------------------------
 
+namespace {
+
+// The bus answers at most 128 calls waiting on one connection
+// (max_replies_per_connection) and refuses the rest with LimitsExceeded. Every
+// browsing of the app shares its connection, and a resolve of a name without
+// an address waits 5 s for Avahi's answer after its scan ended: so the calls
+// waiting are counted for the process, until each is answered.
+int &waitingCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+
+QList<QPointer<AvahiBrowsing>> &everyBrowsing()
+{
+    static QList<QPointer<AvahiBrowsing>> all;
+    return all;
+}
+
+const QString kLimitsExceeded = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
+
+}
+
 AvahiBrowsing::AvahiBrowsing(QStringList types, QObject *parent)
     : QObject(parent), types_(std::move(types)), bus_(QString())
 {
+    everyBrowsing().append(this);
 }
 
-AvahiBrowsing::~AvahiBrowsing() { finish(); }
+AvahiBrowsing::~AvahiBrowsing()
+{
+    finish();
+    everyBrowsing().removeAll(QPointer<AvahiBrowsing>(this));
+    everyBrowsing().removeAll(QPointer<AvahiBrowsing>());
+}
 
 void AvahiBrowsing::subscribe(bool on)
 {
@@ -285,7 +314,7 @@ void AvahiBrowsing::handle(const QDBusMessage &message)
 
 void AvahiBrowsing::resolveMore()
 {
-    while (resolving_ < kMostResolving) {
+    while (resolving_ < kMostResolving && waitingCalls() < mostWaiting_ && !finished_) {
         Service *best = nullptr;
         const QString *bestKey = nullptr;
         for (auto &[key, service] : services_) {
@@ -315,15 +344,25 @@ void AvahiBrowsing::resolveOne(const QString &key, Service &service)
     ++resolving_;
     QDBusMessage call = QDBusMessage::createMethodCall(kAvahi, QStringLiteral("/"), kServer, QStringLiteral("ResolveService"));
     call << untried->interface << untried->protocol << service.name << service.type << service.domain << kIpv4 << 0u;
-    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kResolveLimitMs), this);
+    // The watcher lives until the bus answers, whether this browsing does or not.
+    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kResolveLimitMs));
+    ++waitingCalls();
     const quint64 generation = service.generation;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, key, generation](QDBusPendingCallWatcher *w) { resolveEnded(key, generation, w); });
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+            [self = QPointer<AvahiBrowsing>(this), key, generation](QDBusPendingCallWatcher *w) {
+                --waitingCalls();
+                w->deleteLater();
+                if (self)
+                    self->resolveEnded(key, generation, w);
+                // Room again for the resolves any browsing still has to make.
+                for (const QPointer<AvahiBrowsing> &other : everyBrowsing())
+                    if (other && other != self)
+                        QMetaObject::invokeMethod(other, [other] { if (other) other->resolveMore(); }, Qt::QueuedConnection);
+            });
 }
 
 void AvahiBrowsing::resolveEnded(const QString &key, quint64 generation, QDBusPendingCallWatcher *watcher)
 {
-    watcher->deleteLater();
     const auto it = services_.find(key);
     if (finished_ || it == services_.end() || it->second.generation != generation)
         return; // withdrawn meanwhile (and counted then)
@@ -343,6 +382,10 @@ void AvahiBrowsing::resolveEnded(const QString &key, quint64 generation, QDBusPe
             found_.append(a);
             emit resolvedOne(a);
         }
+    } else if (reply.type() == QDBusMessage::ErrorMessage && watcher->error().name() == kLimitsExceeded) {
+        service.tried.removeLast(); // the bus had no room: asked again once another call is answered
+        emit changed();
+        return;
     } else if (reply.type() == QDBusMessage::ErrorMessage && AvahiBus::diedOn(watcher->error(), bus_)) {
         dead_ = true;
     } else if (std::all_of(service.heardOn.cbegin(), service.heardOn.cend(),

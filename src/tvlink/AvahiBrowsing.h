@@ -37,13 +37,20 @@ class AvahiBrowsing : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMostServices = 4096;
-    static constexpr int kMostResolving = 128;
+    // Resolves waiting at once, for the whole process: the bus takes 128 calls
+    // waiting on a connection. A scan's resolves (which outlive it by up to
+    // Avahi's 5 s) leave room for a watch's, so that a TV coming back is
+    // heard at once however many names the last scans could not resolve.
+    static constexpr int kMostResolving = 96;
+    static constexpr int kMostResolvingWatched = 124;
     // Resolved services kept per address (the TVs' own are resolved first).
     static constexpr int kMostPerAddress = 16;
 
     explicit AvahiBrowsing(QStringList types, QObject *parent = nullptr);
     ~AvahiBrowsing() override;
 
+    // A watch's browsing: its resolves may use the room scans leave.
+    void watching() { mostWaiting_ = kMostResolvingWatched; }
     // Makes one browser per type: false when no Avahi answers.
     QCoro::Task<bool> start();
     // Frees the browsers; nothing is reported after.
@@ -107,5 +114,6 @@ private:
     std::map<QString, Service> services_;
     QList<FoundTvs::Announcement> found_;
     int resolving_ = 0;
+    int mostWaiting_ = kMostResolving;
     quint64 generations_ = 0;
 };

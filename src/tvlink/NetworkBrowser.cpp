@@ -128,6 +128,7 @@ QCoro::Task<bool> ServiceWatch::start()
     d_->starting = true;
     d_->browsing = std::make_unique<AvahiBrowsing>(QStringList{d_->type});
     AvahiBrowsing *browsing = d_->browsing.get();
+    browsing->watching();
     d_->stale.clear();
     for (const FoundTvs::Announcement &a : std::as_const(d_->current))
         d_->stale.append(a.name);
