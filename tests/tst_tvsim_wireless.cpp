@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSslConfiguration>
+#include <QSslCertificate>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -337,7 +337,22 @@ void TvSimWirelessTest::besideQtsOwnTls()
     QCOMPARE(adb.connectWireless(tv).out.trimmed(), "connected to " + tv.serial());
     ++connects_;
     QCOMPARE(adb.shell(tv, "echo hi").out, QString("hi\n"));
-    QVERIFY(!QSslConfiguration::systemCaCertificates().isEmpty()); // OpenSSL parses them
+    // OpenSSL parses a certificate (a fresh Debian may have no system CAs to parse).
+    static const QByteArray pem =
+        "-----BEGIN CERTIFICATE-----\n"
+        "MIIBfzCCASWgAwIBAgIUUjrbE9oqeby1CA+ZqzYfM/bcr4cwCgYIKoZIzj0EAwIw\n"
+        "FTETMBEGA1UEAwwKdHZzaW0tdGVzdDAeFw0yNzAxMDQwNjUxNDFaFw0zNzAxMDEw\n"
+        "NjUxNDFaMBUxEzARBgNVBAMMCnR2c2ltLXRlc3QwWTATBgcqhkjOPQIBBggqhkjO\n"
+        "PQMBBwNCAAQiLsbnaOB23KSCl0wUCxLSIgHGPiMm03wlK+fZsPo1a44GF2CdTlTN\n"
+        "yfRXa0w9s+nU45+QpnDnnZkJdBDbZrlyo1MwUTAdBgNVHQ4EFgQUgNF0pqJy3CfH\n"
+        "8F8EV/9LznbM0GYwHwYDVR0jBBgwFoAUgNF0pqJy3CfH8F8EV/9LznbM0GYwDwYD\n"
+        "VR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNIADBFAiBVCPUX6pI9wisMgt/pPcHZ\n"
+        "9fbZLU8UPi9JB1k45VysQgIhAJp1Ei7/w526l8/Ra3A/EZlwdg7/LANPQsVtMZ/N\n"
+        "Fnn3\n"
+        "-----END CERTIFICATE-----\n";
+    const QSslCertificate certificate(pem, QSsl::Pem);
+    QVERIFY(!certificate.isNull());
+    QCOMPARE(certificate.subjectInfo(QSslCertificate::CommonName), QStringList{"tvsim-test"});
     QVERIFY(QSslSocket::sslLibraryVersionString().startsWith("OpenSSL"));
     retries_ += adb.connectRetries();
     helloBeforeStls_ += tv.helloBeforeStls();
