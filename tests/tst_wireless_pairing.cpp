@@ -94,6 +94,7 @@ private slots:
     void failuresAreOneSentence_data();
     void failuresAreOneSentence();
     void noAnnouncementAsksForTheConnectAddress();
+    void anUnpairedComputerIsToldToPair();
     void anOldServerIsRestarted();
 };
 
@@ -315,6 +316,19 @@ void WirelessPairingTest::noAnnouncementAsksForTheConnectAddress()
     h.model->set(&ModelState::ip, h.connectAddress());
     QVERIFY(await(h.model->link().connect()).ok);
     QCOMPARE(h.model->state().deviceSerial, std::optional(h.connectAddress()));
+}
+
+// 连接 to a TV on wireless debugging this computer never paired with: the
+// TV refuses it, and the parent reads how to pair, not to turn on ADB 调试.
+void WirelessPairingTest::anUnpairedComputerIsToldToPair()
+{
+    WirelessHome h;
+    QTRY_VERIFY(h.model->link().wireless().isWirelessAddress(h.connectAddress()));
+    h.model->set(&ModelState::ip, h.connectAddress());
+    QVERIFY(!await(h.model->link().connect()).ok);
+    QVERIFY2(h.alert().contains("使用配对码配对设备"), qPrintable(h.alert()));
+    QVERIFY(!h.alert().contains("ADB 调试"));
+    QCOMPARE(h.model->state().deviceSerial, std::nullopt);
 }
 
 // An adb 29 server left on the app's port: adb 34's pair would meet

@@ -166,8 +166,14 @@ QCoro::Task<Outcome> TvLinkModel::connectAt(QString connectAddress, bool justPai
     }
     if (answer.why == Outcome::Why::needsPermission)
         co_return board_.present(answer);
-    if (!answer.ok)
-        co_return board_.present(Outcome::failure(QStringLiteral("连接失败：") + answer.message + adviceFor(answer.message)));
+    if (!answer.ok) {
+        // A TV on wireless debugging takes only computers it paired with.
+        const QString advice = wireless_->isWirelessAddress(connectAddress) && !justPaired
+                                   ? QStringLiteral("\n这台电视开着「无线调试」：这台电脑还没和它配对过的话，先在电视上点「使用配对码配对设备」，"
+                                                    "把它显示的地址和配对码填进「配对码」，点「配对」。")
+                                   : adviceFor(answer.message);
+        co_return board_.present(Outcome::failure(QStringLiteral("连接失败：") + answer.message + advice));
+    }
     board_.log(LogKind::ok, QStringLiteral("已连上电视 ") + connectAddress); // adb's own words are in the details
     watch_.connectedTo(connectAddress);
     AppPreferences::setValue(AppPreferences::lastConnectedKey, connectAddress);
