@@ -78,7 +78,10 @@ void FirstStartTest::fromNothingToALockedTv()
     // 扫描 names the TV, and says its debugging answers.
     f.find<QAbstractButton>("guideScan")->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.model->state().foundTvs.size(), 1, 10000);
-    QCOMPARE(f.model->state().foundTvs.first().name, QString("客厅电视"));
+    // Rows show as services resolve: the TV's own name once its announcement is.
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->state().foundTvs.first().name, QString("客厅电视"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.model->state().scanning, 10000);
+    QCOMPARE(f.model->state().foundTvs.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(f.model->state().foundTvs.first().debugging, 5000); // shown before it was knocked on
 
     // 连接 → the TV asks → the banner stays until the parent allows it.
