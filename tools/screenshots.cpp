@@ -3,6 +3,7 @@
 // then the busy line, toasts, the agent at work and the two sheets.
 //   quorrel-screenshots OUT_DIR
 // Files are named <tab>-<state>-<width>x<height>.png.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
@@ -126,6 +127,25 @@ int main(int argc, char *argv[])
                 model.set(&ModelState::foundTvs, QList<FoundTvs::Tv>{{QStringLiteral("客厅电视"), QStringLiteral("192.168.1.20"), 5555, true},
                                                                      {QStringLiteral("卧室的电视"), QStringLiteral("192.168.1.31"), 5555, false}});
                 save(QStringLiteral("guide-found") + at);
+                // A TV on wireless debugging: it shows its pairing code, the top bar's form open.
+                FoundTvs::Tv showingCode{QStringLiteral("Chromecast"), QStringLiteral("192.168.1.40"), 41877, true};
+                showingCode.guid = QStringLiteral("adb-2233fd19-9mU6UL");
+                showingCode.pairingAddress = QStringLiteral("192.168.1.40:37123");
+                model.set(&ModelState::foundTvs, QList<FoundTvs::Tv>{showingCode});
+                model.set(&ModelState::pairAddress, showingCode.pairingAddress);
+                model.set(&ModelState::pairNote, QStringLiteral("配对码不对，电视没有接受。请对照电视上显示的 6 位配对码再输一次（窗口关掉再打开会换新码）。"));
+                if (auto *open = window.findChild<QAbstractButton *>(QStringLiteral("showPairing")))
+                    open->setChecked(true);
+                save(QStringLiteral("guide-pairing") + at);
+                if (auto *open = window.findChild<QAbstractButton *>(QStringLiteral("showPairing")))
+                    open->setChecked(false);
+                model.set(&ModelState::pairNote, QString());
+                model.set(&ModelState::awayWireless, true);
+                model.set(&ModelState::awayTv, showingCode.adbAddress());
+                save(QStringLiteral("guide-wireless-off") + at);
+                model.set(&ModelState::awayWireless, false);
+                model.set(&ModelState::awayTv, QString());
+                model.set(&ModelState::foundTvs, QList<FoundTvs::Tv>());
                 model.set(&ModelState::connecting, true);
                 model.set(&ModelState::busyMessage, QStringLiteral("正在等电视上的「允许」…"));
                 model.set(&ModelState::waitingForAllow, QStringLiteral("192.168.1.20:5555"));
