@@ -88,6 +88,7 @@ private slots:
     void fromTheGuideToALockedTv();
     void aScannedTvShowingItsCodeLeadsToTheForm();
     void aRebootedTvIsFoundAgain();
+    void rebootedWhileTheAppWasClosed();
     void anotherTvChosenStaysChosen();
     void oneTvHoweverAdbNamesIt_data();
     void oneTvHoweverAdbNamesIt();
@@ -250,6 +251,22 @@ void WirelessPairingTest::oneTvHoweverAdbNamesIt()
     QTRY_COMPARE(model.state().deviceSerial, std::optional(chosen));
     QVERIFY(model.state().otherTvs.isEmpty());
     QVERIFY(model.state().waitingForAllow.isEmpty());
+}
+
+// The TV rebooted while the app was closed: the next start finds it on its
+// new port by its guid, without a code.
+void WirelessPairingTest::rebootedWhileTheAppWasClosed()
+{
+    WirelessHome h;
+    QVERIFY(h.pair(h.w.tv.pairingCode()).ok);
+    h.model.reset();
+    h.avahi->withdraw(h.w.tv.guid(), kConnect);
+    h.w.tv.reboot();
+    QVERIFY(h.w.tv.setWireless(true));
+    h.avahi->announce(h.connectAnnouncement());
+    HelperModel next;
+    QTRY_COMPARE_WITH_TIMEOUT(next.state().deviceSerial, std::optional(h.connectAddress()), 10000);
+    QCOMPARE(next.state().errorText, std::nullopt);
 }
 
 void WirelessPairingTest::failuresAreOneSentence_data()
