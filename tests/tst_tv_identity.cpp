@@ -165,13 +165,13 @@ void TvIdentityTest::codesAsTyped_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("code"); // empty: refused
     QTest::newRow("six digits") << "482913" << "482913";
-    QTest::newRow("full-width, as a Chinese input method types") << u"４８２９１３"_qs << "482913";
+    QTest::newRow("full-width, as a Chinese input method types") << QStringLiteral("４８２９１３") << "482913";
     QTest::newRow("spaced as the TV shows it") << " 482 913 " << "482913";
     QTest::newRow("five digits") << "48291" << "";
     QTest::newRow("seven digits") << "4829130" << "";
     QTest::newRow("a letter") << "48291a" << "";
     QTest::newRow("a command") << "123456;reboot" << "";
-    QTest::newRow("Arabic-Indic digits are not the TV's") << u"٤٨٢٩١٣"_qs << "";
+    QTest::newRow("Arabic-Indic digits are not the TV's") << QStringLiteral("٤٨٢٩١٣") << "";
 }
 
 void TvIdentityTest::codesAsTyped()

@@ -276,7 +276,8 @@ void AvahiBrowsing::handle(const QDBusMessage &message)
         if (it == services_.end()) {
             if (int(services_.size()) >= kMostServices)
                 return;
-            Service service{name, type, domain};
+            Service service;
+            service.name = name, service.type = type, service.domain = domain;
             service.rank = type == QLatin1String("_adb._tcp") ? 1 : 0; // the TVs' own first
             service.heardAt = nowMs();
             service.generation = ++generations_;

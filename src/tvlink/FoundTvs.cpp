@@ -113,7 +113,9 @@ QList<Tv> among(const QList<Announcement> &heard)
         if (at == addresses.end()) {
             if (addresses.size() >= kMostAddresses)
                 continue;
-            addresses.append(Address{a.address});
+            Address heard;
+            heard.address = a.address;
+            addresses.append(heard);
             at = addresses.end() - 1;
         }
         Address &where = *at;

@@ -33,6 +33,13 @@ struct Announcement {
 // finds it again after a reboot on a new port; `pairingAddress`: "IP:port"
 // of its pairing service while its pairing screen is open.
 struct Tv {
+    Tv() = default;
+    Tv(QString name, QString address, quint16 port = 5555, bool debugging = false, QString guid = {},
+       QString pairingAddress = {})
+        : name(std::move(name)), address(std::move(address)), port(port), debugging(debugging), guid(std::move(guid)),
+          pairingAddress(std::move(pairingAddress))
+    {
+    }
     QString name;
     QString address;
     quint16 port = 5555;
