@@ -17,6 +17,8 @@
 #include "features/TvOriginalsDocument.h"
 #include "tvlink/CmdResult.h"
 #include "tvlink/DeviceList.h"
+#include "tvlink/PairingAnswers.h"
+#include "tvlink/TvIdentity.h"
 #include "tvlink/PlainWords.h"
 #include "tvlink/TvReadings.h"
 #include "update/UpdateReply.h"
@@ -108,6 +110,30 @@ QString deviceList(const QByteArray &input)
         return QStringLiteral("a device without serial or name");
     if (chosen && !output.contains(chosen->serial))
         return QStringLiteral("a serial that is not in the listing");
+    // One TV however adb names it: what is usable is listed, once.
+    const TvIdentity::Guids guids{{QStringLiteral("adb-2233fd19-9mU6UL"), QStringLiteral("192.168.1.20")}};
+    const QList<DeviceList::Device> usable = DeviceList::usable(output, guids);
+    QStringList serials;
+    for (const DeviceList::Device &device : usable) {
+        if (!output.contains(device.serial) || serials.contains(device.serial))
+            return QStringLiteral("a usable TV not listed, or listed twice");
+        serials.append(device.serial);
+        if (const auto guid = PairingAnswers::guidOfSerial(device.serial); guid && !PairingAnswers::guidFrom(*guid))
+            return QStringLiteral("a guid read from a serial that is no guid");
+    }
+    if (const auto wished = DeviceList::choose(output, {QStringLiteral("192.168.1.20:37123")}, guids);
+        wished && !serials.contains(wished->serial))
+        return QStringLiteral("a TV chosen that is not usable");
+    // The same bytes as what adb pair printed, and as a typed code.
+    const PairingAnswers::PairAnswer paired = PairingAnswers::pairAnswer(CmdResult{output, QString(), 0});
+    if ((paired.kind == PairingAnswers::Pair::paired) != !paired.guid.isEmpty()
+        || (!paired.guid.isEmpty() && !PairingAnswers::guidFrom(paired.guid)))
+        return QStringLiteral("a pairing read with a guid that is no guid");
+    if (const auto code = PairingAnswers::pairingCode(output);
+        code && (code->size() != 6 || std::any_of(code->cbegin(), code->cend(), [](QChar c) { return c < u'0' || c > u'9'; })))
+        return QStringLiteral("a pairing code that is not six ASCII digits");
+    if (const auto major = PairingAnswers::adbMajorVersion(output); major && (*major < 0 || *major > 9999))
+        return QStringLiteral("an adb version out of reason");
     // The same bytes typed as an address: what is accepted holds nothing that
     // adb or a shell would read as more than an address, and stays as it is.
     const std::variant<QString, TvAddress::Refused> typed = TvAddress::normalised(output);
