@@ -131,7 +131,7 @@ QList<Device> usable(const QString &devicesOutput, const TvIdentity::Guids &guid
     };
     QList<Device> found;
     for (const Listed &listed : std::as_const(lines))
-        if (!listedTwice(listed))
+        if (!listedTwice(listed) && std::none_of(found.cbegin(), found.cend(), [&](const Device &d) { return d.serial == listed.serial; }))
             found.append(Device{listed.serial, listed.name});
     return found;
 }
