@@ -29,7 +29,20 @@ QCoro::Task<bool> knock(QString address)
                                                std::chrono::milliseconds(knockLimitMs()));
 }
 
-QStringList killServer() { return {QStringLiteral("kill-server")}; }
+// The old server goes; the next command starts one of this adb's own. The
+// line says what adb's exit status says.
+QCoro::Task<bool> stopServer(QString adbPath, TvPort &port)
+{
+    const QStringList killServer{QStringLiteral("kill-server")};
+    port.logDetail(LogKind::cmd, QStringLiteral("adb kill-server"));
+    const CmdResult stopped = co_await CommandRunner::exec(adbPath, killServer, 10);
+    if (!stopped.ok()) {
+        port.log(LogKind::warn, QStringLiteral("adb 的后台服务是旧版 adb 留下的，没能重新启动它：") + PlainWords::tvAnswer(stopped));
+        co_return false;
+    }
+    port.log(LogKind::info, QStringLiteral("adb 的后台服务是旧版 adb 留下的，已重新启动它"));
+    co_return true;
+}
 
 QString closedWindow(const QString &address)
 {
@@ -82,10 +95,7 @@ QCoro::Task<bool> renewOldServer(QString adbPath, TvPort &port)
         co_return false; // no server yet: the next command starts one of this adb's own
     if (PairingAnswers::serverCanPair(features.out))
         co_return false;
-    port.logDetail(LogKind::cmd, QStringLiteral("adb kill-server"));
-    co_await CommandRunner::exec(adbPath, killServer(), 10);
-    port.log(LogKind::info, QStringLiteral("adb 的后台服务是旧版 adb 留下的，已重新启动它"));
-    co_return true;
+    co_return co_await stopServer(adbPath, port);
 }
 
 int &pairLimitMs()
@@ -110,8 +120,7 @@ QCoro::Task<Result<QString>> pair(QString adbPath, TvPort &port, QString address
     CmdResult said = co_await CommandRunner::execWithInput(adbPath, args, code.toLatin1() + '\n', pairLimitMs() / 1000.0, stop);
     PairingAnswers::PairAnswer answer = PairingAnswers::pairAnswer(said);
     if (answer.kind == PairingAnswers::Pair::oldServer) {
-        port.logDetail(LogKind::cmd, QStringLiteral("adb kill-server"));
-        co_await CommandRunner::exec(adbPath, killServer(), 10);
+        co_await stopServer(adbPath, port);
         said = co_await CommandRunner::execWithInput(adbPath, args, code.toLatin1() + '\n', pairLimitMs() / 1000.0, stop);
         answer = PairingAnswers::pairAnswer(said);
     }

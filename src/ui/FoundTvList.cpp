@@ -119,12 +119,12 @@ void FoundTvList::showRows(const QList<FoundTvs::Tv> &tvs)
         use->setObjectName(QStringLiteral("connectFound"));
         use->setAccessibleName(QStringLiteral("连接 ") + whole);
         use->setToolTip(whole);
-        QObject::connect(use, &QAbstractButton::clicked, this, [this, tv] { model_->link().connectTo(tv); });
-        if (!tv.pairingAddress.isEmpty()) {
+        if (tv.pairingAddress.isEmpty()) {
+            QObject::connect(use, &QAbstractButton::clicked, this, [this, tv] { model_->link().connectTo(tv); });
+        } else {
             // Its pairing screen is open: the code it shows is the way in.
             use->setText(QStringLiteral("用配对码连"));
             use->setAccessibleName(QStringLiteral("用配对码连 ") + whole);
-            QObject::disconnect(use, &QAbstractButton::clicked, this, nullptr);
             QObject::connect(use, &QAbstractButton::clicked, this, [this, at = tv.pairingAddress] {
                 model_->set(&ModelState::pairAddress, at);
                 model_->set(&ModelState::pairNote, QStringLiteral("填上电视显示的 6 位配对码，点「配对」。"));

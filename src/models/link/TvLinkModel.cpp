@@ -58,8 +58,11 @@ TvLinkModel::TvLinkModel(StateBoard &board, QObject *parent)
         co_return co_await self->connectAt(std::move(address), justPaired);
     });
     // The parent's TV announced where it is already connected, or where the
-    // start-up's first look is connecting it anyway: nothing to do.
+    // start-up's first look is connecting it anyway, or after the parent
+    // pressed 断开: nothing to do.
     wireless_->setAtHome([this](const QString &address) {
+        if (leftByHand_) // not looked for again until the parent connects
+            return true;
         const auto &serial = board_.state().deviceSerial;
         if (!lookedFor_ && address == storedAddress(AppPreferences::lastConnectedKey))
             return true;
@@ -133,7 +136,6 @@ QCoro::Task<Outcome> TvLinkModel::connectAt(QString connectAddress, bool justPai
 {
     watch_.connectStarts();
     leftByHand_ = false;
-    wireless_->leftByHand(false);
     board_.busy(QStringLiteral("正在连接 ") + connectAddress + QStringLiteral("…"));
     board_.set(&S::connecting, true);
 
@@ -213,7 +215,6 @@ QCoro::Task<> TvLinkModel::disconnect()
 {
     watch_.disconnectStarts();
     leftByHand_ = true;
-    wireless_->leftByHand(true);
     const QPointer<TvLinkModel> self(this);
     if (const auto serial = board_.state().deviceSerial)
         co_await DeviceConnection::disconnect(*port_, *serial);

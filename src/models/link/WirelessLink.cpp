@@ -63,19 +63,25 @@ bool WirelessLink::isParentsWirelessTv(const QString &address) const
     const auto guid = parentsGuid();
     if (!guid)
         return false;
-    const QString host = TvIdentity::hostOf(address).isEmpty() ? address : TvIdentity::hostOf(address);
+    const QString hostPart = TvIdentity::hostOf(address);
+    const QString host = hostPart.isEmpty() ? address : hostPart;
     return guids_.value(*guid) == host || PairingAnswers::guidOfSerial(address) == guid;
+}
+
+std::optional<QString> WirelessLink::announcedAt(const QString &guid) const
+{
+    if (!connects_)
+        return std::nullopt;
+    for (const FoundTvs::Announcement &a : connects_->current())
+        if (a.name == guid && FoundTvs::homeAddress(a.address) && a.port > 0)
+            return addressWithPort(a);
+    return std::nullopt;
 }
 
 std::optional<QString> WirelessLink::announcedAddress() const
 {
     const auto guid = parentsGuid();
-    if (!guid || !connects_)
-        return std::nullopt;
-    for (const FoundTvs::Announcement &a : connects_->current())
-        if (a.name == *guid && FoundTvs::homeAddress(a.address) && a.port > 0)
-            return addressWithPort(a);
-    return std::nullopt;
+    return guid ? announcedAt(*guid) : std::nullopt;
 }
 
 bool WirelessLink::isWirelessAddress(const QString &address) const
@@ -126,7 +132,7 @@ void WirelessLink::heardConnect(const FoundTvs::Announcement &a)
     if (!isType(a, kConnectType) || !PairingAnswers::guidFrom(a.name) || !FoundTvs::homeAddress(a.address))
         return;
     guids_.insert(a.name, a.address);
-    if (a.name != parentsGuid() || leftByHand_ || comingBack_)
+    if (a.name != parentsGuid() || comingBack_)
         return;
     const QString address = addressWithPort(a);
     if (atHome_ && atHome_(address))
@@ -168,23 +174,15 @@ QCoro::Task<std::optional<QString>> WirelessLink::connectPortOf(QString guid)
     co_await listen();
     if (!self || !connects_)
         co_return std::nullopt;
-    const auto find = [this, &guid]() -> std::optional<QString> {
-        if (!connects_)
-            return std::nullopt;
-        for (const FoundTvs::Announcement &a : connects_->current())
-            if (a.name == guid && FoundTvs::homeAddress(a.address) && a.port > 0)
-                return addressWithPort(a);
-        return std::nullopt;
-    };
     QElapsedTimer waited;
     waited.start();
-    while (!find() && waited.elapsed() < announcementWaitMs()) {
+    while (!announcedAt(guid) && waited.elapsed() < announcementWaitMs()) {
         const std::chrono::milliseconds left(std::max<qint64>(1, announcementWaitMs() - waited.elapsed()));
         co_await NextSignal(connects_.data(), &NetworkBrowser::ServiceWatch::resolved, left);
         if (!self || !connects_)
             co_return std::nullopt;
     }
-    co_return find();
+    co_return announcedAt(guid);
 }
 
 QCoro::Task<Outcome> WirelessLink::pair(QString address, QString code)
@@ -192,25 +190,27 @@ QCoro::Task<Outcome> WirelessLink::pair(QString address, QString code)
     if (board_.state().pairing)
         co_return Outcome::failure(); // one pairing at a time; the running one reports
     const QPointer<WirelessLink> self(this);
-    const auto done = [this](const Outcome &outcome) {
+    // The pairing's end: the busy line goes, the note says what is left to do.
+    const auto done = [this](const Outcome &outcome, const QString &note) {
         board_.busy(QString());
         board_.set(&S::pairing, false);
-        board_.set(&S::pairNote, outcome.ok || outcome.cancelled ? QString() : outcome.message);
+        board_.set(&S::pairNote, note);
         return outcome.cancelled ? outcome : board_.present(outcome);
     };
+    const auto failed = [&done](const Outcome &outcome) { return done(outcome, outcome.cancelled ? QString() : outcome.message); };
     // What is typed is checked before anything runs.
     const std::variant<QString, TvAddress::Refused> typed = TvAddress::normalised(address);
     if (const auto *refused = std::get_if<TvAddress::Refused>(&typed))
-        co_return done(Outcome::failure(refused->why));
+        co_return failed(Outcome::failure(refused->why));
     const QString target = std::get<QString>(typed);
     if (!target.contains(QLatin1Char(':')))
-        co_return done(Outcome::failure(QStringLiteral("配对地址要带端口：照电视上「使用配对码配对设备」窗口里写的填，如 192.168.1.20:37123。")));
+        co_return failed(Outcome::failure(QStringLiteral("配对地址要带端口：照电视上「使用配对码配对设备」窗口里写的填，如 192.168.1.20:37123。")));
     const auto digits = PairingAnswers::pairingCode(code);
     if (!digits)
-        co_return done(Outcome::failure(QStringLiteral("配对码是电视上显示的 6 位数字，请再看一眼电视。")));
+        co_return failed(Outcome::failure(QStringLiteral("配对码是电视上显示的 6 位数字，请再看一眼电视。")));
     const auto adb = AdbAccess::adbPath();
     if (!adb)
-        co_return done(Outcome::failure(AdbAccess::missingAdbMessage));
+        co_return failed(Outcome::failure(AdbAccess::missingAdbMessage));
 
     board_.set(&S::pairing, true);
     board_.set(&S::pairNote, QString());
@@ -220,7 +220,7 @@ QCoro::Task<Outcome> WirelessLink::pair(QString address, QString code)
     if (!self)
         co_return Outcome::failure();
     if (!can.canPair)
-        co_return done(Outcome::failure(WirelessPairing::tooOldSentence(can.major)));
+        co_return failed(Outcome::failure(WirelessPairing::tooOldSentence(can.major)));
     co_await WirelessPairing::renewOldServer(*adb, *port_);
     if (!self)
         co_return Outcome::failure();
@@ -228,7 +228,7 @@ QCoro::Task<Outcome> WirelessLink::pair(QString address, QString code)
     if (!self)
         co_return Outcome::failure();
     if (!paired.ok())
-        co_return done(paired.outcome);
+        co_return failed(paired.outcome);
 
     const QString guid = *paired.value;
     const QString host = TvIdentity::hostOf(target);
@@ -245,14 +245,9 @@ QCoro::Task<Outcome> WirelessLink::pair(QString address, QString code)
         const QString next = QStringLiteral("已配对。电视没有在网络上报出连接端口：请看电视「无线调试」页上的「IP 地址和端口」"
                                             "（和配对的端口不一样），填进地址框，再点「连接」。");
         board_.set(&S::ip, host + QLatin1Char(':'));
-        board_.busy(QString());
-        board_.set(&S::pairing, false);
-        board_.set(&S::pairNote, next);
-        co_return board_.present(Outcome::success(next));
+        co_return done(Outcome::success(next), next);
     }
-    board_.busy(QString());
-    board_.set(&S::pairing, false);
+    done(Outcome::success(), QString());
     board_.set(&S::pairAddress, QString());
-    leftByHand_ = false;
     co_return co_await connectAt_(*connectAddress, true);
 }

@@ -25,7 +25,8 @@ public:
     // Connects to "IP:port" as 连接 does; `justPaired`: a failed connect is
     // tried again (adb 34 now and then starts TLS too early).
     using ConnectAt = std::function<QCoro::Task<Outcome>(QString address, bool justPaired)>;
-    // Whether the parent's TV is chosen now and answering at `address`.
+    // Whether nothing is to be done about the parent's TV announced at
+    // `address`: it is chosen and answering there, or the parent left it by hand.
     using AtHome = std::function<bool(const QString &address)>;
 
     WirelessLink(StateBoard &board, std::shared_ptr<TvPort> port, QObject *parent = nullptr);
@@ -47,14 +48,14 @@ public:
     bool isParentsWirelessTv(const QString &address) const;
     // Where the parent's TV announces its wireless debugging now ("IP:port"), if it does.
     std::optional<QString> announcedAddress() const;
+    // Where the TV of that guid announces its wireless debugging now.
+    std::optional<QString> announcedAt(const QString &guid) const;
     // The parent's TV is now the one at `address`: its guid is kept when Avahi
     // knows it (or it is the one paired), else none: another TV's announcement
     // never takes the choice back.
     void nowTheParentsTv(const QString &address);
     // Whether Avahi or a pairing told that `address`'s host is a TV on wireless debugging.
     bool isWirelessAddress(const QString &address) const;
-    // The parent disconnected by hand: it is not looked for again until they connect.
-    void leftByHand(bool left) { leftByHand_ = left; }
 
     // How long the connect port's announcement is waited for after pairing (3 s; tests shorten it).
     static int &announcementWaitMs();
@@ -71,6 +72,5 @@ private:
     AtHome atHome_;
     QPointer<NetworkBrowser::ServiceWatch> connects_, pairings_;
     TvIdentity::Guids guids_;
-    bool leftByHand_ = false;
     bool comingBack_ = false;
 };
